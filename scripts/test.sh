@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the project in the given preset (default: default) and runs every test with CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-default}"
+scripts/setup.sh
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"
+ctest --preset "$preset" -j "$(nproc)"
