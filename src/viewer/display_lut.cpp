@@ -1,0 +1,40 @@
+#include "viewer/display_lut.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/x87.h"
+
+namespace yomitas::viewer {
+
+int32_t windowLow(int32_t level, int32_t width) {
+  // In 64 bits: a level near the 32-bit limit must not overflow; the result is taken back to 32
+  // bits the way the machine's subtraction wraps.
+  const int64_t low = int64_t{level} - int64_t{width} / 2;
+  return low < 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(low));
+}
+
+void BuildDisplayLut(int32_t level, int32_t width, int32_t colourCount, DisplayLut& lut) {
+  namespace x87 = platform::x87;
+  const int32_t low = windowLow(level, width);
+  // f is stored as a 32-bit real; the product is formed in double from it, which is exact for
+  // these operands (a float product would round entry 25 of level 10, width 100 up to 4).
+  const float f = x87::toSingle(x87::divide(colourCount, width));
+  const int64_t top = int64_t{colourCount} - 1;
+  for (int i = 0; i < 256; ++i) {
+    const double t = static_cast<double>(int64_t{i} - low) * static_cast<double>(f);
+    int64_t v = x87::truncateToInt32(t);
+    if (v < 0) v = 0;
+    if (v > top) v = top;
+    lut[static_cast<std::size_t>(i)] = static_cast<uint8_t>(v & 0xFF);
+  }
+}
+
+void translateRow(const DisplayLut& lut, std::span<const uint8_t> in, std::span<uint8_t> out) {
+  assert(out.size() >= in.size());
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    out[k] = lut[in[k]];
+  }
+}
+
+}  // namespace yomitas::viewer

@@ -1,0 +1,80 @@
+#include "viewer/image_file.h"
+
+#include <algorithm>
+
+namespace yomitas::viewer {
+namespace {
+
+// The DOS work area for a path: the text without its trailing blanks and NULs, NUL-terminated.
+// A path that does not fit is refused rather than cut to some other file's name.
+constexpr std::size_t kWorkAreaBytes = 80;
+
+bool makeWorkArea(std::span<const uint8_t> path, std::array<uint8_t, kWorkAreaBytes>& work) {
+  std::size_t length = path.size();
+  while (length > 0 && (path[length - 1] == ' ' || path[length - 1] == 0)) {
+    --length;
+  }
+  if (length >= work.size()) {
+    return false;
+  }
+  work.fill(0);
+  std::copy_n(path.begin(), length, work.begin());
+  return true;
+}
+
+}  // namespace
+
+int32_t maximumCount(const CountImage& image) {
+  return *std::max_element(image.begin(), image.end());
+}
+
+uint16_t ImageFile::readChunk(uint16_t handle, std::span<uint8_t> chunk, std::size_t& delivered) {
+  delivered = 0;
+  while (delivered < chunk.size()) {
+    uint16_t count = 0;
+    const uint16_t error = dos_.read(handle, chunk.subspan(delivered), count);
+    if (error != platform::dos_error::kNone) {
+      return error;
+    }
+    if (count == 0) {
+      break;  // end of file
+    }
+    delivered += count;
+  }
+  return platform::dos_error::kNone;
+}
+
+void ImageFile::ReadImage(std::span<const uint8_t> path, CountImage& image, int32_t& maxCount,
+                          int32_t& status) {
+  status = 0;
+  std::array<uint8_t, kWorkAreaBytes> work{};
+  if (!makeWorkArea(path, work)) {
+    status = platform::dos_error::kPathNotFound;
+    return;
+  }
+  uint16_t handle = 0;
+  if (const uint16_t error = dos_.open(work, 0, handle); error != platform::dos_error::kNone) {
+    status = error;
+    return;
+  }
+  bool complete = true;
+  for (std::size_t at = 0; at < kImageBytes && complete; at += kChunkBytes) {
+    std::size_t delivered = 0;
+    const auto chunk = std::span<uint8_t>(staging_).subspan(at, kChunkBytes);
+    if (const uint16_t error = readChunk(handle, chunk, delivered);
+        error != platform::dos_error::kNone) {
+      status = error;
+      complete = false;
+    } else if (delivered < kChunkBytes) {
+      status = platform::dos_error::kInvalidData;
+      complete = false;
+    }
+  }
+  dos_.close(handle);  // a failure to close changes nothing the caller can use
+  if (complete) {
+    image = staging_;
+    maxCount = maximumCount(image);
+  }
+}
+
+}  // namespace yomitas::viewer
