@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libcairo2-dev libpng-dev libcli11-dev nlohmann-json3-dev
-  unifont console-setup-linux
+  unifont console-setup-linux zlib1g-dev
   xvfb xauth xdotool
 )
 

@@ -25,6 +25,9 @@ std::span<const uint8_t> bytes(const std::string& text) {
 
 std::string lineText(const FileEntry& entry) { return std::string(entry.begin(), entry.end()); }
 
+// An expected listing line: the 18 bytes of marker, name and information, blank-padded to 19.
+std::string line(const std::string& text) { return text + std::string(19 - text.size(), ' '); }
+
 class DosDirectoryTest : public ::testing::Test {
  protected:
   DosDirectoryTest() {
@@ -75,14 +78,14 @@ TEST_F(DosDirectoryTest, ListsParentSubdirectoriesAndMatchingFilesAsFixedLines) 
   const auto lines = list("A:\\ECHODATA\\*.IMG          ");
   EXPECT_EQ(status_, 18);
   const std::set<std::string> got(lines.begin(), lines.end());
-  EXPECT_EQ(got, (std::set<std::string>{"+..       <DIR>   ", "+DATA     <DIR>   ",
-                                        "-CT01     93-11-02"}));
+  EXPECT_EQ(got, (std::set<std::string>{line("+..       <DIR>   "), line("+DATA     <DIR>   "),
+                                        line("-CT01     93-11-02")}));
   EXPECT_EQ(lines.size(), 3u);
 }
 
 TEST_F(DosDirectoryTest, SubdirectoryWithNothingButItsParentListsOneLine) {
   fs::create_directories(root_ / "EMPTY");
-  EXPECT_EQ(list("A:\\EMPTY\\*.IMG"), (std::vector<std::string>{"+..       <DIR>   "}));
+  EXPECT_EQ(list("A:\\EMPTY\\*.IMG"), (std::vector<std::string>{line("+..       <DIR>   ")}));
   EXPECT_EQ(status_, 18);
 }
 
@@ -114,7 +117,7 @@ TEST_F(DosDirectoryTest, YearsWrapToTwoDigits) {
   touch("NEW.IMG", 2001, 12, 31);
   const auto lines = list("A:\\*.IMG");
   EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()),
-            (std::set<std::string>{"-OLD      91-03-07", "-NEW      01-12-31"}));
+            (std::set<std::string>{line("-OLD      91-03-07"), line("-NEW      01-12-31")}));
 }
 
 TEST_F(DosDirectoryTest, OverlongSearchTextIsRefusedNotCut) {

@@ -22,10 +22,11 @@ namespace fs = std::filesystem;
 
 class ImageFileTest : public ::testing::Test {
  protected:
-  ImageFileTest() {
+  ImageFileTest() { fs::create_directories(root_ / "ECHODATA"); }
+
+  static fs::path makeRoot() {
     std::string pattern = (fs::temp_directory_path() / "yomitas-img-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    fs::create_directories(root_ / "ECHODATA");
+    return mkdtemp(pattern.data());
   }
   ~ImageFileTest() override { fs::remove_all(root_); }
 
@@ -43,7 +44,7 @@ class ImageFileTest : public ::testing::Test {
 
   void read(const std::string& path) { file_.ReadImage(pathText(path), image_, max_count_, status_); }
 
-  fs::path root_;
+  fs::path root_ = makeRoot();
   platform::Memory memory_;
   platform::DosFileSystem dos_{{platform::DriveMapping{'A', root_}}, memory_, [] { return uint8_t{3}; }};
   ImageFile file_{dos_};
