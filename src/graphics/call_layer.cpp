@@ -1,0 +1,303 @@
+// The call layer's routines. Arguments are the application's 32-bit integers of which only the
+// low 16 bits count (8 for colours, flags and modes), so every conversion below works on those
+// bits in unsigned arithmetic: no argument value can overflow.
+#include "graphics/call_layer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "graphics/hatch_patterns.h"
+#include "platform/sjis.h"
+
+namespace yomitas::graphics {
+namespace {
+
+using platform::GraphicsVram;
+
+constexpr uint16_t kTopRow = 399;  // y = 399 - y turns bottom-up into top-down rows
+constexpr std::size_t kTileBytes = 32;
+
+uint16_t low16(int32_t value) {
+  return static_cast<uint16_t>(static_cast<uint32_t>(value));
+}
+uint8_t low8(int32_t value) {
+  return static_cast<uint8_t>(static_cast<uint32_t>(value));
+}
+uint16_t deviceY(int32_t y) {
+  return static_cast<uint16_t>(kTopRow - low16(y));
+}
+
+LineStyle rotateLeft(LineStyle style, int32_t n) {
+  const int shift = static_cast<int>(n % 16);
+  if (shift == 0) {
+    return style;
+  }
+  return static_cast<LineStyle>((style << shift) | (style >> (16 - shift)));
+}
+
+// Plane k's byte of eight pixels whose colours are the bytes of `eight`, first pixel in the low
+// byte: bit k of each colour is masked out and one multiplication gathers the eight bits into
+// the top byte, the first pixel in bit 7 (every partial product lands on its own bit, so nothing
+// carries).
+constexpr uint8_t planeByte(uint64_t eight, int k) {
+  const uint64_t bits = (eight >> k) & 0x0101010101010101u;
+  return static_cast<uint8_t>((bits * 0x8040201008040201u) >> 56);
+}
+
+// Eight colour bytes, the first in the low byte.
+uint64_t loadEight(const uint8_t* bytes) {
+  uint64_t eight = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&eight, bytes, sizeof eight);
+  } else {
+    for (int j = 0; j < 8; ++j)
+      eight |= uint64_t{bytes[j]} << (8 * j);
+  }
+  return eight;
+}
+
+static_assert(planeByte(0x0000000000000001u, 0) == 0x80);
+static_assert(planeByte(0x0100000000000000u, 0) == 0x01);
+static_assert(planeByte(0x0808080808080808u, 3) == 0xFF);
+static_assert(planeByte(0x0002000200020002u, 1) == 0xAA);
+
+}  // namespace
+
+TileBuffer hatchTile(int pattern, const std::array<bool, 4>& planes_on) {
+  TileBuffer tile{};
+  if (pattern < kFirstHatch || pattern >= kFirstHatch + static_cast<int>(kHatchPatterns.size())) {
+    return tile;
+  }
+  const HatchPattern& rows = kHatchPatterns[static_cast<std::size_t>(pattern - kFirstHatch)];
+  for (std::size_t k = 0; k < planes_on.size(); ++k) {
+    if (!planes_on[k]) {
+      continue;
+    }
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      tile[row * 4 + k] = rows[row];
+    }
+  }
+  return tile;
+}
+
+GraphicsCallLayer::GraphicsCallLayer(platform::Machine& machine, GraphicsDriver& driver)
+    : machine_(machine), driver_(driver), tile_at_(machine.memory().allocate(kTileBytes)) {}
+
+void GraphicsCallLayer::call(uint16_t code) {
+  driver_.gdrvCall(code, block_);
+}
+
+void GraphicsCallLayer::setLineBlock(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
+                                     uint8_t kind) {
+  block_.setWord(0, x1);
+  block_.setWord(2, y1);
+  block_.setWord(4, x2);
+  block_.setWord(6, y2);
+  block_.setByte(8, colour_);
+  block_.setByte(9, kind);
+}
+
+void GraphicsCallLayer::grScreen(int32_t page, int32_t display) {
+  block_.setByte(0, 3);
+  block_.setByte(2, static_cast<uint8_t>(low8(page) - 1));
+  block_.setByte(3, low8(display) == 2 ? 0x21 : low8(display));
+  call(GD_SCREEN);
+  screen_ = ScreenSetting{static_cast<int32_t>(static_cast<uint32_t>(page) - 1u), display};
+}
+
+void GraphicsCallLayer::grView(int32_t x1, int32_t x2, int32_t y1, int32_t y2) {
+  LayerViewPort view{low16(x1), low16(x2), deviceY(y1), deviceY(y2)};
+  if (view.x1 > view.x2) {
+    std::swap(view.x1, view.x2);
+  }
+  if (view.y1 > view.y2) {
+    std::swap(view.y1, view.y2);
+  }
+  view_ = view;
+  block_.setWord(0, view.x1);
+  block_.setWord(2, view.y1);
+  block_.setWord(4, view.x2);
+  block_.setWord(6, view.y2);
+  block_.setByte(8, 0xFF);
+  block_.setByte(9, 0xFF);
+  call(GD_VIEW);
+}
+
+void GraphicsCallLayer::grPalette(int32_t index, int32_t r, int32_t g, int32_t b) {
+  block_.setByte(0, low8(index));
+  block_.setWord(1, static_cast<uint16_t>(low16(g) * 256u + low16(r) * 16u + low16(b)));
+  call(GD_PALETTE);
+}
+
+void GraphicsCallLayer::grCls(int32_t mode) {
+  if (low8(mode) == 3) {
+    // The whole screen, for the driver only: the remembered view port stays as it was.
+    block_.setWord(0, 0);
+    block_.setWord(2, 0);
+    block_.setWord(4, GraphicsVram::kWidth - 1);
+    block_.setWord(6, GraphicsVram::kHeight - 1);
+    block_.setByte(8, 0xFF);
+    block_.setByte(9, 0xFF);
+    call(GD_VIEW);
+  }
+  block_.setByte(0, low8(mode));
+  call(GD_CLS);
+}
+
+void GraphicsCallLayer::grClearGraphics() {
+  block_.setByte(0, 2);
+  call(GD_CLS);
+}
+
+void GraphicsCallLayer::grColor(int32_t colour) {
+  colour_ = low8(colour);
+}
+
+void GraphicsCallLayer::grLineStyle(int32_t n) {
+  const uint16_t index = low16(n);
+  if (index < kLineStyles.size()) {
+    style_ = kLineStyles[index];
+  }
+}
+
+void GraphicsCallLayer::grMove(int32_t x, int32_t y) {
+  x_ = low16(x);
+  y_ = deviceY(y);
+}
+
+// After the line the style turns by its length, so that a connected line goes on with the dash
+// pattern where this one ended (its first pixel, this line's last, taking the same bit).
+void GraphicsCallLayer::grLineTo(int32_t x, int32_t y) {
+  const uint16_t to_x = low16(x);
+  const uint16_t to_y = deviceY(y);
+  setLineBlock(x_, y_, to_x, to_y, 0);
+  block_.setByte(10, 1);
+  block_.setWord(11, style_);
+  call(GD_LINE);
+  const int32_t dx = std::abs(static_cast<int16_t>(to_x) - static_cast<int16_t>(x_));
+  const int32_t dy = std::abs(static_cast<int16_t>(to_y) - static_cast<int16_t>(y_));
+  style_ = rotateLeft(style_, std::max(dx, dy));
+  x_ = to_x;
+  y_ = to_y;
+}
+
+void GraphicsCallLayer::grWhere(int32_t& x, int32_t& y) const {
+  x = x_;
+  y = static_cast<uint16_t>(kTopRow - y_);
+}
+
+void GraphicsCallLayer::grBox(int32_t x1, int32_t x2, int32_t y1, int32_t y2) {
+  setLineBlock(low16(x1), deviceY(y1), low16(x2), deviceY(y2), 1);
+  block_.setByte(10, 1);
+  block_.setWord(11, style_);
+  call(GD_LINE);
+  grMove(x2, y2);
+}
+
+void GraphicsCallLayer::grBoxFill(int32_t x1, int32_t x2, int32_t y1, int32_t y2) {
+  setLineBlock(low16(x1), deviceY(y1), low16(x2), deviceY(y2), 2);
+  block_.setByte(10, 0);
+  block_.setByte(11, colour_);
+  call(GD_LINE);
+  grMove(x2, y2);
+}
+
+void GraphicsCallLayer::grBoxHatch(int32_t x1, int32_t x2, int32_t y1, int32_t y2, int32_t colour,
+                                   int32_t pattern, int32_t r, int32_t g, int32_t b, int32_t i) {
+  const int number = low16(pattern);
+  if (number < kFirstHatch || number >= kFirstHatch + static_cast<int>(kHatchPatterns.size())) {
+    return;
+  }
+  const TileBuffer tile =
+      hatchTile(number, {low8(b) != 0, low8(r) != 0, low8(g) != 0, low8(i) != 0});
+  std::copy(tile.begin(), tile.end(), machine_.memory().span(tile_at_, tile.size()).begin());
+  setLineBlock(low16(x1), deviceY(y1), low16(x2), deviceY(y2), 2);
+  block_.setByte(8, low8(colour));
+  block_.setByte(10, 2);
+  block_.setByte(13, static_cast<uint8_t>(tile.size()));
+  block_.setWord(14, tile_at_.offset);
+  block_.setWord(16, tile_at_.segment);
+  call(GD_LINE);
+}
+
+void GraphicsCallLayer::grKanji(int32_t x, int32_t y, std::span<const uint8_t> character,
+                                int32_t kind, int32_t mode) {
+  const uint8_t first = character.empty() ? 0 : character[0];
+  const uint8_t second = character.size() < 2 ? 0 : character[1];
+  uint16_t code = 0;
+  switch (low8(kind)) {
+    case 1:
+      code = static_cast<uint16_t>(0x0100 | first);  // the 8 x 8 font
+      break;
+    case 2:
+      code = static_cast<uint16_t>(0x8000 | first);  // the 8 x 16 font
+      break;
+    default:
+      code = platform::sjisToJis(first, second);
+      break;
+  }
+  block_.setWord(0, low16(x));
+  block_.setWord(2, deviceY(y));
+  block_.setWord(4, code);
+  block_.setByte(6, low8(mode));
+  block_.setByte(7, 1);
+  block_.setByte(8, colour_);
+  block_.setByte(9, 0);
+  call(GD_KANJI);
+  grMove(x, y);
+}
+
+// Straight into the access page's planes: each pixel's bit is cleared in all four planes and set
+// in those of its colour. A byte whose eight pixels are all written is made at once, plane by
+// plane, from eight colour bytes; pixels that fall outside the screen are dropped rather than
+// written past the planes.
+void GraphicsCallLayer::grPixelRow(int32_t x, int32_t y, std::span<const uint8_t> colours,
+                                   int32_t count) {
+  const int32_t row = static_cast<int16_t>(deviceY(y));
+  const int64_t start = static_cast<int16_t>(low16(x));
+  const int64_t pixels = std::min<int64_t>(count, static_cast<int64_t>(colours.size()));
+  if (pixels <= 0 || row < 0 || row >= GraphicsVram::kHeight) {
+    return;
+  }
+  const auto first = static_cast<int32_t>(std::max<int64_t>(start, 0));
+  const auto last =
+      static_cast<int32_t>(std::min<int64_t>(start + pixels - 1, GraphicsVram::kWidth - 1));
+  if (first > last) {
+    return;
+  }
+  std::array<uint8_t*, GraphicsVram::kPlanes> planes{};
+  for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
+    planes[static_cast<std::size_t>(k)] =
+        machine_.graphicsVram().accessPlane(k).data() + row * GraphicsVram::kBytesPerRow;
+  }
+  const auto colourAt = [&](int32_t px) { return colours[static_cast<std::size_t>(px - start)]; };
+  for (int32_t byte = first / 8; byte <= last / 8; ++byte) {
+    const int32_t from = std::max(byte * 8, first);
+    const int32_t to = std::min(byte * 8 + 7, last);
+    if (to - from == 7) {
+      const uint64_t eight = loadEight(colours.data() + (from - start));
+      for (std::size_t k = 0; k < planes.size(); ++k) {
+        planes[k][byte] = planeByte(eight, static_cast<int>(k));
+      }
+      continue;
+    }
+    uint8_t mask = 0;
+    std::array<uint8_t, GraphicsVram::kPlanes> bits{};
+    for (int32_t px = from; px <= to; ++px) {
+      const auto bit = static_cast<uint8_t>(0x80 >> (px & 7));
+      mask = static_cast<uint8_t>(mask | bit);
+      for (std::size_t k = 0; k < bits.size(); ++k) {
+        if (((colourAt(px) >> k) & 1) != 0)
+          bits[k] = static_cast<uint8_t>(bits[k] | bit);
+      }
+    }
+    for (std::size_t k = 0; k < planes.size(); ++k) {
+      planes[k][byte] = static_cast<uint8_t>((planes[k][byte] & ~mask) | bits[k]);
+    }
+  }
+}
+
+}  // namespace yomitas::graphics
