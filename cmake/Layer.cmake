@@ -25,6 +25,7 @@ function(yomitas_tests name)
   add_executable(${name}_tests ${sources})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock yomitas_warnings)
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "YOMITAS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Where the bundled data lives, for tests that read the sample images.
+  target_compile_definitions(${name}_tests PRIVATE YOMITAS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,17 +1,23 @@
 #include "viewer/system.h"
 
 namespace yomitas::viewer {
+namespace {
 
-System::System(platform::Machine& machine) : machine_(machine) {}
+console::TextView bytesOf(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+System::System(platform::Machine& machine, const SystemSettings& settings)
+    : machine_(machine),
+      viewer_(ViewerLayers{machine_, graphics_, console_, plot_, panels_, directory_, image_file_},
+              bytesOf(settings.program_path)) {}
 
 System::~System() = default;
 
 void System::run() {
-  // The program's layers are wired in here as they arrive; until then the machine idles until
-  // it is switched off.
-  for (;;) {
-    machine_.idle();
-  }
+  viewer_.viewerMain();
 }
 
 }  // namespace yomitas::viewer

@@ -150,7 +150,7 @@ TEST_F(ImageFileTest, ReadingNeverChangesTheFile) {
 }
 
 TEST(ImageFileSamples, BundledSamplesReadAsTheirHostBytes) {
-  const fs::path data = fs::path(std::getenv("YOMITAS_SOURCE_DIR")) / "data";
+  const fs::path data = fs::path(YOMITAS_SOURCE_DIR) / "data";
   platform::Memory memory;
   platform::DosFileSystem dos({platform::DriveMapping{'A', data}}, memory, [] { return uint8_t{3}; });
   ImageFile file(dos);
