@@ -75,7 +75,7 @@ class DosFileSystem {
   uint16_t findFirst(DosText search, uint8_t attribute_mask);  // 4Eh
   uint16_t findNext();                                         // 4Fh
 
-  uint8_t currentDrive() const;  // 19h: 0 = A
+  uint8_t currentDrive() const;             // 19h: 0 = A
   uint16_t setCurrentDrive(uint8_t drive);  // 0Eh: 0 = A
   // 47h: drive 0 = the current one, 1 = A. out receives the directory without drive and leading
   // backslash, NUL-terminated (empty for the root).

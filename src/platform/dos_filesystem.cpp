@@ -1,0 +1,488 @@
+// MS-DOS file services on the host: each drive is a host directory, a DOS path is walked one
+// component at a time through the directories' name tables, so nothing outside a drive is ever
+// reached, and every host file is opened read-only. A search takes a sorted snapshot of the
+// matching entries at find first (the name tables keep each directory in DOS-name order); find
+// next only hands them out.
+#include "platform/dos_filesystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "platform/dos_host.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+
+namespace yomitas::platform {
+namespace {
+
+constexpr std::size_t kDriveCount = 15;        // A: to O:
+constexpr uint16_t kFirstHandle = 5;           // 0-4 are the standard devices
+constexpr std::size_t kMaxDirectoryText = 63;  // function 47h fills 64 bytes with the NUL
+constexpr std::size_t kMaxReadBytes = 0xFFFF;  // a count register's worth
+
+namespace attribute {
+constexpr uint8_t kReadOnly = 0x01;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kArchive = 0x20;
+// Entries with these bits are found only when the search mask holds them too.
+constexpr uint8_t kSpecial = kHidden | kSystem | kDirectory;
+}  // namespace attribute
+
+struct Drive {
+  std::string root;                    // canonical host directory
+  std::vector<std::string> directory;  // current directory, DOS names below the root
+};
+
+struct OpenFile {
+  HostFd fd;
+  uint8_t access = 0;
+};
+
+struct FoundEntry {
+  std::array<uint8_t, 13> name{};  // NUL-padded, as the DTA takes it
+  uint8_t attribute = 0;
+  DosStamp stamp;
+  uint32_t size = 0;
+};
+
+using DirectoryKey = std::pair<dev_t, ino_t>;
+
+DirectoryKey keyOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino};
+}
+
+uint8_t attributeOf(const HostEntry& entry, const std::string& host_name) {
+  uint8_t bits = attribute::kSystem;  // FIFOs, sockets, devices: never shown to a normal search
+  if (entry.kind == HostKind::kFile) {
+    bits = attribute::kArchive;
+    if ((entry.info.st_mode & 0222) == 0) {
+      bits |= attribute::kReadOnly;
+    }
+  } else if (entry.kind == HostKind::kDirectory) {
+    bits = attribute::kDirectory;
+  }
+  if (host_name.starts_with('.')) {
+    bits |= attribute::kHidden;
+  }
+  return bits;
+}
+
+FoundEntry foundEntry(std::string_view dos_name, uint8_t bits, const struct stat& info) {
+  FoundEntry found;
+  std::copy_n(dos_name.begin(), std::min(dos_name.size(), found.name.size() - 1),
+              found.name.begin());
+  found.attribute = bits;
+  found.stamp = dosStamp(info.st_mtime);
+  if ((bits & attribute::kDirectory) == 0) {
+    found.size = static_cast<uint32_t>(std::min<off_t>(info.st_size, 0xFFFFFFFF));
+  }
+  return found;
+}
+
+void writeDta(Memory& memory, FarPointer dta_at, const FoundEntry& found) {
+  const uint32_t base = dta_at.linear();
+  memory.write8(base + dta::kAttribute, found.attribute);
+  memory.write16(base + dta::kTime, found.stamp.time);
+  memory.write16(base + dta::kDate, found.stamp.date);
+  memory.write16(base + dta::kFileSize, static_cast<uint16_t>(found.size & 0xFFFF));
+  memory.write16(base + dta::kFileSize + 2, static_cast<uint16_t>(found.size >> 16));
+  for (std::size_t k = 0; k < found.name.size(); ++k) {
+    memory.write8(static_cast<uint32_t>(base + dta::kName + k), found.name[k]);
+  }
+}
+
+// Where the directory part of a path leads.
+struct Place {
+  Drive* drive = nullptr;
+  std::vector<std::string> directory;  // DOS names below the drive's root
+  std::string host_path;
+  struct stat info {};  // of host_path
+};
+
+}  // namespace
+
+struct DosFileSystem::Impl {
+  std::array<std::optional<Drive>, kDriveCount> drives;
+  uint8_t current_drive = 0;
+  std::function<uint8_t()> critical_error;
+  HostNameConverter converter;
+  std::map<DirectoryKey, DosNameTable> names;  // per host directory, for the whole run
+  std::array<OpenFile, kMaxHandles> files;
+  std::vector<FoundEntry> found;
+  std::size_t next_found = 0;
+
+  const Drive* mapped(std::size_t index) const {
+    return index < kDriveCount && drives[index] ? &*drives[index] : nullptr;
+  }
+  // Walks the first `steps` components of path from the drive's root or current directory:
+  // 3 for an unmapped drive or a directory that is not there, 15 when the drive's host
+  // directory has gone (after asking the critical-error handler).
+  uint16_t reach(const DosPath& path, std::size_t steps, Place& place);
+  uint16_t reachDrive(std::optional<uint8_t> letter, Place& place);
+  HostEntry lookup(const Drive& drive, const Place& in, const std::string& dos_name);
+  std::vector<std::string> readNames(HostDirectoryReader& reader, const std::string& dir_path,
+                                     const Drive& drive);
+  void addDotEntries(const struct stat& info, const FcbName& pattern, uint8_t mask);
+  uint16_t openFile(const HostEntry& entry, uint8_t access, OpenFile& file);
+  uint16_t open(DosText text, uint8_t access_mode, uint16_t& handle);
+  uint16_t findFirst(DosText search, uint8_t mask);
+  uint16_t changeDirectory(DosText text);
+  OpenFile* fileOf(uint16_t handle);
+};
+
+uint16_t DosFileSystem::Impl::reachDrive(std::optional<uint8_t> letter, Place& place) {
+  const uint8_t index = letter.value_or(current_drive);
+  if (mapped(index) == nullptr) {
+    return dos_error::kPathNotFound;
+  }
+  place.drive = &*drives[index];
+  place.host_path = place.drive->root;
+  if (::stat(place.host_path.c_str(), &place.info) != 0 || !S_ISDIR(place.info.st_mode)) {
+    // INT 24h. Whatever the handler answers, the call fails: a retry would meet the same missing
+    // directory, and the program's own handler always answers fail.
+    if (critical_error) {
+      critical_error();
+    }
+    return dos_error::kInvalidDrive;
+  }
+  return dos_error::kNone;
+}
+
+uint16_t DosFileSystem::Impl::reach(const DosPath& path, std::size_t steps, Place& place) {
+  if (const uint16_t status = reachDrive(path.drive, place)) {
+    return status;
+  }
+  place.directory = path.rooted ? std::vector<std::string>{} : place.drive->directory;
+  for (std::size_t k = 0; k < steps; ++k) {
+    stepDirectory(place.directory, path.components[k]);
+  }
+  // ".." was applied to the DOS names above, so the host walk only ever goes down.
+  for (const std::string& component : place.directory) {
+    HostEntry entry = lookup(*place.drive, place, component);
+    if (entry.kind != HostKind::kDirectory) {
+      return dos_error::kPathNotFound;
+    }
+    place.host_path = std::move(entry.path);
+    place.info = entry.info;
+  }
+  return dos_error::kNone;
+}
+
+HostEntry DosFileSystem::Impl::lookup(const Drive& drive, const Place& in,
+                                      const std::string& dos_name) {
+  if (dos_name.empty()) {
+    return {};
+  }
+  DosNameTable& table = names[keyOf(in.info)];
+  if (const std::string* host = table.hostName(dos_name)) {
+    HostEntry entry = classifyHostEntry(AT_FDCWD, in.host_path, *host, drive.root);
+    if (entry.kind != HostKind::kAbsent) {
+      return entry;
+    }
+  }
+  // Not known, or gone since the directory was last read: read it again.
+  HostDirectoryReader reader(in.host_path);
+  if (!reader.isOpen()) {
+    return {};
+  }
+  table.update(readNames(reader, in.host_path, drive), converter);
+  const std::string* host = table.hostName(dos_name);
+  return host == nullptr ? HostEntry{}
+                         : classifyHostEntry(AT_FDCWD, in.host_path, *host, drive.root);
+}
+
+std::vector<std::string> DosFileSystem::Impl::readNames(HostDirectoryReader& reader,
+                                                        const std::string& dir_path,
+                                                        const Drive& drive) {
+  std::vector<std::string> host_names;
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+  while (reader.next(name, type)) {
+    // A link that leads outside the drive or nowhere does not exist here and takes no name.
+    if ((type == DT_LNK || type == DT_UNKNOWN) &&
+        classifyHostEntry(reader.fd(), dir_path, name, drive.root).kind == HostKind::kAbsent) {
+      continue;
+    }
+    host_names.push_back(name);
+  }
+  return host_names;
+}
+
+void DosFileSystem::Impl::addDotEntries(const struct stat& info, const FcbName& pattern,
+                                        uint8_t mask) {
+  // A subdirectory's "." and ".." carry the date the directory was made, as on a FAT disk.
+  if ((mask & attribute::kDirectory) == 0) {
+    return;
+  }
+  for (const std::string_view dots : {".", ".."}) {
+    if (fcbMatches(pattern, fcbName(dots))) {
+      found.push_back(foundEntry(dots, attribute::kDirectory, info));
+    }
+  }
+}
+
+uint16_t DosFileSystem::Impl::findFirst(DosText search, uint8_t mask) {
+  found.clear();
+  next_found = 0;
+  const std::optional<DosPath> path = parseDosPath(search, kMaxPath);
+  if (!path) {
+    return dos_error::kPathNotFound;
+  }
+  Place place;
+  if (const uint16_t status = reach(*path, path->components.size() - 1, place)) {
+    return status;
+  }
+  if (path->components.back().empty()) {
+    return dos_error::kFileNotFound;  // "A:\DATA\" names no entry
+  }
+  HostDirectoryReader reader(place.host_path);
+  if (!reader.isOpen()) {
+    return reader.error() == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound;
+  }
+  DosNameTable& table = names[keyOf(reader.info())];
+  const std::vector<DosNameTable::Listed>& listed =
+      table.update(readNames(reader, place.host_path, *place.drive), converter);
+
+  const FcbName pattern = fcbName(path->components.back());
+  if (!place.directory.empty()) {
+    addDotEntries(reader.info(), pattern, mask);
+  }
+  found.reserve(found.size() + listed.size());
+  for (const DosNameTable::Listed& named : listed) {
+    if (!fcbMatches(pattern, fcbName(named.dosName()))) {
+      continue;
+    }
+    const HostEntry entry =
+        classifyHostEntry(reader.fd(), place.host_path, *named.host, place.drive->root);
+    const uint8_t bits = attributeOf(entry, *named.host);
+    if (entry.kind != HostKind::kAbsent && (bits & attribute::kSpecial & ~mask) == 0) {
+      found.push_back(foundEntry(named.dosName(), bits, entry.info));
+    }
+  }
+  return found.empty() ? dos_error::kFileNotFound : dos_error::kNone;
+}
+
+uint16_t DosFileSystem::Impl::openFile(const HostEntry& entry, uint8_t access, OpenFile& file) {
+  // Opened without blocking and without following a link, then checked: only a regular file
+  // is a file, whatever the entry was when it was looked up.
+  HostFd fd(::open(entry.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (!fd.isOpen()) {
+    return errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return dos_error::kAccessDenied;
+  }
+  // The permission bits stand for DOS's attributes, also for root, who could read anything:
+  // no read bit at all is a file nobody may open, no write bit is DOS's read-only attribute.
+  if ((info.st_mode & 0444) == 0 || (access != 0 && (info.st_mode & 0222) == 0)) {
+    return dos_error::kAccessDenied;
+  }
+  // Only O_NONBLOCK of the status flags was set, so clearing them all clears just that.
+  if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
+    return dos_error::kAccessDenied;
+  }
+  file.fd = std::move(fd);
+  file.access = access;
+  return dos_error::kNone;
+}
+
+uint16_t DosFileSystem::Impl::open(DosText text, uint8_t access_mode, uint16_t& handle) {
+  handle = 0;
+  const uint8_t access = access_mode & 0x07;
+  const uint8_t sharing = (access_mode >> 4) & 0x07;
+  if (access > 2 || sharing > 4 || (access_mode & 0x08) != 0) {
+    return dos_error::kInvalidAccessCode;
+  }
+  const auto free_file = std::find_if(files.begin(), files.end(),
+                                      [](const OpenFile& file) { return !file.fd.isOpen(); });
+  if (free_file == files.end()) {
+    return dos_error::kTooManyOpenFiles;
+  }
+  const std::optional<DosPath> path = parseDosPath(text, kMaxPath);
+  if (!path) {
+    return dos_error::kPathNotFound;
+  }
+  Place place;
+  if (const uint16_t status = reach(*path, path->components.size() - 1, place)) {
+    return status;
+  }
+  const std::string name = canonicalDosName(path->components.back());
+  if (name == "." || name == "..") {
+    return dos_error::kAccessDenied;  // a directory, which never opens as a file
+  }
+  const HostEntry entry = lookup(*place.drive, place, name);
+  if (entry.kind == HostKind::kAbsent) {
+    return dos_error::kFileNotFound;
+  }
+  if (entry.kind != HostKind::kFile) {
+    return dos_error::kAccessDenied;  // a directory, FIFO, socket or device: never opened
+  }
+  if (const uint16_t status = openFile(entry, access, *free_file)) {
+    return status;
+  }
+  handle = static_cast<uint16_t>(kFirstHandle + (free_file - files.begin()));
+  return dos_error::kNone;
+}
+
+uint16_t DosFileSystem::Impl::changeDirectory(DosText text) {
+  std::optional<DosPath> path = parseDosPath(text, kMaxPath);
+  if (!path) {
+    return dos_error::kPathNotFound;
+  }
+  if (path->components.back().empty()) {
+    if (path->components.size() == 1 && !path->rooted) {
+      return dos_error::kPathNotFound;  // no directory named at all
+    }
+    path->components.pop_back();  // "A:\DATA\" is "A:\DATA"
+  }
+  Place place;
+  if (const uint16_t status = reach(*path, path->components.size(), place)) {
+    return status;
+  }
+  if (joinDirectory(place.directory).size() > kMaxDirectoryText) {
+    return dos_error::kPathNotFound;
+  }
+  place.drive->directory = std::move(place.directory);
+  return dos_error::kNone;
+}
+
+OpenFile* DosFileSystem::Impl::fileOf(uint16_t handle) {
+  if (handle < kFirstHandle || handle >= kFirstHandle + kMaxHandles) {
+    return nullptr;
+  }
+  OpenFile& file = files[handle - kFirstHandle];
+  return file.fd.isOpen() ? &file : nullptr;
+}
+
+DosFileSystem::DosFileSystem(std::vector<DriveMapping> drives, Memory& memory,
+                             std::function<uint8_t()> critical_error)
+    : impl_(std::make_unique<Impl>()), memory_(memory) {
+  impl_->critical_error = std::move(critical_error);
+  for (const DriveMapping& mapping : drives) {
+    const char letter =
+        mapping.letter >= 'a' ? static_cast<char>(mapping.letter - 'a' + 'A') : mapping.letter;
+    if (letter < 'A' || letter > 'O') {
+      throw std::invalid_argument("drive letter outside A..O");
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(mapping.directory, error)) {
+      throw std::invalid_argument("drive directory does not exist: " + mapping.directory.string());
+    }
+    std::optional<Drive>& drive = impl_->drives[static_cast<std::size_t>(letter - 'A')];
+    if (drive) {
+      throw std::invalid_argument(std::string("drive mapped twice: ") + letter);
+    }
+    drive = Drive{std::filesystem::canonical(mapping.directory).string(), {}};
+  }
+  const auto first =
+      std::find_if(impl_->drives.begin(), impl_->drives.end(),
+                   [](const std::optional<Drive>& drive) { return drive.has_value(); });
+  if (first != impl_->drives.end()) {
+    impl_->current_drive = static_cast<uint8_t>(first - impl_->drives.begin());
+  }
+}
+
+DosFileSystem::~DosFileSystem() = default;
+
+uint16_t DosFileSystem::open(DosText path, uint8_t access_mode, uint16_t& handle) {
+  return impl_->open(path, access_mode, handle);
+}
+
+uint16_t DosFileSystem::read(uint16_t handle, std::span<uint8_t> buffer, uint16_t& count) {
+  count = 0;
+  OpenFile* file = impl_->fileOf(handle);
+  if (file == nullptr) {
+    return dos_error::kInvalidHandle;
+  }
+  if (file->access == 1) {
+    return dos_error::kAccessDenied;  // opened for writing only
+  }
+  const std::size_t wanted = std::min(buffer.size(), kMaxReadBytes);
+  std::size_t got = 0;
+  while (got < wanted) {
+    const ssize_t bytes = ::read(file->fd.get(), buffer.data() + got, wanted - got);
+    if (bytes < 0 && errno == EINTR) {
+      continue;
+    }
+    if (bytes < 0) {
+      count = static_cast<uint16_t>(got);
+      return dos_error::kAccessDenied;
+    }
+    if (bytes == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(bytes);
+  }
+  count = static_cast<uint16_t>(got);
+  return dos_error::kNone;
+}
+
+uint16_t DosFileSystem::close(uint16_t handle) {
+  OpenFile* file = impl_->fileOf(handle);
+  if (file == nullptr) {
+    return dos_error::kInvalidHandle;
+  }
+  file->fd.reset();
+  return dos_error::kNone;
+}
+
+uint16_t DosFileSystem::findFirst(DosText search, uint8_t attribute_mask) {
+  const uint16_t status = impl_->findFirst(search, attribute_mask);
+  return status == dos_error::kNone ? findNext() : status;
+}
+
+uint16_t DosFileSystem::findNext() {
+  if (impl_->next_found >= impl_->found.size()) {
+    return dos_error::kNoMoreFiles;
+  }
+  writeDta(memory_, dta_, impl_->found[impl_->next_found++]);
+  return dos_error::kNone;
+}
+
+uint8_t DosFileSystem::currentDrive() const {
+  return impl_->current_drive;
+}
+
+uint16_t DosFileSystem::setCurrentDrive(uint8_t drive) {
+  if (impl_->mapped(drive) == nullptr) {
+    return dos_error::kInvalidDrive;
+  }
+  impl_->current_drive = drive;
+  return dos_error::kNone;
+}
+
+uint16_t DosFileSystem::currentDirectory(uint8_t drive, std::span<uint8_t, 64> out) const {
+  const Drive* mapped = impl_->mapped(drive == 0 ? impl_->current_drive : drive - 1u);
+  if (mapped == nullptr) {
+    return dos_error::kInvalidDrive;
+  }
+  const std::string text = joinDirectory(mapped->directory);
+  const std::size_t length = std::min(text.size(), out.size() - 1);
+  std::copy_n(text.begin(), length, out.begin());
+  out[length] = 0;
+  return dos_error::kNone;
+}
+
+uint16_t DosFileSystem::changeDirectory(DosText path) {
+  return impl_->changeDirectory(path);
+}
+
+uint16_t DosFileSystem::deviceQuery(uint8_t drive, bool& remote) const {
+  remote = false;
+  // Drive 0 is the current drive, as for every DOS call that takes a 1-based drive number.
+  const bool exists = impl_->mapped(drive == 0 ? impl_->current_drive : drive - 1u) != nullptr;
+  return exists ? dos_error::kNone : dos_error::kInvalidDrive;
+}
+
+}  // namespace yomitas::platform
