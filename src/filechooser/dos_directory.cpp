@@ -141,8 +141,8 @@ void DosDirectory::formatEntry(const std::array<uint8_t, 3>& filter, FileEntry& 
   std::array<uint8_t, 13> name{};
   std::copy_n(found.begin() + dta::kName, 13, name.begin());
   name[12] = 0;
-  const auto name_length = static_cast<std::size_t>(
-      std::find(name.begin(), name.end(), uint8_t{0}) - name.begin());
+  const auto name_length =
+      static_cast<std::size_t>(std::find(name.begin(), name.end(), uint8_t{0}) - name.begin());
   counted = false;
   if (name_length == 1 && name[0] == '.') {
     return;

@@ -51,7 +51,8 @@ inline int32_t roundToInt32(double value) {
 // Rounding of a double to single precision, as a store to a 32-bit real does; values beyond
 // the single range become infinities instead of undefined behaviour.
 inline float toSingle(double value) {
-  if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
+  if (std::isfinite(value) &&
+      std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
     const float infinity = std::numeric_limits<float>::infinity();
     return value < 0 ? -infinity : infinity;
   }

@@ -24,8 +24,10 @@ void BuildDisplayLut(int32_t level, int32_t width, int32_t colourCount, DisplayL
   for (int i = 0; i < 256; ++i) {
     const double t = static_cast<double>(int64_t{i} - low) * static_cast<double>(f);
     int64_t v = x87::truncateToInt32(t);
-    if (v < 0) v = 0;
-    if (v > top) v = top;
+    if (v < 0)
+      v = 0;
+    if (v > top)
+      v = top;
     lut[static_cast<std::size_t>(i)] = static_cast<uint8_t>(v & 0xFF);
   }
 }

@@ -25,7 +25,13 @@ bool makeWorkArea(std::span<const uint8_t> path, std::array<uint8_t, kWorkAreaBy
 }  // namespace
 
 int32_t maximumCount(const CountImage& image) {
-  return *std::max_element(image.begin(), image.end());
+  // A plain running maximum over bytes: the compiler turns it into wide compares, where
+  // max_element's position tracking would keep it at one byte a step.
+  uint8_t maximum = 0;
+  for (const uint8_t sample : image) {
+    maximum = std::max(maximum, sample);
+  }
+  return maximum;
 }
 
 uint16_t ImageFile::readChunk(uint16_t handle, std::span<uint8_t> chunk, std::size_t& delivered) {

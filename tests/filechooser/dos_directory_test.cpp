@@ -23,10 +23,14 @@ std::span<const uint8_t> bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-std::string lineText(const FileEntry& entry) { return std::string(entry.begin(), entry.end()); }
+std::string lineText(const FileEntry& entry) {
+  return std::string(entry.begin(), entry.end());
+}
 
 // An expected listing line: the 18 bytes of marker, name and information, blank-padded to 19.
-std::string line(const std::string& text) { return text + std::string(19 - text.size(), ' '); }
+std::string line(const std::string& text) {
+  return text + std::string(19 - text.size(), ' ');
+}
 
 class DosDirectoryTest : public ::testing::Test {
  protected:
@@ -56,7 +60,8 @@ class DosDirectoryTest : public ::testing::Test {
     entries_.assign(500, FileEntry{});
     directory_->dosListDir(max, bytes(search), entries_, count_, status_);
     std::vector<std::string> lines;
-    for (int32_t i = 0; i < count_; ++i) lines.push_back(lineText(entries_[static_cast<std::size_t>(i)]));
+    for (int32_t i = 0; i < count_; ++i)
+      lines.push_back(lineText(entries_[static_cast<std::size_t>(i)]));
     return lines;
   }
 
@@ -102,7 +107,8 @@ TEST_F(DosDirectoryTest, MissingDirectoryGivesPathNotFound) {
 
 TEST_F(DosDirectoryTest, StopsAtMaxWithStatusZeroAndNeverPastTheCallersArray) {
   fs::create_directories(root_ / "MANY");
-  for (int i = 0; i < 400; ++i) touch("MANY/F" + std::to_string(i) + ".IMG");
+  for (int i = 0; i < 400; ++i)
+    touch("MANY/F" + std::to_string(i) + ".IMG");
   EXPECT_EQ(list("A:\\MANY\\*.IMG", 300).size(), 300u);
   EXPECT_EQ(status_, 0);
   // A max larger than the array is held to the array.
@@ -129,7 +135,8 @@ TEST_F(DosDirectoryTest, OverlongSearchTextIsRefusedNotCut) {
   EXPECT_TRUE(list(search).empty());
   EXPECT_EQ(status_, 3);
   int32_t handle = -1;
-  directory_->dosOpenRW(bytes("A:\\ECHODATA\\" + std::string(64, 'X') + "\\CT01.IMG"), handle, status_);
+  directory_->dosOpenRW(bytes("A:\\ECHODATA\\" + std::string(64, 'X') + "\\CT01.IMG"), handle,
+                        status_);
   EXPECT_EQ(status_, 3);
   EXPECT_EQ(handle, 0);
 }
@@ -158,7 +165,8 @@ TEST_F(DosDirectoryTest, DrivesAndCurrentDirectory) {
   EXPECT_EQ(drive, 1);
   std::string text(10, '#');
   int32_t status = -1;
-  directory_->dosCurrentDir(1, std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()), status);
+  directory_->dosCurrentDir(1, std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()),
+                            status);
   EXPECT_EQ(text, "A:\\#######") << "the bytes after the directory keep what they held";
   EXPECT_EQ(status, 0);
 }
@@ -173,13 +181,16 @@ TEST(DosBaseDir, CutsBackToTheLastBackslashBeforeTheFirstDot) {
   platform::VirtualClock clock;
   platform::Machine machine(platform::MachineSettings{}, clock);
   DosDirectory directory(machine);
-  for (const Case& c : {Case{"program in a folder", "A:\\TOOLS\\VIEW.EXE", "A:\\TOOLS" + std::string(42, ' '), 8},
-                        Case{"program at the root", "A:\\VIEW.EXE", "A:" + std::string(48, ' '), 2},
-                        Case{"no backslash", "VIEW.EXE", std::string(50, ' '), 0},
-                        Case{"NULs are skipped", std::string("A:\\DO\0S\\X.EXE", 13), "A:\\DOS" + std::string(44, ' '), 6}}) {
+  for (const Case& c :
+       {Case{"program in a folder", "A:\\TOOLS\\VIEW.EXE", "A:\\TOOLS" + std::string(42, ' '), 8},
+        Case{"program at the root", "A:\\VIEW.EXE", "A:" + std::string(48, ' '), 2},
+        Case{"no backslash", "VIEW.EXE", std::string(50, ' '), 0},
+        Case{"NULs are skipped", std::string("A:\\DO\0S\\X.EXE", 13),
+             "A:\\DOS" + std::string(44, ' '), 6}}) {
     std::string text(50, ' ');
     int32_t length = -1;
-    directory.dosBaseDir(bytes(c.source), std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()), length);
+    directory.dosBaseDir(bytes(c.source),
+                         std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()), length);
     EXPECT_EQ(text, c.text) << c.name;
     EXPECT_EQ(length, c.length) << c.name;
   }

@@ -1,6 +1,7 @@
 // The stand-in machine's devices as the program observes them: ports to display state and
 // palette, the GRCG's read-modify-write, the BIOS work-area seeds, text VRAM bytes, keyboard
-// buffer and key-state table, the mouse driver, the buzzer and timer on a virtual clock, and idle().
+// buffer and key-state table, the mouse driver, the buzzer and timer on a virtual clock, and
+// idle().
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,11 @@ TEST(MachinePorts, GrcgReadModifyWriteReplacesOnlyTheMaskedPixelsOfAllPlanes) {
   Machine& m = f.machine;
   auto& vram = m.graphicsVram();
   m.out8(0xA6, 1);
-  for (int k = 0; k < 4; ++k) vram.accessPlane(k)[100] = 0xF0;
+  for (int k = 0; k < 4; ++k)
+    vram.accessPlane(k)[100] = 0xF0;
   m.out8(0x7C, 0xC0);
-  for (const uint8_t tile : {0xFF, 0x00, 0xFF, 0x00}) m.out8(0x7E, tile);  // colour 5
+  for (const uint8_t tile : {0xFF, 0x00, 0xFF, 0x00})
+    m.out8(0x7E, tile);  // colour 5
   vram.grcgWrite(100, 0x3C);
   const std::vector<uint8_t> expected = {0xFC, 0xC0, 0xFC, 0xC0};
   for (int k = 0; k < 4; ++k) {
@@ -110,7 +113,8 @@ TEST(Keyboard, HeldKeysSetTheirBitInTheKeyStateTableAndGroups) {
 TEST(Keyboard, BufferHoldsSixteenEntriesAndDropsTheRest) {
   MachineFixture f;
   Keyboard& kb = f.machine.keyboard();
-  for (int i = 0; i < 16; ++i) EXPECT_TRUE(kb.stuff({0x1E, static_cast<uint8_t>('a' + i)}));
+  for (int i = 0; i < 16; ++i)
+    EXPECT_TRUE(kb.stuff({0x1E, static_cast<uint8_t>('a' + i)}));
   EXPECT_FALSE(kb.stuff({0x1E, 'z'}));
   EXPECT_EQ(kb.size(), 16u);
   EXPECT_EQ(kb.peek()->character, 'a');
@@ -157,7 +161,8 @@ TEST(MachineIdle, ReadKeyPumpsTheHostUntilAKeyArrives) {
   struct OneKeyLater : Host {
     int pumps = 0;
     void pump(Machine& m) override {
-      if (++pumps == 3) m.keyboard().press(scan::kReturn, 0x0D);
+      if (++pumps == 3)
+        m.keyboard().press(scan::kReturn, 0x0D);
     }
   } host;
   MachineFixture f;
@@ -169,7 +174,10 @@ TEST(MachineIdle, ReadKeyPumpsTheHostUntilAKeyArrives) {
 TEST(MachineDos, EndProcessAndVectors) {
   MachineFixture f;
   int breaks = 0;
-  f.machine.setVector(0x23, [&] { ++breaks; return uint8_t{0}; });
+  f.machine.setVector(0x23, [&] {
+    ++breaks;
+    return uint8_t{0};
+  });
   f.machine.raiseBreak();
   f.machine.raiseCopy();  // no handler installed: nothing happens
   EXPECT_EQ(breaks, 1);

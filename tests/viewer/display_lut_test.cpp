@@ -23,7 +23,8 @@ struct EntryCase {
 std::string caseName(const ::testing::TestParamInfo<EntryCase>& param) {
   std::string name = param.param.name;
   for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    if (!std::isalnum(static_cast<unsigned char>(ch)))
+      ch = '_';
   }
   return name;
 }
@@ -46,14 +47,22 @@ TEST_P(BuildDisplayLutEntries, GivesTheDocumentedColourIndices) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, BuildDisplayLutEntries,
     ::testing::Values(
-        EntryCase{"initial window", 128, 256, {{0, 0}, {15, 0}, {16, 1}, {127, 7}, {128, 8}, {255, 15}}},
-        EntryCase{"level 100 width 50", 100, 50, {{0, 0}, {78, 0}, {79, 1}, {121, 14}, {122, 15}, {255, 15}}},
+        EntryCase{
+            "initial window", 128, 256, {{0, 0}, {15, 0}, {16, 1}, {127, 7}, {128, 8}, {255, 15}}},
+        EntryCase{"level 100 width 50",
+                  100,
+                  50,
+                  {{0, 0}, {78, 0}, {79, 1}, {121, 14}, {122, 15}, {255, 15}}},
         // f = 0.16 as a float; in double 25 * f is just below 4, in float it would round to 4.
-        EntryCase{"low clamped to 0", 10, 100, {{0, 0}, {6, 0}, {7, 1}, {25, 3}, {93, 14}, {94, 15}}},
+        EntryCase{
+            "low clamped to 0", 10, 100, {{0, 0}, {6, 0}, {7, 1}, {25, 3}, {93, 14}, {94, 15}}},
         EntryCase{"width 1", 128, 1, {{0, 0}, {127, 0}, {128, 0}, {129, 15}, {255, 15}}},
         EntryCase{"width 512", 128, 512, {{0, 0}, {31, 0}, {32, 1}, {255, 7}}},
         // low = 128 + 32 = 160 and f = -0.25: samples below low take the upper colours.
-        EntryCase{"negative width inverts", 128, -64, {{0, 15}, {100, 15}, {156, 1}, {157, 0}, {160, 0}, {255, 0}}}),
+        EntryCase{"negative width inverts",
+                  128,
+                  -64,
+                  {{0, 15}, {100, 15}, {156, 1}, {157, 0}, {160, 0}, {255, 0}}}),
     caseName);
 
 TEST(BuildDisplayLut, InitialWindowCutsTheBytesIntoSixteenEqualBands) {
@@ -89,7 +98,8 @@ TEST(BuildDisplayLut, ExtremeWindowsStayWithinTheColoursWithoutOverflow) {
 
 TEST(TranslateRow, LooksEverySampleUpUnsigned) {
   DisplayLut lut{};
-  for (int i = 0; i < 256; ++i) lut[static_cast<std::size_t>(i)] = static_cast<uint8_t>(255 - i);
+  for (int i = 0; i < 256; ++i)
+    lut[static_cast<std::size_t>(i)] = static_cast<uint8_t>(255 - i);
   const std::vector<uint8_t> in = {0x00, 0x7F, 0x80, 0xFF};
   std::vector<uint8_t> out(4, 0);
   translateRow(lut, in, out);

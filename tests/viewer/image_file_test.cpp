@@ -32,7 +32,8 @@ class ImageFileTest : public ::testing::Test {
 
   void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream out(root_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
 
   // The blank-padded 50-byte path text the chooser hands over.
@@ -42,11 +43,14 @@ class ImageFileTest : public ::testing::Test {
     return text;
   }
 
-  void read(const std::string& path) { file_.ReadImage(pathText(path), image_, max_count_, status_); }
+  void read(const std::string& path) {
+    file_.ReadImage(pathText(path), image_, max_count_, status_);
+  }
 
   fs::path root_ = makeRoot();
   platform::Memory memory_;
-  platform::DosFileSystem dos_{{platform::DriveMapping{'A', root_}}, memory_, [] { return uint8_t{3}; }};
+  platform::DosFileSystem dos_{
+      {platform::DriveMapping{'A', root_}}, memory_, [] { return uint8_t{3}; }};
   ImageFile file_{dos_};
   CountImage image_{};
   int32_t max_count_ = 0;
@@ -55,7 +59,8 @@ class ImageFileTest : public ::testing::Test {
 
 std::vector<uint8_t> pattern(std::size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 7 + seed) & 0xFF);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<uint8_t>((i * 7 + seed) & 0xFF);
   return bytes;
 }
 
@@ -152,11 +157,13 @@ TEST_F(ImageFileTest, ReadingNeverChangesTheFile) {
 TEST(ImageFileSamples, BundledSamplesReadAsTheirHostBytes) {
   const fs::path data = fs::path(YOMITAS_SOURCE_DIR) / "data";
   platform::Memory memory;
-  platform::DosFileSystem dos({platform::DriveMapping{'A', data}}, memory, [] { return uint8_t{3}; });
+  platform::DosFileSystem dos({platform::DriveMapping{'A', data}}, memory,
+                              [] { return uint8_t{3}; });
   ImageFile file(dos);
   for (const char* name : {"CT01", "MR01", "ANKLE", "ECHO01", "ECHO06"}) {
     std::ifstream in(data / "ECHODATA" / (std::string(name) + ".IMG"), std::ios::binary);
-    std::vector<uint8_t> host((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> host((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     ASSERT_EQ(host.size(), kImageBytes) << name;
     CountImage image{};
     int32_t max_count = -1;
