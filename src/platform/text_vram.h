@@ -29,17 +29,30 @@ class TextVram {
   const std::array<uint8_t, kPlaneBytes>& attributePlane() const { return attrs_; }
 
   int lineCount() const { return line_count_; }
-  void setLineCount(int lines) { line_count_ = lines == 20 ? 20 : 25; }
+  void setLineCount(int lines) {
+    line_count_ = lines == 20 ? 20 : 25;
+    touch();
+  }
   bool functionKeyLineShown() const { return function_key_line_shown_; }
-  void setFunctionKeyLineShown(bool shown) { function_key_line_shown_ = shown; }
+  void setFunctionKeyLineShown(bool shown) {
+    function_key_line_shown_ = shown;
+    touch();
+  }
 
   // The hardware cursor as INT 18h functions 11h-13h leave it: a byte offset into the planes.
   uint16_t cursorOffset() const { return cursor_offset_; }
-  void setCursorOffset(uint16_t byte_offset) { cursor_offset_ = byte_offset; }
+  void setCursorOffset(uint16_t byte_offset) {
+    cursor_offset_ = byte_offset;
+    touch();
+  }
   bool cursorVisible() const { return cursor_visible_; }
-  void setCursorVisible(bool visible) { cursor_visible_ = visible; }
+  void setCursorVisible(bool visible) {
+    cursor_visible_ = visible;
+    touch();
+  }
 
-  // Bumped on every change, so a front end redraws only when something changed.
+  // Bumped on every change (cells, line mode, key line, cursor), so a front end redraws only
+  // when something changed.
   uint64_t generation() const { return generation_; }
   void touch() { ++generation_; }
 

@@ -1,0 +1,194 @@
+#include "host/dumps.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "host/host_error.h"
+#include "host/png_file.h"
+#include "platform/pc98_charset.h"
+#include "platform/sjis.h"
+
+namespace yomitas::host {
+namespace {
+
+using platform::TextVram;
+
+constexpr char32_t kNoGlyph = U'\uFFFD';
+
+std::string hexDigits(unsigned value, int digits) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i) {
+    out[static_cast<std::size_t>(i)] = kHex[value & 0x0F];
+    value >>= 4;
+  }
+  return out;
+}
+
+// The JIS code of the double-width character whose left cell holds `word`.
+uint16_t jisOfCell(uint16_t word) {
+  return static_cast<uint16_t>((((word & 0xFF) + 0x20) & 0xFF) << 8 | ((word >> 8) & 0x7F));
+}
+
+void appendOneByte(std::string& line, const platform::CharacterGenerator& cg, uint8_t code) {
+  const char32_t unicode = platform::pc98OneByteUnicode(code);
+  appendUtf8(line, unicode != 0 && cg.hasHalfWidth(code) ? unicode : kNoGlyph);
+}
+
+void appendDoubleWidth(std::string& line, const platform::CharacterGenerator& cg,
+                       ShiftJisConverter& converter, uint16_t jis) {
+  if (cg.hasFullWidth(jis)) {
+    const uint16_t sjis = platform::jisToSjis(jis);
+    if (const auto utf8 =
+            converter.utf8For(static_cast<uint8_t>(sjis >> 8), static_cast<uint8_t>(sjis & 0xFF))) {
+      line += *utf8;
+      return;
+    }
+  }
+  appendUtf8(line, kNoGlyph);
+}
+
+std::string rowText(const platform::Machine& machine, ShiftJisConverter& converter, int row) {
+  const TextVram& text = machine.textVram();
+  const auto& cg = machine.characterGenerator();
+  std::string line;
+  for (int column = 0; column < TextVram::kColumns; ++column) {
+    const uint16_t word = text.charWord(row * TextVram::kColumns + column);
+    if ((word & 0x7F00) == 0) {
+      appendOneByte(line, cg, static_cast<uint8_t>(word & 0xFF));
+    } else if (word & platform::kRightHalfBit) {
+      appendUtf8(line, kNoGlyph);  // a right half without its left half
+    } else {
+      appendDoubleWidth(line, cg, converter, jisOfCell(word));
+      const int next = row * TextVram::kColumns + column + 1;
+      if (column + 1 < TextVram::kColumns &&
+          text.charWord(next) == (word | platform::kRightHalfBit)) {
+        ++column;  // one character for its two cells
+      }
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<uint8_t> compositeRgb(const platform::Machine& machine) {
+  std::vector<uint32_t> frame(FrameComposer::kPixels);
+  FrameComposer().compose(machine, FrameComposer::Frame(frame.data(), frame.size()),
+                          FrameComposer::Phase{true, false});
+  std::vector<uint8_t> rgb;
+  rgb.reserve(frame.size() * 3);
+  for (const uint32_t pixel : frame) {
+    rgb.push_back(static_cast<uint8_t>(pixel >> 16));
+    rgb.push_back(static_cast<uint8_t>(pixel >> 8));
+    rgb.push_back(static_cast<uint8_t>(pixel));
+  }
+  return rgb;
+}
+
+std::string screenText(const platform::Machine& machine, ShiftJisConverter& converter) {
+  std::string out;
+  for (int row = 0; row < machine.textVram().lineCount(); ++row) {
+    out += rowText(machine, converter, row);
+    out += '\n';
+  }
+  return out;
+}
+
+std::vector<uint8_t> indexPgm(const platform::Machine& machine) {
+  const auto& graphics = machine.graphicsVram();
+  const std::string header = "P5\n640 400\n15\n";
+  std::vector<uint8_t> out(header.begin(), header.end());
+  out.reserve(header.size() + FrameComposer::kPixels);
+  for (int y = 0; y < FrameComposer::kHeight; ++y) {
+    for (int x = 0; x < FrameComposer::kWidth; ++x) {
+      out.push_back(static_cast<uint8_t>(graphics.pixel(graphics.displayPage(), x, y)));
+    }
+  }
+  return out;
+}
+
+nlohmann::ordered_json screenJson(const platform::Machine& machine) {
+  const TextVram& text = machine.textVram();
+  const auto& graphics = machine.graphicsVram();
+  nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+  nlohmann::ordered_json attributes = nlohmann::ordered_json::array();
+  for (int row = 0; row < TextVram::kRows; ++row) {
+    std::string cell_row;
+    std::string attribute_row;
+    for (int column = 0; column < TextVram::kColumns; ++column) {
+      const int cell = row * TextVram::kColumns + column;
+      cell_row += hexDigits(text.charWord(cell), 4);
+      attribute_row += hexDigits(text.attrWord(cell) & 0xFFu, 2);
+    }
+    cells.push_back(cell_row);
+    attributes.push_back(attribute_row);
+  }
+  nlohmann::ordered_json palette = nlohmann::ordered_json::array();
+  for (const auto& entry : graphics.palette()) {
+    palette.push_back({entry.red, entry.green, entry.blue});
+  }
+  nlohmann::ordered_json beeps = nlohmann::ordered_json::array();
+  for (const auto& beep : machine.buzzer().beeps()) {
+    beeps.push_back({{"atMs", beep.at_ms}, {"ms", beep.ms}});
+  }
+  const int cursor_cell = text.cursorOffset() / 2;
+  return {
+      {"lines", text.lineCount()},
+      {"functionKeyLine", text.functionKeyLineShown()},
+      {"cursor",
+       {{"row", cursor_cell / TextVram::kColumns + 1},
+        {"col", cursor_cell % TextVram::kColumns + 1},
+        {"visible", text.cursorVisible()}}},
+      {"display",
+       {{"on", graphics.displayOn()},
+        {"page", graphics.displayPage()},
+        {"accessPage", graphics.accessPage()},
+        {"colours16", graphics.colours16()}}},
+      {"palette", palette},
+      {"cells", cells},
+      {"attributes", attributes},
+      {"beeps", beeps},
+      {"printedBytes", machine.printer().bytesSent()},
+      {"clockMs", machine.clock().nowMs()},
+  };
+}
+
+DumpWriter::DumpWriter(std::filesystem::path directory) : directory_(std::move(directory)) {
+  std::error_code error;
+  std::filesystem::create_directories(directory_, error);
+  if (error) {
+    throw HostError("cannot create --out " + directory_.string() + ": " + error.message());
+  }
+  if (!std::filesystem::is_directory(directory_) || access(directory_.c_str(), W_OK) != 0) {
+    throw HostError(
+        "cannot write to --out " + directory_.string() + ": " +
+        (std::filesystem::is_directory(directory_) ? std::strerror(errno) : "not a directory"));
+  }
+}
+
+void DumpWriter::write(const platform::Machine& machine, std::string_view name) {
+  const std::string base(name);
+  writePng(directory_ / (base + ".png"), FrameComposer::kWidth, FrameComposer::kHeight,
+           PngFormat::kRgb, compositeRgb(machine));
+  writeFile(directory_ / (base + ".txt"), screenText(machine, converter_));
+  const auto pgm = indexPgm(machine);
+  writeFile(directory_ / (base + ".idx.pgm"),
+            std::string_view(reinterpret_cast<const char*>(pgm.data()), pgm.size()));
+  writeFile(directory_ / (base + ".json"), screenJson(machine).dump(1) + "\n");
+}
+
+void DumpWriter::writeFile(const std::filesystem::path& path, std::string_view bytes) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
+  }
+}
+
+}  // namespace yomitas::host

@@ -1,0 +1,43 @@
+// The dumps of a machine state that SNAP and the end of a headless run write: NAME.png (the
+// composite as the window shows it at scale 1, blinking cells on, no cursor), NAME.txt (the text
+// screen in UTF-8), NAME.idx.pgm (the colour index of every pixel of the display page) and
+// NAME.json (text cells, attributes, display state, palette, beeps, printer and clock).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/frame_composer.h"
+#include "host/shift_jis.h"
+#include "platform/machine.h"
+
+namespace yomitas::host {
+
+// The composite, 3 bytes (R, G, B) per pixel.
+std::vector<uint8_t> compositeRgb(const platform::Machine& machine);
+// One line per shown text row, each the characters of its 80 cells, not trimmed.
+std::string screenText(const platform::Machine& machine, ShiftJisConverter& converter);
+// A binary PGM (P5, maxval 15) of the display page's colour indices, display on or off.
+std::vector<uint8_t> indexPgm(const platform::Machine& machine);
+nlohmann::ordered_json screenJson(const platform::Machine& machine);
+
+class DumpWriter {
+ public:
+  // Creates the directory when it is missing; throws HostError when it cannot be written.
+  explicit DumpWriter(std::filesystem::path directory);
+
+  void write(const platform::Machine& machine, std::string_view name);
+
+ private:
+  void writeFile(const std::filesystem::path& path, std::string_view bytes) const;
+
+  std::filesystem::path directory_;
+  ShiftJisConverter converter_;
+};
+
+}  // namespace yomitas::host

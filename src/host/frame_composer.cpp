@@ -1,0 +1,232 @@
+#include "host/frame_composer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace yomitas::host {
+namespace {
+
+using platform::GraphicsVram;
+using platform::TextVram;
+
+// Each bit of a plane byte spread to one nibble per pixel, the leftmost pixel (bit 7) in the
+// lowest nibble, so that four planes combine into eight colour indices with three shifts and ORs.
+constexpr std::array<uint32_t, 256> kSpread = [] {
+  std::array<uint32_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    uint32_t spread = 0;
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      if (value & (0x80 >> pixel)) {
+        spread |= uint32_t{1} << (4 * pixel);
+      }
+    }
+    table[static_cast<std::size_t>(value)] = spread;
+  }
+  return table;
+}();
+
+constexpr uint32_t analogColour(platform::PaletteEntry entry) {
+  return uint32_t{entry.red} * 17 << 16 | uint32_t{entry.green} * 17 << 8 |
+         uint32_t{entry.blue} * 17;
+}
+
+// Eight-colour mode shows the first three planes as digital colours.
+constexpr uint32_t digitalColour(int index) {
+  return ((index & 2) ? 0xFF0000u : 0) | ((index & 4) ? 0x00FF00u : 0) |
+         ((index & 1) ? 0x0000FFu : 0);
+}
+
+// The 8-pixel-wide pattern rows of one cell: a one-byte character, or the left or right half of
+// a double-width one (the cell word holds j2 in the high byte and j1 - 20h in the low byte).
+std::array<uint8_t, 16> cellGlyph(const platform::CharacterGenerator& cg, uint16_t word) {
+  if ((word & 0x7F00) == 0) {
+    return cg.halfWidth(static_cast<uint8_t>(word & 0xFF));
+  }
+  const auto jis =
+      static_cast<uint16_t>((((word & 0xFF) + 0x20) & 0xFF) << 8 | ((word >> 8) & 0x7F));
+  const auto full = cg.fullWidth(jis);
+  const std::size_t half = (word & 0x8000) ? 1 : 0;
+  std::array<uint8_t, 16> rows{};
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    rows[r] = full[2 * r + half];
+  }
+  return rows;
+}
+
+// For each pattern byte, a mask word per pixel (all ones where the bit is set, leftmost pixel in
+// bit 7), so that setting a cell row's pixels is a branch-free blend the compiler vectorises.
+using PixelMasks = std::array<uint32_t, 8>;
+constexpr std::array<PixelMasks, 256> kPixelMasks = [] {
+  std::array<PixelMasks, 256> table{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < 8; ++x) {
+      table[static_cast<std::size_t>(bits)][static_cast<std::size_t>(x)] =
+          (bits & (0x80 >> x)) ? 0xFFFFFFFFu : 0u;
+    }
+  }
+  return table;
+}();
+
+// Eight pixels as one vector (GCC and Clang), so the blend is a few wide operations.
+using EightPixels = uint32_t __attribute__((vector_size(32)));
+
+void setPixels(uint32_t* row, uint8_t bits, uint32_t colour) {
+  EightPixels pixels;
+  EightPixels masks;
+  std::memcpy(&pixels, row, sizeof pixels);
+  std::memcpy(&masks, kPixelMasks[bits].data(), sizeof masks);
+  pixels = (pixels & ~masks) | (colour & masks);
+  std::memcpy(row, &pixels, sizeof pixels);
+}
+
+bool blank(const std::array<uint8_t, 16>& glyph) {
+  uint8_t any = 0;
+  for (const uint8_t row : glyph)
+    any |= row;
+  return any == 0;
+}
+
+// The display page's pixel rows through the colours of the moment.
+class GraphicsRows {
+ public:
+  explicit GraphicsRows(const GraphicsVram& graphics) : on_(graphics.displayOn()) {
+    std::array<uint32_t, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = graphics.colours16() ? analogColour(graphics.palette()[i])
+                                        : digitalColour(static_cast<int>(i));
+    }
+    // Two neighbouring pixels at a time: a byte of two colour indices (the left one in the low
+    // nibble) gives both colours in one word.
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      pairs_[i] = uint64_t{colours[i & 0x0F]} | uint64_t{colours[i >> 4]} << 32;
+    }
+    for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
+      planes_[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
+    }
+  }
+
+  void row(int y, uint32_t* out) const {
+    if (!on_) {
+      std::fill(out, out + FrameComposer::kWidth, 0u);
+      return;
+    }
+    const int first = y * GraphicsVram::kBytesPerRow;
+    for (int at = first; at < first + GraphicsVram::kBytesPerRow; ++at, out += 8) {
+      const uint32_t indices = kSpread[planes_[0][at]] | kSpread[planes_[1][at]] << 1 |
+                               kSpread[planes_[2][at]] << 2 | kSpread[planes_[3][at]] << 3;
+      for (int pair = 0; pair < 4; ++pair) {
+        const uint64_t two = pairs_[(indices >> (8 * pair)) & 0xFF];
+        std::memcpy(out + 2 * pair, &two, sizeof two);
+      }
+    }
+  }
+
+ private:
+  bool on_;
+  std::array<uint64_t, 256> pairs_{};
+  std::array<const uint8_t*, GraphicsVram::kPlanes> planes_{};
+};
+
+// A cell of one text row that shows something over the graphics.
+struct TextCell {
+  int column = 0;
+  uint8_t invert = 0;  // FFh for a reverse cell
+  uint32_t colour = 0;
+  std::array<uint8_t, 16> glyph{};
+};
+
+// The cells of a text row that are drawn; blank and hidden cells cost nothing per pixel row.
+class TextRow {
+ public:
+  void prepare(const platform::Machine& machine, int text_row, bool blink_on) {
+    count_ = 0;
+    const auto& characters = machine.textVram().characterPlane();
+    const auto& attributes = machine.textVram().attributePlane();
+    for (int column = 0; column < TextVram::kColumns; ++column) {
+      const auto at = static_cast<std::size_t>(text_row * TextVram::kColumns + column) * 2;
+      const uint8_t attribute = attributes[at];
+      if ((attribute & 0x01) == 0 || ((attribute & 0x02) != 0 && !blink_on)) {
+        continue;  // hidden, or blinking and in its off phase
+      }
+      TextCell& cell = cells_[count_];
+      cell.glyph = cellGlyph(machine.characterGenerator(),
+                             static_cast<uint16_t>(characters[at] | characters[at + 1] << 8));
+      if (attribute & 0x08) {
+        cell.glyph[15] = 0xFF;  // underline on the glyph's last row
+      }
+      cell.invert = (attribute & 0x04) != 0 ? 0xFF : 0x00;
+      if (cell.invert == 0 && blank(cell.glyph)) {
+        continue;
+      }
+      cell.column = column;
+      cell.colour = textColour(attribute);
+      ++count_;
+    }
+  }
+
+  // Lays pixel row `glyph_row` of the cells (outside 0..15: above or below the glyph) over `out`.
+  // A reverse cell fills the whole row height in its colour and leaves its glyph's pixels to the
+  // graphics.
+  void overlay(int glyph_row, uint32_t* out) const {
+    const bool in_glyph = glyph_row >= 0 && glyph_row < 16;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const TextCell& cell = cells_[i];
+      const uint8_t bits = in_glyph ? cell.glyph[static_cast<std::size_t>(glyph_row)] : 0;
+      setPixels(out + cell.column * 8, static_cast<uint8_t>(bits ^ cell.invert), cell.colour);
+    }
+  }
+
+ private:
+  std::array<TextCell, TextVram::kColumns> cells_{};
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase phase) const {
+  const GraphicsRows graphics(machine.graphicsVram());
+  const int lines = machine.textVram().lineCount();
+  const int height = textRowHeightPx(lines);
+  const int glyph_top = glyphTopPx(lines);
+  TextRow cells;
+  for (int text_row = 0; text_row < lines; ++text_row) {
+    cells.prepare(machine, text_row, phase.blink_on);
+    for (int r = 0; r < height; ++r) {
+      const int y = text_row * height + r;
+      uint32_t* out = frame.data() + static_cast<std::ptrdiff_t>(y) * kWidth;
+      graphics.row(y, out);
+      cells.overlay(r - glyph_top, out);
+    }
+  }
+  if (phase.cursor) {
+    drawCursor(machine.textVram(), frame);
+  }
+}
+
+void FrameComposer::drawCursor(const TextVram& text, Frame frame) {
+  const int cell = text.cursorOffset() / 2;
+  if (!text.cursorVisible() || cell >= text.lineCount() * TextVram::kColumns) {
+    return;
+  }
+  const int height = textRowHeightPx(text.lineCount());
+  uint32_t* origin =
+      frame.data() +
+      ((cell / TextVram::kColumns) * height + glyphTopPx(text.lineCount())) * kWidth +
+      (cell % TextVram::kColumns) * 8;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      origin[y * kWidth + x] ^= 0xFFFFFFu;
+    }
+  }
+}
+
+bool FrameComposer::anyBlinking(const TextVram& text) {
+  for (int cell = 0; cell < text.lineCount() * TextVram::kColumns; ++cell) {
+    if ((text.attrWord(cell) & 0x03) == 0x03) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace yomitas::host

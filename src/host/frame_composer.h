@@ -1,0 +1,50 @@
+// The picture the monitor shows: the graphics display page through the palette (black while the
+// display is off) with the text screen laid over it in the PC-98's digital colours. The window
+// presents it and the PNG dumps save it; it reads the machine without changing it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/machine.h"
+
+namespace yomitas::host {
+
+class FrameComposer {
+ public:
+  static constexpr int kWidth = platform::GraphicsVram::kWidth;
+  static constexpr int kHeight = platform::GraphicsVram::kHeight;
+  static constexpr int kPixels = kWidth * kHeight;
+  using Frame = std::span<uint32_t, kPixels>;  // 0x00RRGGBB, row by row from the top
+
+  struct Phase {
+    bool blink_on = true;  // blinking cells are shown
+    bool cursor = false;   // draw the hardware cursor where the program shows it
+  };
+
+  void compose(const platform::Machine& machine, Frame frame, Phase phase) const;
+
+  // Whether anything on the text screen blinks now (the window then wakes up to blink it).
+  static bool anyBlinking(const platform::TextVram& text);
+
+ private:
+  static void drawCursor(const platform::TextVram& text, Frame frame);
+};
+
+// The colour of a text attribute: bit 5 blue, 6 red, 7 green, each at full intensity.
+constexpr uint32_t textColour(uint8_t attribute) {
+  return ((attribute & 0x40) ? 0xFF0000u : 0) | ((attribute & 0x80) ? 0x00FF00u : 0) |
+         ((attribute & 0x20) ? 0x0000FFu : 0);
+}
+
+// Pixel rows of one text row, and where its 16-row glyph starts in it: a 20-line screen has rows
+// of 20 pixels with the glyph on the third to the eighteenth, as the hard copy prints them.
+constexpr int textRowHeightPx(int line_count) {
+  return line_count == 20 ? 20 : 16;
+}
+constexpr int glyphTopPx(int line_count) {
+  return line_count == 20 ? 2 : 0;
+}
+
+}  // namespace yomitas::host

@@ -1,0 +1,32 @@
+// The two ways to run the program on the stand-in machine: in a window on real time, or headless
+// from a key script on a virtual clock. Each builds the machine from the options, connects the
+// printer outputs, runs the program and answers the status the process ends with.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+
+#include "host/options.h"
+#include "platform/machine.h"
+
+namespace yomitas::host {
+
+// The program, run against the machine until it returns.
+using Program = std::function<void(platform::Machine&)>;
+
+platform::MachineSettings machineSettings(const HostOptions& options);
+
+// Runs the program: 0 when it returns or the machine is switched off, the DOS exit status when
+// it ends through function 4Ch.
+int runProgram(platform::Machine& machine, const Program& program);
+
+// Reads and checks the key script first (a malformed one gives status 2 and a message on err
+// with its line and column); writes final.* into --out however the run ends. Throws HostError on
+// failures of output.
+int runHeadless(const HostOptions& options, const Program& program, std::istream& standard_input,
+                std::ostream& err);
+
+// Throws HostError when there is no display.
+int runWindow(const HostOptions& options, const Program& program, std::ostream& err);
+
+}  // namespace yomitas::host

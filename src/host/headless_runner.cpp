@@ -1,0 +1,113 @@
+#include "host/headless_runner.h"
+
+#include "host/jis_layout.h"
+#include "host/key_press.h"
+#include "platform/sjis.h"
+
+namespace yomitas::host {
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+
+}  // namespace
+
+void HeadlessRunner::pump(platform::Machine& machine) {
+  if (stop_requested_ && stop_requested_()) {
+    throw platform::PowerOff();
+  }
+  if (releaseTapped(machine)) {
+    return;
+  }
+  if (const auto deadline = machine.intervalTimer().deadlineMs()) {
+    clock_.advanceToMs(*deadline);
+    return;
+  }
+  if (typePending(machine)) {
+    return;
+  }
+  if (next_ >= steps_.size()) {
+    throw platform::PowerOff();
+  }
+  play(steps_[next_++], machine);
+}
+
+bool HeadlessRunner::releaseTapped(platform::Machine& machine) {
+  if (tapped_keys_.empty() && !mouse_clicked_) {
+    return false;
+  }
+  for (const uint8_t scan_code : tapped_keys_) {
+    machine.keyboard().release(scan_code);
+  }
+  tapped_keys_.clear();
+  if (mouse_clicked_) {
+    machine.mouse().setButtons(false, false);
+    mouse_clicked_ = false;
+  }
+  return true;
+}
+
+bool HeadlessRunner::typePending(platform::Machine& machine) {
+  if (pending_text_.empty()) {
+    return false;
+  }
+  // The rest of a long text goes in as the program takes keys; a program that took none since
+  // the last idle loses it, as a full key buffer would.
+  if (machine.keyboard().size() >= buffer_after_stuffing_) {
+    pending_text_.clear();
+    return true;
+  }
+  stuffWhatFits(machine);
+  return true;
+}
+
+void HeadlessRunner::stuffWhatFits(platform::Machine& machine) {
+  auto& keyboard = machine.keyboard();
+  while (!pending_text_.empty()) {
+    // A double-byte character goes in whole, lead and trail together.
+    const std::size_t unit =
+        platform::isSjisLead(pending_text_.front()) && pending_text_.size() > 1 ? 2 : 1;
+    if (keyboard.size() + unit > platform::Keyboard::kBufferSize) {
+      break;
+    }
+    // ASCII carries the scan code of its key, as typed; kana and kanji bytes carry none.
+    const uint8_t first = pending_text_.front();
+    const uint8_t scan_code = unit == 1 && first < 0x80 ? jisScanFor(first).value_or(0) : 0;
+    for (std::size_t i = 0; i < unit; ++i) {
+      keyboard.stuff({scan_code, pending_text_.front()});
+      pending_text_.pop_front();
+    }
+  }
+  buffer_after_stuffing_ = keyboard.size();
+}
+
+void HeadlessRunner::play(const ScriptStep& step, platform::Machine& machine) {
+  std::visit(Overloaded{
+                 [&](const TapKey& tap) {
+                   if (tap.withModifier()) {
+                     pressKey(machine, tap.modifier, 0);
+                     tapped_keys_.push_back(tap.modifier);
+                   }
+                   pressKey(machine, tap.scan, tap.character);
+                   tapped_keys_.push_back(tap.scan);
+                 },
+                 [&](const TypeText& text) {
+                   pending_text_.assign(text.bytes.begin(), text.bytes.end());
+                   stuffWhatFits(machine);
+                 },
+                 [&](const HoldKey& hold) { pressKey(machine, hold.scan, hold.character); },
+                 [&](const ReleaseKey& release) { machine.keyboard().release(release.scan); },
+                 [&](const MouseClick& click) {
+                   machine.mouse().setButtons(click.left, click.right);
+                   mouse_clicked_ = true;
+                 },
+                 [&](const MouseMove& move) { machine.mouse().movePixels(move.dx_px, move.dy_px); },
+                 [&](const Wait& wait) { clock_.advanceMs(wait.ms); },
+                 [&](const Snap& snap) { snap_(machine, snap.name); },
+             },
+             step);
+}
+
+}  // namespace yomitas::host

@@ -1,0 +1,200 @@
+#include "host/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "host/shift_jis.h"
+
+namespace yomitas::host {
+namespace {
+
+constexpr const char* kKeyMap = R"(Keys in the window (host key -> PC-98 key):
+  letters, digits, punctuation  typed as on a JIS keyboard, with SHIFT and CTRL
+  Return Esc Backspace Tab Space  RETURN ESC BS TAB SPACE
+  arrow keys                    the four arrows
+  Insert, Delete                INS, DEL
+  Home, End                     HOME/CLR, HELP
+  Page Down, Page Up            ROLL UP, ROLL DOWN
+  Pause                         STOP
+  Print Screen, F12             COPY (the program prints the screen)
+  F1 .. F10                     f1 .. f10
+  Henkan, Muhenkan              XFER, NFER
+  Shift, Ctrl                   SHIFT, CTRL (Ctrl+C is also a break)
+  input method text             Shift-JIS bytes, as a front-end processor types them
+  mouse motion and buttons      the PC-98 mouse
+Host keys:
+  Alt+Return                    fullscreen on/off
+  Alt+S                         screenshot to screenshot-NNN.png in the current directory
+  Alt+Q, closing the window     switch the machine off
+)";
+
+constexpr const char* kScriptAndStatus = R"(
+Key script (--headless --keys FILE|-): UTF-8, tokens between blanks or new lines, # comments.
+  ESC RETURN BS TAB SPACE XFER NFER ROLLUP ROLLDOWN INS DEL UP LEFT RIGHT DOWN HOME HELP
+  STOP COPY F1..F10  tap a key (released at the next idle); NAME*N taps it N times;
+                     SHIFT+NAME, CTRL+NAME with the modifier held
+  "text"             typed in one burst (\" and \\ escape)
+  HOLD NAME, RELEASE NAME      keep a key down across idles, let it go
+  MOUSE LEFT|RIGHT|BOTH        click; MOUSE MOVE DX DY in screen pixels (+y down)
+  WAIT MS                      let time pass on the virtual clock
+  SNAP NAME                    write NAME.png .txt .idx.pgm .json into --out
+  The end of the script switches the machine off; final.* is written whenever a run ends.
+
+Exit status: 0 the program ended or the machine was switched off; 1 any other failure;
+  2 a usage error or a malformed key script; 3 the program's machine test refused the machine
+  (--machine no-extended or switched-off); any other status the program ended with.
+)";
+
+struct UsageError {
+  std::string message;
+};
+
+platform::DriveMapping parseDrive(const std::string& spec) {
+  if (spec.size() < 3 || spec[1] != '=') {
+    throw UsageError{"--drive " + spec + ": expected X=DIR"};
+  }
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+  if (letter < 'A' || letter > 'O') {
+    throw UsageError{"--drive " + spec + ": the drive letter must be A to O"};
+  }
+  const std::filesystem::path directory = spec.substr(2);
+  std::error_code error;
+  if (!std::filesystem::is_directory(directory, error)) {
+    throw UsageError{"--drive " + spec + ": " + directory.string() + " is not a directory"};
+  }
+  return {letter, std::filesystem::absolute(directory)};
+}
+
+std::vector<platform::DriveMapping> drivesFrom(const std::vector<std::string>& specs) {
+  std::vector<platform::DriveMapping> drives;
+  std::set<char> letters;
+  for (const auto& spec : specs) {
+    drives.push_back(parseDrive(spec));
+    if (!letters.insert(drives.back().letter).second) {
+      throw UsageError{"--drive " + spec + ": drive " + std::string(1, drives.back().letter) +
+                       ": is given twice"};
+    }
+  }
+  if (!letters.contains('A')) {
+    drives.insert(drives.begin(), platform::DriveMapping{'A', bundledSampleDirectory()});
+  }
+  return drives;
+}
+
+// The program's path as the program holds it: Shift-JIS bytes.
+std::string shiftJisPath(const std::string& utf8) {
+  std::size_t bad_at = 0;
+  const auto code_points = decodeUtf8(utf8, bad_at);
+  if (!code_points) {
+    throw UsageError{"--program " + utf8 + ": not valid UTF-8"};
+  }
+  ShiftJisConverter converter;
+  std::string bytes;
+  for (const char32_t c : *code_points) {
+    const auto sjis = converter.bytesFor(c);
+    if (sjis.empty()) {
+      throw UsageError{"--program " + utf8 + ": has a character with no Shift-JIS code"};
+    }
+    bytes.append(sjis.begin(), sjis.end());
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::filesystem::path bundledSampleDirectory() {
+  return YOMITAS_DATA_DIR;
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                             std::ostream& err) {
+  CommandLine line;
+  HostOptions& o = line.options;
+  CLI::App app{"yomitas: the count-image viewer on a stand-in NEC PC-98 (window or headless)",
+               "yomitas"};
+  app.set_version_flag("--version", std::string("yomitas ") + YOMITAS_VERSION);
+
+  std::vector<std::string> drive_specs;
+  app.add_option("--drive", drive_specs,
+                 "show host directory DIR as drive X: (A to O); repeatable; A: is the bundled "
+                 "samples unless given (" +
+                     bundledSampleDirectory().string() + ")")
+      ->type_name("X=DIR");
+  app.add_option("--program", o.program_path,
+                 "the program's DOS path, from which its base directory is derived")
+      ->type_name("DOSPATH")
+      ->capture_default_str();
+  const std::map<std::string, platform::GraphicsVariant> machines{
+      {"normal", platform::GraphicsVariant::kExtended},
+      {"no-extended", platform::GraphicsVariant::kNoExtended},
+      {"switched-off", platform::GraphicsVariant::kSwitchedOff}};
+  std::string machine = "normal";
+  app.add_option("--machine", machine,
+                 "normal: extended graphics on; no-extended: none fitted; switched-off: DIP "
+                 "switch 1-8 off (the start-up machine test)")
+      ->type_name("normal|no-extended|switched-off")
+      ->check(CLI::IsMember({"normal", "no-extended", "switched-off"}).description(""));
+
+  CLI::Option* headless =
+      app.add_flag("--headless", o.headless, "no window: the key script drives the machine");
+  std::string out_directory;
+  app.add_option("--keys", o.keys, "the key script, or - for standard input")
+      ->type_name("FILE|-")
+      ->needs(headless)
+      ->check((CLI::ExistingFile | CLI::IsMember({"-"})).description(""));
+  app.add_option("--out", out_directory, "where SNAP and the end of the run write their dumps")
+      ->type_name("DIR")
+      ->needs(headless);
+
+  app.add_option("--scale", o.scale, "window: integer scale of the 640 x 400 screen")
+      ->type_name("N")
+      ->check(CLI::Range(1, 8).description("1 to 8"))
+      ->capture_default_str()
+      ->excludes(headless);
+  app.add_flag("--aspect", o.aspect, "window: show 640 x 400 as 4:3, as the monitor did")
+      ->excludes(headless);
+  bool no_sound = false;
+  app.add_flag("--no-sound", no_sound, "window: keep the buzzer silent")->excludes(headless);
+  std::string printer_file;
+  app.add_option("--printer", printer_file, "append the raw printer bytes to FILE")
+      ->type_name("FILE");
+  std::string pages = o.pages_directory.string();
+  app.add_option("--pages", pages,
+                 "where the virtual printer writes page-NNN.png and .pdf (created on first use)")
+      ->type_name("DIR")
+      ->capture_default_str();
+  app.footer(std::string("\n") + kKeyMap + kScriptAndStatus);
+
+  try {
+    app.parse(argc, argv);
+    if (o.headless && (o.keys.empty() || out_directory.empty())) {
+      throw UsageError{"--headless needs --keys FILE|- and --out DIR"};
+    }
+    o.drives = drivesFrom(drive_specs);
+    o.program_path = shiftJisPath(o.program_path);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, out, err);
+    line.run = false;
+    line.exit_status = code == 0 ? exit_status::kOk : exit_status::kUsage;
+    return line;
+  } catch (const UsageError& e) {
+    err << "yomitas: " << e.message << "\nRun with --help for more information.\n";
+    line.run = false;
+    line.exit_status = exit_status::kUsage;
+    return line;
+  }
+  o.graphics = machines.at(machine);
+  o.sound = !no_sound;
+  o.out_directory = out_directory;
+  o.pages_directory = pages;
+  if (!printer_file.empty()) {
+    o.printer_file = printer_file;
+  }
+  return line;
+}
+
+}  // namespace yomitas::host
