@@ -202,9 +202,20 @@ void drawColumn(const PlanePointers& planes, PlaneBytes tile, int32_t x, int32_t
   const auto bit = static_cast<uint8_t>(0x80 >> (x & 7));
   const int32_t step = to_y < from_y ? -1 : 1;
   const int32_t count = std::abs(to_y - from_y) + 1;
+  const bool solid = style == kSolidStyle;
   for (std::size_t k = 0; k < planes.size(); ++k) {
     uint8_t* const column = planes[k] + x / 8;
     const auto value = static_cast<uint8_t>(tile[k] & bit);
+    if (solid) {
+      // The box sides and frames: every pixel on screen, so no per-pixel tests.
+      const int32_t top = std::max(std::min(from_y, to_y), 0);
+      const int32_t bottom = std::min(std::max(from_y, to_y), kScreenBottom);
+      for (int32_t y = top; y <= bottom; ++y) {
+        uint8_t& byte = column[y * GraphicsVram::kBytesPerRow];
+        byte = static_cast<uint8_t>((byte & ~bit) | value);
+      }
+      continue;
+    }
     for (int32_t i = 0, y = from_y; i < count; ++i, y += step) {
       if (y >= 0 && y <= kScreenBottom && styleBit(style, i)) {
         uint8_t& byte = column[y * GraphicsVram::kBytesPerRow];
