@@ -166,6 +166,28 @@ bool styleBit(LineStyle style, int32_t i) {
   return ((style >> (15 - i % 16)) & 1) != 0;
 }
 
+// The byte masks of a line drawn rightwards from from_x to to_x: pixel x takes style bit
+// 15 - ((x - from_x) mod 16), so the eight pixels of a byte are one byte of the style word
+// rotated to the byte's first pixel; the line's ends and the screen's edges trim the first and
+// last byte. A byte at a time instead of a pixel at a time (the progress lines of the picture).
+void rowMasksLeftToRight(std::array<uint8_t, GraphicsVram::kBytesPerRow>& masks, int32_t from_x,
+                         int32_t to_x, LineStyle style) {
+  const int32_t left = std::max(from_x, 0);
+  const int32_t right = std::min(to_x, kScreenRight);
+  for (int32_t b = left >> 3; b <= right >> 3; ++b) {
+    const int32_t first_pixel = b * 8 - from_x;  // style index of the byte's leftmost pixel
+    const auto phase = static_cast<unsigned>(((first_pixel % 16) + 16) % 16);
+    const auto rotated =
+        static_cast<uint16_t>(phase == 0 ? style : (style << phase) | (style >> (16 - phase)));
+    auto mask = static_cast<uint8_t>(rotated >> 8);
+    if (b == left >> 3)
+      mask &= static_cast<uint8_t>(0xFF >> (left & 7));
+    if (b == right >> 3)
+      mask &= static_cast<uint8_t>(0xFF << (7 - (right & 7)));
+    masks[static_cast<std::size_t>(b)] = mask;
+  }
+}
+
 // A horizontal line, the usual case (frames, scales, box sides): each row byte's pixels are
 // gathered into one mask, then every plane is written byte by byte over the bytes the line spans.
 void drawRow(const PlanePointers& planes, PlaneBytes tile, int32_t y, int32_t from_x, int32_t to_x,
@@ -174,16 +196,19 @@ void drawRow(const PlanePointers& planes, PlaneBytes tile, int32_t y, int32_t fr
     return;
   }
   std::array<uint8_t, GraphicsVram::kBytesPerRow> masks{};
-  const int32_t step = to_x < from_x ? -1 : 1;
-  const int32_t count = std::abs(to_x - from_x) + 1;
-  for (int32_t i = 0, x = from_x; i < count; ++i, x += step) {
-    if (x >= 0 && x <= kScreenRight && styleBit(style, i)) {
-      uint8_t& mask = masks[static_cast<std::size_t>(x >> 3)];
-      mask = static_cast<uint8_t>(mask | (0x80 >> (x & 7)));
-    }
-  }
   const int32_t lo = std::max(std::min(from_x, to_x), 0) >> 3;
   const int32_t hi = std::min(std::max(from_x, to_x), kScreenRight) >> 3;
+  if (from_x <= to_x) {
+    rowMasksLeftToRight(masks, from_x, to_x, style);
+  } else {
+    const int32_t count = from_x - to_x + 1;
+    for (int32_t i = 0, x = from_x; i < count; ++i, --x) {
+      if (x >= 0 && x <= kScreenRight && styleBit(style, i)) {
+        uint8_t& mask = masks[static_cast<std::size_t>(x >> 3)];
+        mask = static_cast<uint8_t>(mask | (0x80 >> (x & 7)));
+      }
+    }
+  }
   for (std::size_t k = 0; k < planes.size() && lo <= hi; ++k) {
     uint8_t* const row = planes[k] + y * GraphicsVram::kBytesPerRow;
     for (auto b = static_cast<std::size_t>(lo); b <= static_cast<std::size_t>(hi); ++b) {
