@@ -53,29 +53,29 @@ struct UsageError {
   std::string message;
 };
 
-platform::DriveMapping parseDrive(const std::string& spec) {
-  if (spec.size() < 3 || spec[1] != '=') {
-    throw UsageError{"--drive " + spec + ": expected X=DIR"};
+platform::DriveMapping parseDrive(const std::string& mapping) {
+  if (mapping.size() < 3 || mapping[1] != '=') {
+    throw UsageError{"--drive " + mapping + ": expected X=DIR"};
   }
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(mapping[0])));
   if (letter < 'A' || letter > 'O') {
-    throw UsageError{"--drive " + spec + ": the drive letter must be A to O"};
+    throw UsageError{"--drive " + mapping + ": the drive letter must be A to O"};
   }
-  const std::filesystem::path directory = spec.substr(2);
+  const std::filesystem::path directory = mapping.substr(2);
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error)) {
-    throw UsageError{"--drive " + spec + ": " + directory.string() + " is not a directory"};
+    throw UsageError{"--drive " + mapping + ": " + directory.string() + " is not a directory"};
   }
   return {letter, std::filesystem::absolute(directory)};
 }
 
-std::vector<platform::DriveMapping> drivesFrom(const std::vector<std::string>& specs) {
+std::vector<platform::DriveMapping> drivesFrom(const std::vector<std::string>& mappings) {
   std::vector<platform::DriveMapping> drives;
   std::set<char> letters;
-  for (const auto& spec : specs) {
-    drives.push_back(parseDrive(spec));
+  for (const auto& mapping : mappings) {
+    drives.push_back(parseDrive(mapping));
     if (!letters.insert(drives.back().letter).second) {
-      throw UsageError{"--drive " + spec + ": drive " + std::string(1, drives.back().letter) +
+      throw UsageError{"--drive " + mapping + ": drive " + std::string(1, drives.back().letter) +
                        ": is given twice"};
     }
   }
