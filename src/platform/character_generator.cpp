@@ -16,18 +16,24 @@ bool validJis(uint16_t jis) {
 
 // JIS rows 09h-0Bh stand for the one-byte characters in the PC-98's character generator.
 int oneByteForJis(uint16_t jis) {
-  if (jis >= 0x2920 && jis <= 0x297F) return jis & 0xFF;
-  if (jis >= 0x2A20 && jis <= 0x2A5F) return (jis & 0xFF) + 0x80;
-  if (jis == 0x2B21) return 0x20;
+  if (jis >= 0x2920 && jis <= 0x297F)
+    return jis & 0xFF;
+  if (jis >= 0x2A20 && jis <= 0x2A5F)
+    return (jis & 0xFF) + 0x80;
+  if (jis == 0x2B21)
+    return 0x20;
   return -1;
 }
 
 // The one-byte codes whose 8 x 16 glyphs the system ROM keeps, in ROM order.
 constexpr int kRomCodeCount = 66;
 constexpr int romCode(int i) {
-  if (i == 0) return 0x7C;
-  if (i == 1) return 0x7E;
-  if (i < 34) return 0x80 + (i - 2);
+  if (i == 0)
+    return 0x7C;
+  if (i == 1)
+    return 0x7E;
+  if (i < 34)
+    return 0x80 + (i - 2);
   return 0xE0 + (i - 34);
 }
 

@@ -18,7 +18,8 @@ class VirtualClock final : public Clock {
   int64_t nowMs() const override { return now_ms_; }
   void advanceMs(int64_t ms) { now_ms_ += ms > 0 ? ms : 0; }
   void advanceToMs(int64_t at_ms) {
-    if (at_ms > now_ms_) now_ms_ = at_ms;
+    if (at_ms > now_ms_)
+      now_ms_ = at_ms;
   }
 
  private:
@@ -28,8 +29,8 @@ class VirtualClock final : public Clock {
 class RealClock final : public Clock {
  public:
   int64_t nowMs() const override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now() - start_)
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start_)
         .count();
   }
 

@@ -16,7 +16,9 @@ constexpr uint8_t kPlain = 0xE1;
 
 }  // namespace
 
-DosConsole::DosConsole(TextVram& vram) : vram_(vram) { showFunctionKeyLine(vram_.functionKeyLineShown()); }
+DosConsole::DosConsole(TextVram& vram) : vram_(vram) {
+  showFunctionKeyLine(vram_.functionKeyLineShown());
+}
 
 void DosConsole::writeString(std::span<const uint8_t> text) {
   for (const uint8_t byte : text) {
@@ -32,8 +34,8 @@ void DosConsole::output(uint8_t byte) {
   if (in_escape_) {
     escape_.push_back(static_cast<char>(byte));
     // A sequence ends with its final letter; '[', '>', digits and ';' carry on.
-    const bool final = escape_.size() > 1 &&
-                       ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'));
+    const bool final =
+        escape_.size() > 1 && ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'));
     if (final || escape_.size() > 16) {
       runEscape();
       in_escape_ = false;
@@ -69,7 +71,8 @@ void DosConsole::put(uint8_t byte) {
       lineFeed();
       return;
     case 0x08:
-      if (column_ > 0) --column_;
+      if (column_ > 0)
+        --column_;
       return;
     case 0x1A:
       clearScreen();
@@ -158,7 +161,8 @@ void DosConsole::showFunctionKeyLine(bool shown) {
       vram_.setAttrWord(cell, kPlain | 0x04);
     }
     ++column;
-    if (column == 31) column += 4;  // the gap between the two groups of five
+    if (column == 31)
+      column += 4;  // the gap between the two groups of five
   }
 }
 
@@ -173,7 +177,8 @@ void DosConsole::runEscape() {
       showFunctionKeyLine(false);
       vram_.setLineCount(lines);
       showFunctionKeyLine(shown);
-      if (row_ > lastTextRow()) row_ = lastTextRow();
+      if (row_ > lastTextRow())
+        row_ = lastTextRow();
     }
   } else if (e == "[>1h" || e == "[>1l") {
     showFunctionKeyLine(e == "[>1l");

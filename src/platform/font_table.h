@@ -9,7 +9,9 @@ namespace yomitas::platform::font {
 
 inline constexpr int kJisCells = 94;  // first and second JIS bytes run from 21h to 7Eh
 
-constexpr int jisIndex(int j1, int j2) { return (j1 - 0x21) * kJisCells + (j2 - 0x21); }
+constexpr int jisIndex(int j1, int j2) {
+  return (j1 - 0x21) * kJisCells + (j2 - 0x21);
+}
 
 extern const uint8_t kHalfWidth8x16[256][16];  // one-byte codes, the PC-98 set
 extern const uint8_t kHalfWidth8x8[256][8];

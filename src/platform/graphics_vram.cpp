@@ -9,9 +9,9 @@ GraphicsVram::GraphicsVram() {
   // programs the palette still shows the eight colours.
   for (int i = 0; i < 16; ++i) {
     const auto level = static_cast<uint8_t>(i < 8 ? 15 : 10);
-    palette_[static_cast<std::size_t>(i)] = PaletteEntry{
-        static_cast<uint8_t>((i & 4) ? level : 0), static_cast<uint8_t>((i & 2) ? level : 0),
-        static_cast<uint8_t>((i & 1) ? level : 0)};
+    palette_[static_cast<std::size_t>(i)] = PaletteEntry{static_cast<uint8_t>((i & 4) ? level : 0),
+                                                         static_cast<uint8_t>((i & 2) ? level : 0),
+                                                         static_cast<uint8_t>((i & 1) ? level : 0)};
   }
 }
 

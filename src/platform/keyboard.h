@@ -63,10 +63,10 @@ class Keyboard {
   bool repeat(uint8_t scan_code, uint8_t character) { return stuff({scan_code, character}); }
 
   bool held(uint8_t scan_code) const;
-  uint8_t groupSense(uint8_t group) const;  // INT 18h AH=04h
+  uint8_t groupSense(uint8_t group) const;           // INT 18h AH=04h
   bool waiting() const { return !buffer_.empty(); }  // INT 18h AH=01h
   std::optional<KeyEntry> peek() const;
-  std::optional<KeyEntry> take();  // INT 18h AH=00h, once a key is waiting
+  std::optional<KeyEntry> take();    // INT 18h AH=00h, once a key is waiting
   void flush() { buffer_.clear(); }  // INT 21h 0Ch
   std::size_t size() const { return buffer_.size(); }
 

@@ -6,8 +6,8 @@ Machine::Machine(const MachineSettings& settings, Clock& clock)
     : clock_(clock), mouse_(settings.mouse_installed) {
   seedBiosArea(settings.graphics);
   character_generator_.installRomTable(memory_);
-  dos_ = std::make_unique<DosFileSystem>(settings.drives, memory_,
-                                         [this] { return criticalError(); });
+  dos_ =
+      std::make_unique<DosFileSystem>(settings.drives, memory_, [this] { return criticalError(); });
 }
 
 Machine::~Machine() = default;
@@ -137,7 +137,9 @@ void Machine::raiseCopy() {
   }
 }
 
-void Machine::endProcess(uint8_t status) { throw ProcessExit(status); }
+void Machine::endProcess(uint8_t status) {
+  throw ProcessExit(status);
+}
 
 uint8_t Machine::criticalError() {
   // Without a handler the operating system would ask "Abort, Retry, Fail?"; a machine with no

@@ -22,7 +22,7 @@ struct FarPointer {
 
 // BIOS work-area addresses the program reads or that the machine keeps up to date.
 namespace bios_area {
-inline constexpr uint32_t kKeyStateTable = 0x052A;      // 16 bytes, one bit per scan code
+inline constexpr uint32_t kKeyStateTable = 0x052A;       // 16 bytes, one bit per scan code
 inline constexpr uint32_t kGraphicsCapability = 0x054C;  // bit 0 DIP switch 1-8, bits 1-2 hardware
 inline constexpr uint32_t kDisplayFlags = 0x054D;        // bit 6: EGC fitted
 inline constexpr uint32_t kPatternWord = 0x054E;         // the GDC line pattern last programmed

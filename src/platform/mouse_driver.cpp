@@ -31,8 +31,10 @@ void MouseDriver::setPosition(int16_t x, int16_t y) {
 
 void MouseDriver::setRatio(int16_t horizontal, int16_t vertical) {
   // A ratio below 1 would divide by zero; the driver keeps the last usable one.
-  if (horizontal >= 1) ratio_x_ = horizontal;
-  if (vertical >= 1) ratio_y_ = vertical;
+  if (horizontal >= 1)
+    ratio_x_ = horizontal;
+  if (vertical >= 1)
+    ratio_y_ = vertical;
 }
 
 void MouseDriver::setHorizontalRange(int16_t minimum, int16_t maximum) {

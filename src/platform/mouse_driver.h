@@ -22,9 +22,9 @@ class MouseDriver {
 
   // Function 00h: FFFFh when a driver is installed (and its state back to defaults), else 0.
   uint16_t reset();
-  MouseReading readState() const;                 // 03h
-  void setPosition(int16_t x, int16_t y);         // 04h
-  void setRatio(int16_t horizontal, int16_t vertical);  // 0Fh, mickeys per 8 pixels
+  MouseReading readState() const;                             // 03h
+  void setPosition(int16_t x, int16_t y);                     // 04h
+  void setRatio(int16_t horizontal, int16_t vertical);        // 0Fh, mickeys per 8 pixels
   void setHorizontalRange(int16_t minimum, int16_t maximum);  // 10h
   void setVerticalRange(int16_t minimum, int16_t maximum);    // 11h
 
