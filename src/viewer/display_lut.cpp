@@ -8,10 +8,11 @@
 namespace yomitas::viewer {
 
 int32_t windowLow(int32_t level, int32_t width) {
-  // In 64 bits: a level near the 32-bit limit must not overflow; the result is taken back to 32
-  // bits the way the machine's subtraction wraps.
-  const int64_t low = int64_t{level} - int64_t{width} / 2;
-  return low < 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(low));
+  // The machine's 32-bit subtraction wraps, and the wrapped difference is what is tested for a
+  // negative value: level 2147483647 with width -2 gives 0, not -2147483648.
+  const auto low =
+      static_cast<int32_t>(static_cast<uint32_t>(level) - static_cast<uint32_t>(width / 2));
+  return low < 0 ? 0 : low;
 }
 
 void BuildDisplayLut(int32_t level, int32_t width, int32_t colourCount, DisplayLut& lut) {

@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
             "low clamped to 0", 10, 100, {{0, 0}, {6, 0}, {7, 1}, {25, 3}, {93, 14}, {94, 15}}},
         EntryCase{"width 1", 128, 1, {{0, 0}, {127, 0}, {128, 0}, {129, 15}, {255, 15}}},
         EntryCase{"width 512", 128, 512, {{0, 0}, {31, 0}, {32, 1}, {255, 7}}},
+        // -2147483648 - 1 wraps to 2147483647, far above every sample: all colour 0.
+        EntryCase{"low wraps past the most negative level", INT_MIN, 2, {{0, 0}, {1, 0}, {255, 0}}},
         // low = 128 + 32 = 160 and f = -0.25: samples below low take the upper colours.
         EntryCase{"negative width inverts",
                   128,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -144,6 +145,14 @@ TEST(Picture, DrawScaleLabelsTheWindowsEndsAndItsLevel) {
        100,
        {71, 326, -439},
        {{71, "    0"}, {326, "  100"}}},
+      // 2147483647 + 1 wraps negative, so the lower end is 0 and the upper end 0 - 2. The level,
+      // too wide for its five places, sits at the lower end (its position is out of range); its
+      // first character starts left of the view port and is not drawn.
+      {"level at the 32-bit limit: the lower end wraps to 0",
+       INT_MAX,
+       -2,
+       {71, 326, 71},
+       {{71, "    0"}, {326, "   -2"}, {71, " ****"}}},
   };
   for (const Case& c : cases) {
     auto rig = std::make_unique<PictureRig>();
