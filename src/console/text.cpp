@@ -2,6 +2,8 @@
 // They read and write only the bytes inside the text they are given.
 #include "console/text.h"
 
+#include <algorithm>
+
 #include "platform/sjis.h"
 
 namespace yomitas::console {
@@ -12,6 +14,16 @@ int32_t txtLength(TextView text) {
     --length;
   }
   return static_cast<int32_t>(length);
+}
+
+bool toDosWorkArea(TextView text, MutableText work) {
+  const auto length = static_cast<std::size_t>(txtLength(text));
+  if (length >= work.size()) {
+    return false;
+  }
+  std::copy_n(text.begin(), length, work.begin());
+  std::fill(work.begin() + static_cast<std::ptrdiff_t>(length), work.end(), uint8_t{0});
+  return true;
 }
 
 void txtIsLead(TextView text, int32_t& result) {

@@ -70,4 +70,9 @@ void txtIsLead(TextView text, int32_t& result);
 // "0.50" and " -.50" becomes "-0.50". Only a text that starts with a blank is looked at.
 void txtFixNumber(MutableText text);
 
+// The copy of a text that goes to MS-DOS: its txtLength bytes followed by NULs over the whole
+// work area. A text that leaves no room for the NUL is refused (false, work untouched) rather
+// than cut short, which could name some other file.
+bool toDosWorkArea(TextView text, MutableText work);
+
 }  // namespace yomitas::console

@@ -1,7 +1,8 @@
 #include "filechooser/dos_directory.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "console/text.h"
 
 namespace yomitas::filechooser {
 namespace {
@@ -9,14 +10,6 @@ namespace {
 namespace dta = platform::dta;
 
 constexpr uint8_t kDirectoryAttribute = 0x10;
-
-std::size_t significantLength(std::span<const uint8_t> text) {
-  std::size_t length = text.size();
-  while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == 0)) {
-    --length;
-  }
-  return length;
-}
 
 void putText(FileEntry& entry, std::size_t at, const char* text) {
   for (std::size_t i = 0; text[i] != 0 && at + i < entry.size(); ++i) {
@@ -35,13 +28,7 @@ DosDirectory::DosDirectory(platform::Machine& machine)
     : machine_(machine), find_buffer_(machine.memory().allocate(dta::kSize)) {}
 
 bool DosDirectory::makeWorkArea(std::span<const uint8_t> text, WorkArea& work) {
-  const std::size_t length = significantLength(text);
-  if (length > kWorkAreaBytes) {
-    return false;
-  }
-  work.fill(0);
-  std::copy_n(text.begin(), length, work.begin());
-  return true;
+  return console::toDosWorkArea(text, work);
 }
 
 void DosDirectory::dosDriveCount(int32_t& count) {

@@ -2,25 +2,13 @@
 
 #include <algorithm>
 
+#include "console/text.h"
+
 namespace yomitas::viewer {
 namespace {
 
-// The DOS work area for a path: the text without its trailing blanks and NULs, NUL-terminated.
-// A path that does not fit is refused rather than cut to some other file's name.
+// The DOS work area for a path: 79 bytes of path and its NUL.
 constexpr std::size_t kWorkAreaBytes = 80;
-
-bool makeWorkArea(std::span<const uint8_t> path, std::array<uint8_t, kWorkAreaBytes>& work) {
-  std::size_t length = path.size();
-  while (length > 0 && (path[length - 1] == ' ' || path[length - 1] == 0)) {
-    --length;
-  }
-  if (length >= work.size()) {
-    return false;
-  }
-  work.fill(0);
-  std::copy_n(path.begin(), length, work.begin());
-  return true;
-}
 
 }  // namespace
 
@@ -54,7 +42,7 @@ void ImageFile::ReadImage(std::span<const uint8_t> path, CountImage& image, int3
                           int32_t& status) {
   status = 0;
   std::array<uint8_t, kWorkAreaBytes> work{};
-  if (!makeWorkArea(path, work)) {
+  if (!console::toDosWorkArea(path, work)) {
     status = platform::dos_error::kPathNotFound;
     return;
   }
