@@ -59,6 +59,11 @@ class Console {
                   int32_t reverse, int32_t blink, int32_t hidden, int32_t colour);
   // 1 up, 2 down, by one row inside the window; the uncovered row keeps its contents.
   void txtScroll(int32_t direction);
+  // One editing key (BS, INS, DEL, LEFT, RIGHT, HOME/CLR) on the text of a field whose first
+  // byte stands in the text window's left column, the text cursor marking the editing place.
+  // position := the cursor's column in the field, counted from 1.
+  void txtEditKey(KeyCode key, MutableText text, int32_t& length, int32_t& insert,
+                  int32_t& changed, int32_t& position);
   void txtSetDevice(int32_t device);
 
   // Buzzer and printer.
