@@ -43,9 +43,26 @@ class HardCopy {
   void hcCopy8();
 
  private:
+  // Which pixels of one device-independent row (y upwards) have a colour other than 0, 8 to a
+  // byte, bit 7 the leftmost.
+  using DotRow = std::array<uint8_t, kPrinterColumns / 8>;
+
+  bool graphicsShown() const;
+  DotRow dotRow(int32_t y) const;
+  static void orDotRow(const DotRow& dots, ColumnWord bit, BandColumns& band);
+  void readTextLine(int line);
+  void placeColumns(int x, std::span<const ColumnWord> columns, int32_t reverse);
+  void buildBand(int32_t y);
+  void printLine(std::span<const uint8_t> start, const BandColumns& band);
+
   platform::Machine& machine_;
   console::Console& console_;
   graphics::GraphicsCallLayer& graphics_;
+  // The work area, rebuilt for every text line: the band being printed, the character patterns
+  // of the line and its reverse marks (3 in every column of a reverse cell).
+  BandColumns band_{};
+  BandColumns text_patterns_{};
+  BandColumns reverse_marks_{};
 };
 
 }  // namespace yomitas::hardcopy
