@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/text.h"
+#include "filechooser/path_text.h"
 
 namespace yomitas::filechooser {
 namespace {
@@ -58,7 +59,23 @@ void DosDirectory::dosCurrentDir(int32_t drive, std::span<uint8_t> text, int32_t
   status = 0;
 }
 
+void DosDirectory::dosDriveExists(int32_t drive, int32_t& exists) {
+  bool remote = false;
+  exists =
+      drive >= 1 && drive <= 15 &&
+      machine_.dos().deviceQuery(static_cast<uint8_t>(drive), remote) == platform::dos_error::kNone;
+}
+
 void DosDirectory::dosOpenRW(std::span<const uint8_t> path, int32_t& handle, int32_t& status) {
+  open(path, 2, handle, status);
+}
+
+void DosDirectory::dosOpenRead(std::span<const uint8_t> path, int32_t& handle, int32_t& status) {
+  open(path, 0, handle, status);
+}
+
+void DosDirectory::open(std::span<const uint8_t> path, uint8_t access_mode, int32_t& handle,
+                        int32_t& status) {
   WorkArea work{};
   handle = 0;
   if (!makeWorkArea(path, work)) {
@@ -66,7 +83,7 @@ void DosDirectory::dosOpenRW(std::span<const uint8_t> path, int32_t& handle, int
     return;
   }
   uint16_t dos_handle = 0;
-  status = machine_.dos().open(work, 2, dos_handle);
+  status = machine_.dos().open(work, access_mode, dos_handle);
   if (status == 0) {
     handle = dos_handle;
   }
@@ -87,18 +104,23 @@ void DosDirectory::dosListDir(int32_t max, std::span<const uint8_t> search,
     return;
   }
   // A:\ECHODATA\*.IMG is searched as A:\ECHODATA\*.* and the extension kept as the filter; with
-  // no "." the filter is three zero bytes, which no name matches.
+  // no "." the filter is three zero bytes, which no name matches. The "." is looked for in the
+  // last component only, so a directory name with a dot (A:\DATA.OLD\*.IMG) stays as it is.
   std::array<uint8_t, 3> filter{};
-  for (std::size_t dot = 0; dot < kWorkAreaBytes; ++dot) {
-    if (work[dot] == '.') {
-      // The area holds at most 79 bytes and a NUL, so the filter bytes lie inside it.
-      for (std::size_t k = 0; k < filter.size() && dot + 1 + k < work.size(); ++k) {
-        filter[k] = work[dot + 1 + k];
-      }
-      work[dot + 1] = '*';
-      std::fill(work.begin() + static_cast<std::ptrdiff_t>(dot + 2), work.end(), uint8_t{0});
-      break;
+  const auto end = std::find(work.begin(), work.end(), uint8_t{0});
+  const auto length = static_cast<std::size_t>(end - work.begin());
+  const auto separator = lastCharacter(work, length, '\\');
+  const std::size_t component = separator ? *separator + 1 : 0;
+  const auto dot =
+      std::find(work.begin() + static_cast<std::ptrdiff_t>(component), end, uint8_t{'.'});
+  if (dot != end) {
+    // The area holds at most 79 bytes and a NUL, so the "*" and the filter bytes lie inside it.
+    for (std::size_t k = 0; k < filter.size() && dot + 1 + static_cast<std::ptrdiff_t>(k) < end;
+         ++k) {
+      filter[k] = dot[1 + static_cast<std::ptrdiff_t>(k)];
     }
+    dot[1] = '*';
+    std::fill(dot + 2, work.end(), uint8_t{0});
   }
   // Never more entries than the caller has room for, whatever max says.
   const auto room = static_cast<int32_t>(std::min<std::size_t>(entries.size(), 0x7FFFFFFF));

@@ -21,11 +21,15 @@ class DosDirectory {
   explicit DosDirectory(platform::Machine& machine);
 
   void dosDriveCount(int32_t& count);
+  // exists := 1 when drive (1 for A) exists, by the same device query that dosDriveCount counts.
+  void dosDriveExists(int32_t drive, int32_t& exists);
   void dosCurrentDrive(int32_t& drive);
   // text receives "X:\" and the drive's current directory from its first byte; the bytes after
   // it keep what they held. status is always 0.
   void dosCurrentDir(int32_t drive, std::span<uint8_t> text, int32_t& status);
   void dosOpenRW(std::span<const uint8_t> path, int32_t& handle, int32_t& status);
+  // The same for reading only: whether a file can be read, which is all a viewer asks.
+  void dosOpenRead(std::span<const uint8_t> path, int32_t& handle, int32_t& status);
   void dosClose(int32_t handle, int32_t& status);
   // Lists the directory of search (for example A:\ECHODATA\*.IMG: all subdirectories, the parent
   // and the files whose extension is IMG) into entries, at most max of them and never more than
@@ -39,6 +43,7 @@ class DosDirectory {
   using WorkArea = std::array<uint8_t, kWorkAreaBytes + 1>;
 
   static bool makeWorkArea(std::span<const uint8_t> text, WorkArea& work);
+  void open(std::span<const uint8_t> path, uint8_t access_mode, int32_t& handle, int32_t& status);
   void formatEntry(const std::array<uint8_t, 3>& filter, FileEntry& entry, bool& counted) const;
 
   platform::Machine& machine_;
