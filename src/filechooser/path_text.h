@@ -26,6 +26,16 @@ inline std::optional<std::size_t> lastCharacter(std::span<const uint8_t> text, s
   return found;
 }
 
+// Index of the first byte equal to `wanted` that starts a character; nothing when there is none.
+inline std::optional<std::size_t> firstCharacter(std::span<const uint8_t> text, uint8_t wanted) {
+  for (std::size_t i = 0; i < text.size(); i += platform::isSjisLead(text[i]) ? 2 : 1) {
+    if (text[i] == wanted) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
 // Whether the first `limit` bytes end with a lone lead byte: a character they cut in half.
 inline bool cutsAPair(std::span<const uint8_t> text, std::size_t limit) {
   std::size_t i = 0;

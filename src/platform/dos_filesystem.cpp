@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -286,6 +287,11 @@ uint16_t DosFileSystem::Impl::openFile(const HostEntry& entry, uint8_t access, O
   // The permission bits stand for DOS's attributes, also for root, who could read anything:
   // no read bit at all is a file nobody may open, no write bit is DOS's read-only attribute.
   if ((info.st_mode & 0444) == 0 || (access != 0 && (info.st_mode & 0222) == 0)) {
+    return dos_error::kAccessDenied;
+  }
+  // A file on a read-only mount is as unwritable as one on a write-protected disk.
+  struct statvfs volume {};
+  if (access != 0 && (::fstatvfs(fd.get(), &volume) != 0 || (volume.f_flag & ST_RDONLY) != 0)) {
     return dos_error::kAccessDenied;
   }
   // Only O_NONBLOCK of the status flags was set, so clearing them all clears just that.

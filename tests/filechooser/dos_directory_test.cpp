@@ -88,6 +88,24 @@ TEST_F(DosDirectoryTest, ListsParentSubdirectoriesAndMatchingFilesAsFixedLines) 
   EXPECT_EQ(lines.size(), 3u);
 }
 
+TEST_F(DosDirectoryTest, TheFilterIsTheExtensionOfTheLastPathComponent) {
+  struct Case {
+    const char* directory;
+    std::string search;
+  };
+  for (const Case& c : {Case{"DATA.OLD", "A:\\DATA.OLD\\*.IMG"},
+                        // 表 is 95 5C: its trail byte is no separator, so the "." after it counts.
+                        Case{"\xe8\xa1\xa8.D", "A:\\\x95\x5c.D\\*.IMG"}}) {
+    fs::create_directories(root_ / c.directory);
+    touch(std::string(c.directory) + "/CT01.IMG");
+    touch(std::string(c.directory) + "/CT02.OLD");
+    const auto lines = list(c.search);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()),
+              (std::set<std::string>{line("+..       <DIR>   "), line("-CT01     93-11-02")}))
+        << c.search;
+  }
+}
+
 TEST_F(DosDirectoryTest, SubdirectoryWithNothingButItsParentListsOneLine) {
   fs::create_directories(root_ / "EMPTY");
   EXPECT_EQ(list("A:\\EMPTY\\*.IMG"), (std::vector<std::string>{line("+..       <DIR>   ")}));
@@ -154,6 +172,36 @@ TEST_F(DosDirectoryTest, OpenAndCloseReportDosCodes) {
   directory_->dosOpenRW(bytes("A:\\NONE.IMG"), handle, status_);
   EXPECT_EQ(status_, 2);
   EXPECT_EQ(handle, 0);
+}
+
+TEST_F(DosDirectoryTest, AReadOnlyFileOpensForReadingOnly) {
+  touch("RO.IMG");
+  fs::permissions(root_ / "RO.IMG", fs::perms::owner_read | fs::perms::group_read);
+  int32_t handle = 0;
+  directory_->dosOpenRW(bytes("A:\\RO.IMG"), handle, status_);
+  EXPECT_EQ(status_, 5);
+  directory_->dosOpenRead(bytes("A:\\RO.IMG"), handle, status_);
+  EXPECT_EQ(status_, 0);
+  directory_->dosClose(handle, status_);
+  EXPECT_EQ(status_, 0);
+}
+
+TEST_F(DosDirectoryTest, OnlyMappedDrivesExist) {
+  const fs::path c_root = root_ / "C";
+  fs::create_directories(c_root);
+  platform::Machine machine(platform::MachineSettings{{platform::DriveMapping{'A', root_},
+                                                       platform::DriveMapping{'C', c_root}}},
+                            clock_);
+  DosDirectory directory(machine);
+  std::vector<int32_t> existing;
+  for (int32_t drive = 0; drive <= 16; ++drive) {
+    int32_t exists = -1;
+    directory.dosDriveExists(drive, exists);
+    if (exists != 0) {
+      existing.push_back(drive);
+    }
+  }
+  EXPECT_EQ(existing, (std::vector<int32_t>{1, 3}));
 }
 
 TEST_F(DosDirectoryTest, DrivesAndCurrentDirectory) {

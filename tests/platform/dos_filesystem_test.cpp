@@ -6,7 +6,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -660,6 +663,46 @@ TEST(DosDrives, VanishedDirectoryCallsTheCriticalErrorHandlerAndFails) {
     bool remote = false;
     EXPECT_EQ(f.dos.deviceQuery(1, remote), 0) << "the drive itself still exists";
   }
+}
+
+// A file on a read-only mount opens for reading only, as on a write-protected disk. The mount is
+// made in a child process's own mount namespace (as root, or in a user namespace), so nothing
+// outside the test sees it; where neither can be had the test is skipped.
+TEST(DosOpen, ReadOnlyMountRefusesWritingButNotReading) {
+  TempTree tree;
+  constexpr int kCannotMount = 77;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int flags = ::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+    if (::unshare(flags) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", tree.drive().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      ::_exit(kCannotMount);
+    }
+    tree.file("A/CT01.IMG", "image");
+    if (::mount(nullptr, tree.drive().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      ::_exit(kCannotMount);
+    }
+    DosFixture f(tree);
+    int failures = 0;
+    for (const auto& [mode, expected] : {std::pair<uint8_t, uint16_t>{0, 0}, {2, 5}, {1, 5}}) {
+      uint16_t handle = 0;
+      const uint16_t status = f.dos.open(text("A:\\CT01.IMG"), mode, handle);
+      failures += status != expected ? 1 : 0;
+      if (status == 0) {
+        f.dos.close(handle);
+      }
+    }
+    ::_exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotMount) {
+    GTEST_SKIP() << "no mount namespace to be had here";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "opens with the wrong status on the read-only mount";
 }
 
 }  // namespace
