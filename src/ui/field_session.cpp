@@ -35,7 +35,7 @@ bool leavesWithShift(KeyCode key) {
 
 // The byte as the type stores it, or nothing when the type refuses it.
 std::optional<uint8_t> acceptedByte(int32_t base, uint8_t byte) {
-  const auto in = [byte](std::string_view set) {
+  const auto in = [&byte](std::string_view set) {
     return set.find(static_cast<char>(byte)) != std::string_view::npos;
   };
   switch (base) {
