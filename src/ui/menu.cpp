@@ -4,7 +4,6 @@
 #include "ui/menu.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <limits>
 
