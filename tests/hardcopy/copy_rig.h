@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -182,7 +183,11 @@ struct CopyRig {
   graphics::GraphicsDriver driver{machine};
   graphics::GraphicsCallLayer graphics{machine, driver};
   console::Console console{machine, driver};
-  HardCopy hard_copy{machine, console, graphics};
+  // On its own in the heap, so that a write past the end of its work area reaches no other
+  // member and the address sanitiser sees it.
+  std::unique_ptr<HardCopy> hard_copy_alone =
+      std::make_unique<HardCopy>(machine, console, graphics);
+  HardCopy& hard_copy = *hard_copy_alone;
   std::vector<host::PrintedPage> pages;
   host::VirtualPrinter printer{machine.characterGenerator(),
                                [this](const host::PrintedPage& page) { pages.push_back(page); }};
