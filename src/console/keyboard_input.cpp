@@ -157,8 +157,11 @@ void Console::kbHit(int32_t& state) const {
   state = static_cast<int32_t>((static_cast<uint32_t>(state) & ~0xFFu) | hit);
 }
 
+// A trail byte that the flush threw away will never come: without forgetting it, the next key
+// pressed would be taken for it and lost to the caller.
 void Console::kbFlush() {
   machine_.keyboard().flush();
+  input_.trail_pending = false;
 }
 
 }  // namespace yomitas::console

@@ -55,16 +55,13 @@ HardCopy::DotRow HardCopy::dotRow(int32_t y) const {
   return dots;
 }
 
+// Without a branch per pixel: the dots of a picture follow no pattern a branch predictor could
+// learn.
 void HardCopy::orDotRow(const DotRow& dots, ColumnWord bit, BandColumns& band) {
   for (int b = 0; b < kRowBytes; ++b) {
-    const uint8_t byte = dots[b];
-    if (byte == 0) {
-      continue;
-    }
+    const ColumnWord byte = dots[b];
     for (int i = 0; i < 8; ++i) {
-      if ((byte & (0x80 >> i)) != 0) {
-        band[b * 8 + i] |= bit;
-      }
+      band[b * 8 + i] |= bit * ((byte >> (7 - i)) & 1);
     }
   }
 }
@@ -77,9 +74,7 @@ void HardCopy::hcAnkColumns(int32_t code, int32_t reverse, std::span<ColumnWord,
   for (int row = 0; row < kGlyphRows; ++row) {
     const uint8_t bits = reply[kPatternStart + row];
     for (int c = 0; c < 8; ++c) {
-      if ((bits & (0x80 >> c)) != 0) {
-        columns[c] |= static_cast<ColumnWord>(1) << row;
-      }
+      columns[c] |= static_cast<ColumnWord>((bits >> (7 - c)) & 1) << row;
     }
   }
   if (low16(reverse) != 0) {
@@ -97,9 +92,7 @@ void HardCopy::hcKanjiColumns(int32_t code, int32_t reverse, std::span<ColumnWor
     const unsigned bits = (static_cast<unsigned>(reply[kPatternStart + 2 * row]) << 8) |
                           reply[kPatternStart + 2 * row + 1];
     for (int c = 0; c < 16; ++c) {
-      if ((bits & (0x8000u >> c)) != 0) {
-        columns[c] |= static_cast<ColumnWord>(1) << row;
-      }
+      columns[c] |= static_cast<ColumnWord>((bits >> (15 - c)) & 1) << row;
     }
   }
   if (low16(reverse) != 0) {

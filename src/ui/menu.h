@@ -3,6 +3,8 @@
 // number: the item the bar stood on when the menu was last left with HELP.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -24,6 +26,26 @@ class Menu {
                   std::span<const console::TextView> items, int32_t& sel);
 
  private:
+  // A shown item never needs more than a row.
+  static constexpr std::size_t kMostShownBytes = 80;
+  using ShownItem = std::array<uint8_t, kMostShownBytes>;
+
+  // Where the items stand and where the bar is, as text rows; width: the bar's columns.
+  struct Bar {
+    int32_t first_row = 0;
+    int32_t last_row = 0;
+    int32_t row = 0;
+    int32_t width = 0;
+  };
+
+  int32_t startItem(int32_t sel, int32_t count) const;
+  static ShownItem shownItem(std::span<const console::TextView> items, int32_t k, int32_t width);
+  void drawItems(const Bar& bar, int32_t count, std::span<const console::TextView> items);
+  void markBar(const Bar& bar, int32_t reverse, int32_t colour);
+  void unmarkBar(const Bar& bar);
+  // The event loop; returns the key that ended it (KEY_RETURN for a digit).
+  console::KeyCode runBar(Bar& bar, int32_t n);
+
   plot::PlotPackage& plot_;
   console::Console& console_;
   hardcopy::HardCopy& hard_copy_;

@@ -20,6 +20,16 @@ class Prompts {
   void uiConfirmExit(int32_t& go_on);
 
  private:
+  // What one key does to the prompt.
+  struct Step {
+    enum class Outcome : uint8_t { kNothing, kAnswer, kSelectYes, kSelectNo, kCopy };
+    Outcome outcome = Outcome::kNothing;
+    int32_t answer = 0;  // with kAnswer
+  };
+
+  static Step step(bool yes, int32_t kind, console::KeyCode key);
+  void showChoice(int32_t row, int32_t column, bool yes);
+
   console::Console& console_;
   hardcopy::HardCopy& hard_copy_;
 };

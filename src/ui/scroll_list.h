@@ -3,6 +3,8 @@
 // view (first and last item shown) and the highlighted row and passes them in.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "console/console.h"
@@ -32,6 +34,16 @@ class ScrollList {
                       int32_t& row);
 
  private:
+  struct ShownItem {
+    static constexpr std::size_t kMostBytes = 80;  // a shown item never needs more than a row
+    std::array<uint8_t, kMostBytes> bytes{};
+    int32_t length = 0;
+  };
+
+  static ShownItem shownItem(const ListItems& items, int32_t item, int32_t width);
+  void writeItem(const ListItems& items, int32_t item, int32_t width, int32_t row, int32_t column,
+                 int32_t mode);
+
   console::Console& console_;
 };
 

@@ -235,5 +235,18 @@ TEST(KbHit, WritesOnlyTheLowByteAndTakesNothing) {
   EXPECT_EQ(rig.machine.keyboard().size(), 0u);
 }
 
+TEST(KbFlush, EndsAPendingDoubleByteCharacterSoTheNextKeyIsNotTakenForItsTrail) {
+  // A caller that ignores a lead byte and flushes (the menu does) throws the trail byte away.
+  ConsoleRig rig = keyboardOnly();
+  applyNow(rig, {stuff(0x00, 0x83), stuff(0x00, 0x59)});
+  EXPECT_EQ(next(rig), (Event{2, 0, 0x83}));
+  rig.console.kbFlush();
+  EXPECT_EQ(rig.machine.keyboard().size(), 0u);
+  EXPECT_FALSE(rig.console.inputState().trail_pending);
+  rig.host.add({nothing(), press(scan::kReturn, 0x0D)});
+  EXPECT_EQ(next(rig), (Event{0, 0, KEY_RETURN}));
+  EXPECT_TRUE(rig.host.finished());
+}
+
 }  // namespace
 }  // namespace yomitas::console
