@@ -11,7 +11,8 @@ console::TextView bytesOf(const std::string& text) {
 
 System::System(platform::Machine& machine, const SystemSettings& settings)
     : machine_(machine),
-      viewer_(ViewerLayers{machine_, graphics_, console_, plot_, panels_, directory_, image_file_},
+      viewer_(ViewerLayers{machine_, graphics_, console_, plot_, panels_, directory_, image_file_,
+                           hard_copy_, fields_, menu_, prompts_, chooser_},
               bytesOf(settings.program_path)) {}
 
 System::~System() = default;

@@ -6,11 +6,17 @@
 
 #include "console/console.h"
 #include "filechooser/dos_directory.h"
+#include "filechooser/file_chooser.h"
 #include "graphics/call_layer.h"
 #include "graphics/graphics_driver.h"
+#include "hardcopy/hard_copy.h"
 #include "platform/machine.h"
 #include "plot/plot_package.h"
+#include "ui/field_editor.h"
+#include "ui/menu.h"
 #include "ui/panels.h"
+#include "ui/prompts.h"
+#include "ui/scroll_list.h"
 #include "viewer/image_file.h"
 #include "viewer/viewer.h"
 
@@ -44,6 +50,13 @@ class System {
   ui::Panels panels_{plot_, console_, graphics_};
   filechooser::DosDirectory directory_{machine_};
   ImageFile image_file_{machine_.dos()};
+  hardcopy::HardCopy hard_copy_{machine_, console_, graphics_};
+  ui::FieldEditor fields_{console_, hard_copy_};
+  ui::ScrollList list_{console_};
+  ui::Menu menu_{plot_, console_, hard_copy_};
+  ui::Prompts prompts_{console_, hard_copy_};
+  filechooser::FileChooser chooser_{filechooser::ChooserLayers{
+      console_, graphics_, plot_, hard_copy_, panels_, fields_, list_, directory_}};
   Viewer viewer_;
 };
 

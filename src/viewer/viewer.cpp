@@ -18,21 +18,23 @@ constexpr int32_t kDottedStyle = 0;
 Viewer::Viewer(const ViewerLayers& layers, console::TextView program_path)
     : machine_(layers.machine),
       graphics_(layers.graphics),
+      console_(layers.console),
       plot_(layers.plot),
       panels_(layers.panels),
       directory_(layers.directory),
       image_file_(layers.image_file),
+      menu_(layers.menu),
+      prompts_(layers.prompts),
+      chooser_(layers.chooser),
       program_path_(FixedText<kProgramPathBytes>::copyOf(program_path)),
       scales_(layers.graphics),
       main_screen_(layers.console, layers.graphics),
-      picture_(layers.graphics, layers.panels) {}
+      picture_(layers.graphics, layers.panels),
+      dialog_(layers.console, layers.panels, layers.fields, layers.hard_copy) {}
 
 void Viewer::viewerMain() {
   startUp();
-  // The command loop takes over here; until then the start-up screen stays until power-off.
-  for (;;) {
-    machine_.idle();
-  }
+  commandLoop();
 }
 
 void Viewer::startUp() {

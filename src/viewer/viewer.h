@@ -10,10 +10,15 @@
 #include "console/console.h"
 #include "console/text.h"
 #include "filechooser/dos_directory.h"
+#include "filechooser/file_chooser.h"
 #include "graphics/call_layer.h"
+#include "hardcopy/hard_copy.h"
 #include "platform/machine.h"
 #include "plot/plot_package.h"
+#include "ui/field_editor.h"
+#include "ui/menu.h"
 #include "ui/panels.h"
+#include "ui/prompts.h"
 #include "viewer/colour_scales.h"
 #include "viewer/count_image.h"
 #include "viewer/display_lut.h"
@@ -21,6 +26,7 @@
 #include "viewer/main_screen.h"
 #include "viewer/picture.h"
 #include "viewer/viewer_state.h"
+#include "viewer/window_dialog.h"
 
 namespace yomitas::viewer {
 
@@ -33,6 +39,11 @@ struct ViewerLayers {
   ui::Panels& panels;
   filechooser::DosDirectory& directory;
   ImageFile& image_file;
+  hardcopy::HardCopy& hard_copy;
+  ui::FieldEditor& fields;
+  ui::Menu& menu;
+  ui::Prompts& prompts;
+  filechooser::FileChooser& chooser;
 };
 
 class Viewer {
@@ -43,7 +54,8 @@ class Viewer {
   // program_path: the DOS path of the program file (A:\YOMITAS.EXE), blank-padded or not.
   Viewer(const ViewerLayers& layers, console::TextView program_path);
 
-  // The start-up, then the machine idles until it is switched off (PowerOff passes through).
+  // The start-up, then the command loop until the user confirms the end (PowerOff passes
+  // through).
   void viewerMain();
 
   const ViewerState& state() const { return state_; }
@@ -55,19 +67,34 @@ class Viewer {
   void deriveDataDir();
   void drawPictureFrame();
 
+  void commandLoop();
+  void showKeyGuide(int32_t left_arrow, int32_t right_arrow);
+  void imageCommand();
+  void readChosenImage();
+  void reportReadFailure(int32_t status);
+  void windowCommand();
+  bool endConfirmed();
+
   platform::Machine& machine_;
   graphics::GraphicsCallLayer& graphics_;
+  console::Console& console_;
   plot::PlotPackage& plot_;
   ui::Panels& panels_;
   filechooser::DosDirectory& directory_;
   ImageFile& image_file_;
+  ui::Menu& menu_;
+  ui::Prompts& prompts_;
+  filechooser::FileChooser& chooser_;
   FixedText<kProgramPathBytes> program_path_;
   ViewerState state_{};
   CountImage image_{};
+  CountImage incoming_{};     // a read lands here and becomes image_ only when it succeeded
+  FixedText<13> shown_name_;  // the name in the left title box of the picture on screen
   DisplayLut lut_{};
   ColourScales scales_;
   MainScreen main_screen_;
   Picture picture_;
+  WindowDialog dialog_;
 };
 
 }  // namespace yomitas::viewer

@@ -1,0 +1,403 @@
+// The whole viewer end to end: the real System on a drive built in a temporary directory, driven
+// by key scripts through the headless runner; each SNAP keeps the text screen, the displayed
+// colour indices and the viewer's state, which the tests check.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/dumps.h"
+#include "host/headless_runner.h"
+#include "host/key_script.h"
+#include "host/shift_jis.h"
+#include "platform/machine.h"
+#include "viewer/display_lut.h"
+#include "viewer/system.h"
+
+namespace yomitas {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kReverseBit = 0x04;
+
+struct Snapshot {
+  std::vector<std::string> rows;  // UTF-8, one per text row, 80 cells each
+  std::vector<uint16_t> chars;
+  std::vector<uint16_t> attrs;
+  std::vector<uint8_t> indices;  // the display page, 640 x 400, top row first
+  viewer::ViewerState state;
+  int32_t scale = 0;
+  std::size_t beeps = 0;
+  std::vector<int> beep_ms;
+
+  // Row and column counted from 1.
+  uint8_t code(int row, int column) const {
+    return static_cast<uint8_t>(chars.at(static_cast<std::size_t>((row - 1) * 80 + column - 1)));
+  }
+  uint16_t attr(int row, int column) const {
+    return attrs.at(static_cast<std::size_t>((row - 1) * 80 + column - 1));
+  }
+  bool reversed(int row, int column) const { return (attr(row, column) & kReverseBit) != 0; }
+  int colour(int row, int column) const { return attr(row, column) >> 5; }
+  const std::string& row(int r) const { return rows.at(static_cast<std::size_t>(r - 1)); }
+  // The one-byte characters of n cells from (row, column): what a list or the field holds.
+  std::string cells(int row, int column, int n) const {
+    std::string bytes;
+    for (int k = 0; k < n; ++k) {
+      bytes += static_cast<char>(code(row, column + k));
+    }
+    return bytes;
+  }
+  // The plot's y counts upwards from the bottom row.
+  uint8_t pixel(int x, int y) const {
+    return indices.at(static_cast<std::size_t>((399 - y) * 640 + x));
+  }
+};
+
+std::vector<uint8_t> pattern(uint8_t seed) {
+  std::vector<uint8_t> image(65536);
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    image[i] = static_cast<uint8_t>((i * 7 + i / 256 * 3 + seed) & 0xFF);
+  }
+  return image;
+}
+
+// A drive tree of its own for each test.
+class Drive {
+ public:
+  Drive() {
+    std::string name = (fs::temp_directory_path() / "yomitas-session-XXXXXX").string();
+    root_ = ::mkdtemp(name.data());
+  }
+  ~Drive() {
+    std::error_code ignored;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+  }
+  Drive(const Drive&) = delete;
+  Drive& operator=(const Drive&) = delete;
+
+  fs::path file(const std::string& relative, const std::vector<uint8_t>& bytes) const {
+    const fs::path at = root_ / relative;
+    fs::create_directories(at.parent_path());
+    std::ofstream(at, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return at;
+  }
+  fs::path directory(const std::string& relative) const {
+    fs::create_directories(root_ / relative);
+    return root_ / relative;
+  }
+  const fs::path& root() const { return root_; }
+
+  // Every regular file's bytes and modification time, to show a session changed nothing.
+  std::map<std::string, std::pair<std::string, int64_t>> contents() const {
+    std::map<std::string, std::pair<std::string, int64_t>> all;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      if (!entry.is_regular_file()) {
+        continue;
+      }
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string bytes{std::istreambuf_iterator<char>(in), {}};
+      struct stat info {};
+      ::stat(entry.path().c_str(), &info);
+      all[entry.path().string()] = {
+          bytes, static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    }
+    return all;
+  }
+
+ private:
+  fs::path root_;
+};
+
+// A drive A: with the chooser's usual directory: OLD, A.IMG and B.IMG.
+class Session : public ::testing::Test {
+ protected:
+  Session() {
+    drive_.directory("ECHODATA/OLD");
+    drive_.file("ECHODATA/B.IMG", pattern(2));
+    drive_.file("ECHODATA/A.IMG", pattern(1));
+  }
+
+  // Runs the viewer from start-up through the script; true when the program itself ended.
+  bool run(const std::string& script, std::vector<platform::DriveMapping> extra = {}) {
+    platform::VirtualClock clock;
+    platform::MachineSettings settings;
+    settings.drives = {platform::DriveMapping{'A', drive_.root()}};
+    settings.drives.insert(settings.drives.end(), extra.begin(), extra.end());
+    machine_ = std::make_unique<platform::Machine>(settings, clock);
+    const viewer::System* system = nullptr;
+    host::HeadlessRunner runner(
+        host::parseKeyScript(script), clock,
+        [this, &system](const platform::Machine& machine, const std::string& name) {
+          snaps_[name] = capture(machine, *system);
+        });
+    machine_->setHost(&runner);
+    bool ended = false;
+    {
+      viewer::System whole(*machine_);
+      system = &whole;
+      try {
+        whole.run();
+        ended = true;
+      } catch (const platform::PowerOff&) {
+      }
+      final_ = capture(*machine_, whole);
+    }
+    machine_->setHost(nullptr);
+    return ended;
+  }
+
+  Snapshot capture(const platform::Machine& machine, const viewer::System& system) {
+    Snapshot s;
+    const std::string text = host::screenText(machine, converter_);
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      s.rows.push_back(text.substr(at, end - at));
+    }
+    for (int cell = 0; cell < 80 * 25; ++cell) {
+      s.chars.push_back(machine.textVram().charWord(cell));
+      s.attrs.push_back(machine.textVram().attrWord(cell));
+    }
+    const std::vector<uint8_t> pgm = host::indexPgm(machine);
+    s.indices.assign(pgm.end() - 640 * 400, pgm.end());
+    s.state = system.viewer().state();
+    s.scale = system.viewer().colourScales().counter();
+    for (const auto& beep : machine.buzzer().beeps()) {
+      s.beep_ms.push_back(static_cast<int>(beep.ms));
+    }
+    s.beeps = s.beep_ms.size();
+    return s;
+  }
+
+  const Snapshot& snap(const std::string& name) const { return snaps_.at(name); }
+
+  // The menu's bar: on which of the four rows 3..6 the reverse video stands.
+  static int barRow(const Snapshot& s) {
+    int found = 0;
+    for (int row = 3; row <= 6; ++row) {
+      if (s.reversed(row, 63)) {
+        found = found == 0 ? row : -1;
+      }
+    }
+    return found;
+  }
+
+  // The picture equals the lookup table of the window applied to the image.
+  static void expectPicture(const Snapshot& s, const std::vector<uint8_t>& image, int32_t level,
+                            int32_t width) {
+    viewer::DisplayLut lut{};
+    viewer::BuildDisplayLut(level, width, 16, lut);
+    for (int j = 0; j < 256; ++j) {
+      for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(s.pixel(141 + i, 326 - j), lut[image[static_cast<std::size_t>(j * 256 + i)]])
+            << "image row " << j << " column " << i;
+      }
+    }
+  }
+
+  static bool pictureEmpty(const Snapshot& s) {
+    for (int y = 71; y <= 326; ++y) {
+      for (int x = 141; x <= 396; ++x) {
+        if (s.pixel(x, y) != 0) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  Drive drive_;
+  host::ShiftJisConverter converter_;
+  std::unique_ptr<platform::Machine> machine_;
+  std::map<std::string, Snapshot> snaps_;
+  Snapshot final_;
+};
+
+TEST_F(Session, ColourCommandWalksTheScalesWithTheMenuStayingOnItsItem) {
+  run("DOWN RETURN SNAP s1 RETURN SNAP s2 RETURN SNAP s3 RETURN SNAP s4 RETURN SNAP s5");
+  const int want[] = {2, 3, 4, 5, 1};
+  for (int k = 0; k < 5; ++k) {
+    const Snapshot& s = snap("s" + std::to_string(k + 1));
+    EXPECT_EQ(s.scale, want[k]) << k;
+    EXPECT_EQ(barRow(s), 4) << k;
+    EXPECT_EQ(s.colour(4, 63), 7) << k;
+  }
+}
+
+TEST_F(Session, EndQuestionShowsSideArrowsAndNoBringsTheMenuBack) {
+  const bool ended =
+      run("SNAP menu ESC SNAP asked RIGHT RETURN SNAP back "
+          "DOWN DOWN DOWN RETURN RIGHT RETURN SNAP item4");
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(snap("menu").code(20, 62), 0x1E);
+  EXPECT_EQ(snap("menu").code(20, 66), 0x1F);
+  EXPECT_EQ(barRow(snap("menu")), 3);
+  const Snapshot& asked = snap("asked");
+  EXPECT_EQ(asked.code(20, 62), 0x1D);
+  EXPECT_EQ(asked.code(20, 66), 0x1C);
+  EXPECT_NE(asked.row(20).find("[YES/NO]"), std::string::npos) << asked.row(20);
+  const Snapshot& back = snap("back");
+  EXPECT_EQ(back.code(20, 62), 0x1E);
+  EXPECT_EQ(back.code(20, 66), 0x1F);
+  EXPECT_EQ(barRow(back), 3) << "the selection held ESC, which falls back to item 1";
+  EXPECT_EQ(barRow(snap("item4")), 6);
+}
+
+TEST_F(Session, YesEndsTheProgramAndGivesTheScreenBack) {
+  EXPECT_TRUE(run("ESC RETURN"));
+  EXPECT_EQ(machine_->textVram().lineCount(), 25);
+}
+
+TEST_F(Session, HelpOpensTheChooserOnTheDataDirectory) {
+  run("HELP SNAP chooser");
+  const Snapshot& s = snap("chooser");
+  EXPECT_NE(s.row(3).find("表示ﾌｧｲﾙ数[   4]"), std::string::npos) << s.row(3);
+  EXPECT_EQ(s.cells(4, 63, 17), "..       <DIR>   ") << s.row(4);
+  EXPECT_EQ(s.cells(5, 63, 17), "OLD      <DIR>   ");
+  EXPECT_EQ(s.cells(6, 63, 8), "A       ");
+  EXPECT_EQ(s.cells(7, 63, 8), "B       ");
+  EXPECT_EQ(s.cells(6, 71, 1), " ");
+  EXPECT_TRUE(s.reversed(4, 63));
+  EXPECT_NE(s.row(20).find("ﾃﾞｰﾀ･ﾌｧｲﾙ名 ["), std::string::npos) << s.row(20);
+  EXPECT_EQ(s.cells(20, 14, 14), "A:\\ECHODATA\\..");
+}
+
+TEST_F(Session, ChoosingAnImageDrawsItThroughTheWindowAndTheChooserReopensThere) {
+  run("RETURN DOWN DOWN RETURN SNAP shown RETURN SNAP again");
+  const Snapshot& shown = snap("shown");
+  expectPicture(shown, pattern(1), 128, 256);
+  EXPECT_EQ(shown.state.imageLoaded, 1);
+  EXPECT_EQ(std::string(shown.state.fileName.view().begin(), shown.state.fileName.view().end()),
+            "A.IMG        ");
+  EXPECT_EQ(barRow(shown), 3) << "the read status 0 puts the menu back on item 1";
+  EXPECT_NE(shown.row(1).find("A.IMG"), std::string::npos) << shown.row(1);
+  const Snapshot& again = snap("again");
+  EXPECT_TRUE(again.reversed(6, 63)) << "the row of the last choice is highlighted again";
+  EXPECT_FALSE(again.reversed(4, 63));
+}
+
+TEST_F(Session, AWindowSetBeforeAnyImageIsTheOneTheFirstImageIsDrawnThrough) {
+  run("DOWN DOWN RETURN HOME \"60\" RETURN HOME \"100\" RETURN RETURN SNAP set "
+      "UP UP RETURN DOWN DOWN DOWN RETURN SNAP shown");
+  const Snapshot& set = snap("set");
+  EXPECT_EQ(set.state.level, 60);
+  EXPECT_EQ(set.state.width, 100);
+  EXPECT_TRUE(pictureEmpty(set));
+  EXPECT_EQ(barRow(set), 5);
+  expectPicture(snap("shown"), pattern(2), 60, 100);
+}
+
+TEST_F(Session, DialogReturnsLeaveTheWindowAndAnEscapedValueWaitsForTheNextStart) {
+  run("RETURN DOWN DOWN RETURN "  // A.IMG on screen
+      "DOWN DOWN RETURN RETURN RETURN RETURN SNAP same "
+      "RETURN RETURN HOME \"200\" RETURN ESC SNAP escaped "
+      "RETURN RETURN RETURN RETURN SNAP started");
+  const Snapshot& same = snap("same");
+  EXPECT_EQ(same.state.level, 128);
+  EXPECT_EQ(same.state.width, 256);
+  expectPicture(same, pattern(1), 128, 256);
+  const Snapshot& escaped = snap("escaped");
+  EXPECT_EQ(escaped.state.width, 200);
+  expectPicture(escaped, pattern(1), 128, 256);
+  expectPicture(snap("started"), pattern(1), 128, 200);
+}
+
+TEST_F(Session, ChooserWalksUpIntoSubdirectoriesAndToTheDrives) {
+  drive_.file("ECHODATA/OLD/C.IMG", pattern(3));
+  drive_.file("ROOT.IMG", pattern(4));
+  const Drive c;
+  run("RETURN RETURN SNAP root RETURN DOWN RETURN SNAP old ESC RETURN HOME RETURN SNAP drives",
+      {platform::DriveMapping{'C', c.root()}});
+  const Snapshot& root = snap("root");
+  EXPECT_NE(root.row(3).find("[   2]"), std::string::npos) << root.row(3);
+  EXPECT_EQ(root.cells(4, 63, 8), "ECHODATA");
+  EXPECT_EQ(root.cells(5, 63, 8), "ROOT    ");
+  EXPECT_EQ(root.cells(20, 14, 13), "A:\\ECHODATA\\ ");
+  const Snapshot& old = snap("old");
+  EXPECT_EQ(old.cells(4, 63, 8), "..      ");
+  EXPECT_EQ(old.cells(5, 63, 8), "C       ");
+  EXPECT_EQ(old.cells(20, 14, 18), "A:\\ECHODATA\\OLD\\..");
+  const Snapshot& drives = snap("drives");
+  EXPECT_NE(drives.row(3).find("接続ﾄﾞﾗｲﾌﾞ数[  2]"), std::string::npos) << drives.row(3);
+  EXPECT_EQ(drives.cells(4, 63, 3), "A:\\");
+  EXPECT_EQ(drives.cells(5, 63, 3), "C:\\") << "drives that exist, in letter order";
+  EXPECT_TRUE(drives.reversed(4, 63)) << "the current drive";
+}
+
+TEST_F(Session, ATypedDriveAndNameIsMendedAndOpened) {
+  const Drive b;
+  b.file("X.IMG", pattern(5));
+  run("RETURN HOME \"b:x.img\" RETURN SNAP shown", {platform::DriveMapping{'B', b.root()}});
+  const Snapshot& shown = snap("shown");
+  EXPECT_EQ(std::string(shown.state.pathBuf.view().begin(), shown.state.pathBuf.view().begin() + 9),
+            "B:\\X.IMG ");
+  expectPicture(shown, pattern(5), 128, 256);
+}
+
+TEST_F(Session, ThreeHundredOfFourHundredEntriesAreListed) {
+  for (int i = 0; i < 400; ++i) {
+    drive_.file("MANY/F" + std::to_string(1000 + i) + ".IMG", {1});
+  }
+  run("RETURN HOME \"A:\\\\MANY\\\\\" RETURN SNAP many");
+  const Snapshot& s = snap("many");
+  EXPECT_NE(s.row(3).find("[ 300]"), std::string::npos) << s.row(3);
+  EXPECT_EQ(s.cells(4, 63, 8), "..      ");
+}
+
+// Files the viewer cannot read are reported, not drawn: the picture, its maximum line and its
+// name stay, and the menu comes back on item 1.
+TEST_F(Session, BrokenImagesAreReportedAndThePictureStays) {
+  drive_.file("ECHODATA/SHORT.IMG", std::vector<uint8_t>(1000, 9));
+  drive_.file("ECHODATA/EMPTY.IMG", {});
+  drive_.directory("ECHODATA/X.IMG");
+  ::mkfifo((drive_.root() / "ECHODATA/FIFO.IMG").c_str(), 0644);
+  const fs::path ro = drive_.file("ECHODATA/RO.IMG", pattern(6));
+  fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read);
+  const auto before = drive_.contents();
+  run("RETURN HOME \"A:\\\\ECHODATA\\\\A.IMG\" RETURN SNAP a "
+      "RETURN HOME \"A:\\\\ECHODATA\\\\SHORT.IMG\" RETURN SNAP short "
+      "RETURN HOME \"A:\\\\ECHODATA\\\\EMPTY.IMG\" RETURN SNAP empty "
+      "RETURN HOME \"A:\\\\ECHODATA\\\\FIFO.IMG\" RETURN SNAP fifo "
+      "HOME \"A:\\\\ECHODATA\\\\X.IMG\" RETURN SNAP xdir ESC "
+      "RETURN HOME \"A:\\\\ECHODATA\\\\RO.IMG\" RETURN SNAP ro");
+  const Snapshot& a = snap("a");
+  expectPicture(a, pattern(1), 128, 256);
+  for (const char* name : {"short", "empty"}) {
+    const Snapshot& s = snap(name);
+    EXPECT_EQ(s.state.fileName, a.state.fileName) << name;
+    EXPECT_EQ(s.state.maxCount, a.state.maxCount) << name;
+    EXPECT_EQ(barRow(s), 3) << name;
+    EXPECT_EQ(s.row(1), a.row(1)) << name;
+    EXPECT_EQ(s.indices, a.indices) << name;
+    EXPECT_EQ(s.beep_ms.back(), 1500) << name;
+  }
+  EXPECT_NE(snap("fifo").row(3).find("表示ﾌｧｲﾙ数"), std::string::npos)
+      << "a FIFO cannot be opened: the chooser lists the directory again";
+  EXPECT_EQ(snap("fifo").beep_ms.back(), 1500);
+  EXPECT_EQ(snap("xdir").beeps, snap("fifo").beeps + 1) << "a directory is no image either";
+  EXPECT_NE(snap("xdir").row(3).find("表示ﾌｧｲﾙ数"), std::string::npos);
+  expectPicture(snap("ro"), pattern(6), 128, 256);
+  EXPECT_EQ(drive_.contents(), before);
+}
+
+TEST_F(Session, AJapaneseHostNameIsListedInShiftJisAndOpened) {
+  drive_.file("ECHODATA/画像.IMG", pattern(7));
+  run("RETURN DOWN DOWN DOWN DOWN RETURN SNAP shown");
+  const Snapshot& shown = snap("shown");
+  EXPECT_NE(shown.row(1).find("画像.IMG"), std::string::npos) << shown.row(1);
+  expectPicture(shown, pattern(7), 128, 256);
+}
+
+}  // namespace
+}  // namespace yomitas
