@@ -25,19 +25,20 @@ namespace fs = std::filesystem;
 constexpr uint8_t kReturnScan = 0x1C;
 constexpr uint8_t kEscScan = 0x00;
 
-// A directory of `count` images of 65,536 bytes, removed at the end.
+// A drive holding `count` images of 65,536 bytes in `folder` (its root when empty), removed at
+// the end.
 class ImageFolder {
  public:
-  explicit ImageFolder(int count) {
+  explicit ImageFolder(int count, const std::string& folder = "ECHODATA") {
     std::string name = (fs::temp_directory_path() / "yomitas-bench-XXXXXX").string();
     root_ = ::mkdtemp(name.data());
-    fs::create_directories(root_ / "ECHODATA");
+    fs::create_directories(root_ / folder);
     std::vector<char> image(65536);
     for (std::size_t i = 0; i < image.size(); ++i) {
       image[i] = static_cast<char>(i * 7 + i / 256);
     }
     for (int k = 0; k < count; ++k) {
-      std::ofstream(root_ / "ECHODATA" / ("CT" + std::to_string(1000 + k) + ".IMG"),
+      std::ofstream(root_ / folder / ("CT" + std::to_string(1000 + k) + ".IMG"),
                     std::ios::binary)
           .write(image.data(), static_cast<std::streamsize>(image.size()));
     }
@@ -93,19 +94,24 @@ class TappingHost : public platform::Host {
   bool pressed_ = false;
 };
 
-// RETURN at every idle walks menu item 1, the chooser's remembered file, its picture, and the
-// menu again. Each second RETURN is the one on the file; its time runs until the program idles
-// again, with the picture drawn and the menu back.
+// RETURN at every idle, on a drive with its images at the root and no data directory: the first
+// RETURN opens the chooser on the drive list, the second lists A:\, the third chooses the first
+// image; from then on each pair is menu item 1 and the chooser's remembered image. The time of a
+// RETURN on the image runs until the program waits again, with the picture drawn and the menu
+// back.
 void BM_ReturnOnFileToPicture(benchmark::State& state) {
-  const ImageFolder folder(4);
+  const ImageFolder folder(4, "");
   platform::VirtualClock clock;
   platform::Machine machine(folder.settings(), clock);
   TappingHost host(clock, kReturnScan, 0x0D);
   int presses = 0;
-  std::chrono::steady_clock::time_point start;
   bool timing = false;
+  std::chrono::steady_clock::time_point start;
+  // The program acts on a key as soon as it is pressed and waits for its release only when it
+  // next reads a key, so the work runs from the press of the RETURN on the file to its release.
   host.on_press = [&] {
-    if (++presses % 2 == 0) {
+    ++presses;
+    if (presses >= 3 && presses % 2 == 1) {
       if (!state.KeepRunning()) {
         throw platform::PowerOff();
       }
