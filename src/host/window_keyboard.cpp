@@ -55,11 +55,8 @@ bool WindowKeyboard::keyDown(const SDL_KeyboardEvent& key, platform::Machine& ma
       machine.keyboard().repeat(scan_code, character);
       return true;
     }
-    machine.keyboard().press(scan_code, character);
+    pressKey(machine, scan_code, character);  // CTRL+C is a break as well
     held_[host] = scan_code;
-    if (sym == SDLK_c) {
-      machine.raiseBreak();
-    }
     return true;
   }
   pending_ = PendingKey{host, repeat};
