@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
 #include "host/page_files.h"
 #include "host/png_read.h"
 #include "platform/machine.h"
@@ -225,6 +226,37 @@ TEST(PageFiles, WritesNumberedPngAndPdfAtThePrintedSize) {
   EXPECT_EQ(text.str().substr(0, 5), "%PDF-");
   EXPECT_NE(text.str().find("/MediaBox [ 0 0 576 480 ]"), std::string::npos)
       << "8 inches by 6 2/3 inches";
+  const auto density = testing::readPngDensity(directory / "page-002.png");
+  EXPECT_TRUE(density.present);
+  EXPECT_EQ(density.x, 3150u) << "80 dots per inch";
+  EXPECT_EQ(density.y, 2362u) << "60 dots per inch";
+  EXPECT_EQ(density.unit, PNG_RESOLUTION_METER);
+  std::filesystem::remove_all(directory);
+}
+
+TEST(PageFiles, NumberingStopsAtTheLargestNumberWithAnError) {
+  const auto directory = std::filesystem::path(::testing::TempDir()) / "yomitas-pages-last";
+  PrintedPage page;
+  page.height_dots = 1;
+  page.dots.assign(640, 0);
+  for (const char* last_there : {"page-2147483646.png", "page-2147483647.pdf"}) {
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory / last_there) << "";
+    PageFiles pages(directory);
+    if (std::string(last_there) == "page-2147483646.png") {
+      EXPECT_EQ(pages.write(page), directory / "page-2147483647.png");
+    }
+    try {
+      pages.write(page);
+      ADD_FAILURE() << last_there << ": a page was written after page-2147483647";
+    } catch (const HostError& e) {
+      EXPECT_NE(std::string(e.what()).find("page-2147483647.png"), std::string::npos) << e.what();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      EXPECT_EQ(entry.path().filename().string().find("--"), std::string::npos) << entry.path();
+    }
+  }
   std::filesystem::remove_all(directory);
 }
 
