@@ -133,11 +133,21 @@ TEST(VirtualPrinter, AHardCopyStreamDecodesBackToTheScreensDots) {
   }
 }
 
-TEST(VirtualPrinter, TextAndKanjiPrintInTheCharacterGeneratorsGlyphs) {
+// Whether glyph dot (x, y) of a 16-row glyph printed at 1/120 inch falls on page row `row` from
+// its top: each page row of 1/60 inch holds glyph rows 2 * row and 2 * row + 1.
+bool glyphInk(const uint8_t* glyph, int bytes_per_row, int x, int row) {
+  bool ink = false;
+  for (const int r : {2 * row, 2 * row + 1}) {
+    ink = ink || (glyph[r * bytes_per_row + x / 8] & (0x80 >> (x % 8))) != 0;
+  }
+  return ink;
+}
+
+TEST(VirtualPrinter, TextAndKanjiPrintInTheCharacterGeneratorsGlyphsAndLinesDoNotOverlap) {
   PrinterRig rig;
   VirtualPrinter printer = rig.printer();
   Bytes stream;
-  append(stream, "AB\r\n\n");  // two line feeds of 1/6 inch: 20 dot rows
+  append(stream, "AB\r\nBA\r\n\n");  // three line feeds of 1/6 inch: 10 dot rows each
   append(stream,
          "\x1C"
          "B\x1BK\x30\x21\x1BH\x1C"
@@ -151,13 +161,17 @@ TEST(VirtualPrinter, TextAndKanjiPrintInTheCharacterGeneratorsGlyphs) {
   const auto a = cg.halfWidth('A');
   const auto b = cg.halfWidth('B');
   const auto kanji = cg.fullWidth(0x3021);
-  for (int r = 0; r < 16; ++r) {
+  for (int row = 0; row < 10; ++row) {
     for (int x = 0; x < 16; ++x) {
-      const uint8_t ank = x < 8 ? a[static_cast<std::size_t>(r)] : b[static_cast<std::size_t>(r)];
-      EXPECT_EQ(dotAt(page, x, r), (ank & (0x80 >> (x % 8))) != 0) << "ANK at " << x << ", " << r;
-      const bool kanji_bit =
-          (kanji[static_cast<std::size_t>(2 * r + x / 8)] & (0x80 >> (x % 8))) != 0;
-      EXPECT_EQ(dotAt(page, x, 20 + r), kanji_bit) << "kanji at " << x << ", " << r;
+      const auto& first = x < 8 ? a : b;
+      const auto& second = x < 8 ? b : a;
+      const bool in_glyph = row < 8;
+      EXPECT_EQ(dotAt(page, x, row), in_glyph && glyphInk(first.data(), 1, x % 8, row))
+          << "line 1 at " << x << ", " << row;
+      EXPECT_EQ(dotAt(page, x, 10 + row), in_glyph && glyphInk(second.data(), 1, x % 8, row))
+          << "line 2 at " << x << ", " << 10 + row;
+      EXPECT_EQ(dotAt(page, x, 30 + row), in_glyph && glyphInk(kanji.data(), 2, x, row))
+          << "kanji at " << x << ", " << 30 + row;
     }
   }
   EXPECT_EQ(printer.skippedBytes(), 0u);
