@@ -20,10 +20,11 @@ platform::MachineSettings machineSettings(const HostOptions& options);
 // it ends through function 4Ch.
 int runProgram(platform::Machine& machine, const Program& program);
 
-// Reads and checks the key script first (a malformed one gives status 2 and a message on err
-// with its line and column); writes final.* into --out however the run ends. Throws HostError on
-// failures of output.
-int runHeadless(const HostOptions& options, const Program& program, std::istream& standard_input,
+// Reads and checks the key script first, from a file or from the descriptor standard_input (a
+// malformed one gives status 2 and a message on err with its line and column); writes final.*
+// into --out however the run ends, SIGTERM and SIGINT too, even while the script is read. Throws
+// HostError on failures of input or output.
+int runHeadless(const HostOptions& options, const Program& program, int standard_input,
                 std::ostream& err);
 
 // Throws HostError when there is no display.

@@ -42,8 +42,7 @@ struct HeadlessSession {
   ~HeadlessSession() { fs::remove_all(directory); }
   int operator()(const std::string& script, const Program& program) {
     std::ofstream(options.keys) << script;
-    std::istringstream no_input;
-    return runHeadless(options, program, no_input, err);
+    return runHeadless(options, program, -1, err);  // the script is a file: no standard input
   }
   fs::path directory;
   HostOptions options;
@@ -186,7 +185,7 @@ TEST(HeadlessRun, DumpsReplaceLinksInOutAndNeverWriteThroughThem) {
   for (const auto& file : files)
     fs::create_symlink(victim, out / file);
   ASSERT_EQ(run("\"x\"", [](Machine& m) { m.readKey(); }), 0) << run.err.str();
-  EXPECT_EQ(readFile(victim), "keep");
+  EXPECT_TRUE(readFile(victim) == "keep") << "the links' target is untouched";
   std::vector<std::string> listed;
   for (const auto& entry : fs::directory_iterator(out)) {
     listed.push_back(entry.path().filename().string());
