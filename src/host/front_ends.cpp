@@ -65,6 +65,27 @@ std::optional<std::string> readScript(const std::string& keys, int standard_inpu
   return std::nullopt;
 }
 
+// The non-blank lines of the text screen, as the dumps show them, without the function-key line.
+// The window closes when the program ends, so what it said on ending with an error (the machine
+// test's refusal) goes to standard error instead.
+void reportScreenText(const platform::Machine& machine, std::ostream& err) {
+  ShiftJisConverter converter;
+  std::string text = screenText(machine, converter);
+  if (machine.textVram().functionKeyLineShown()) {
+    text.erase(text.rfind('\n', text.size() - 2) + 1);  // the last row is MS-DOS's key labels
+  }
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    std::string row = text.substr(at, end - at);
+    row.erase(row.find_last_not_of(' ') + 1);  // all of a blank row
+    if (!row.empty()) {
+      err << row << "\n";
+    }
+    at = end + 1;
+  }
+}
+
 }  // namespace
 
 platform::MachineSettings machineSettings(const HostOptions& options) {
@@ -130,6 +151,9 @@ int runWindow(const HostOptions& options, const Program& program, std::ostream& 
                                                 }});
   machine.setHost(&window);
   const int status = runProgram(machine, program);
+  if (status != exit_status::kOk) {
+    reportScreenText(machine, err);
+  }
   printer.powerOff();
   return status;
 }

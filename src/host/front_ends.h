@@ -27,7 +27,8 @@ int runProgram(platform::Machine& machine, const Program& program);
 int runHeadless(const HostOptions& options, const Program& program, int standard_input,
                 std::ostream& err);
 
-// Throws HostError when there is no display.
+// When the program ends with a status other than 0 (the machine test's refusal), what it left on
+// the text screen is written to err. Throws HostError when there is no display.
 int runWindow(const HostOptions& options, const Program& program, std::ostream& err);
 
 }  // namespace yomitas::host
