@@ -40,12 +40,13 @@ constexpr const char* kScriptAndStatus = R"(
 Key script (--headless --keys FILE|-): UTF-8, tokens between blanks or new lines, # comments.
   ESC RETURN BS TAB SPACE XFER NFER ROLLUP ROLLDOWN INS DEL UP LEFT RIGHT DOWN HOME HELP
   STOP COPY F1..F10  tap a key (released at the next idle); NAME*N taps it N times;
-                     SHIFT+NAME, CTRL+NAME with the modifier held
+                     SHIFT+NAME, CTRL+NAME with the modifier held; SHIFT+C, CTRL+C
+                     with a character C of the JIS keyboard (CTRL+A, SHIFT+1)
   "text"             typed in one burst (\" and \\ escape)
   HOLD NAME, RELEASE NAME      keep a key down across idles, let it go
   MOUSE LEFT|RIGHT|BOTH        click; MOUSE MOVE DX DY in screen pixels (+y down)
-  WAIT MS                      let time pass on the virtual clock
-  SNAP NAME                    write NAME.png .txt .idx.pgm .json into --out
+  WAIT MS                      let time pass on the virtual clock (at most a day)
+  SNAP NAME                    write NAME.png .txt .idx.pgm .json into --out (not final)
   The end of the script switches the machine off; final.* is written whenever a run ends.
 
 Exit status: 0 the program ended or the machine was switched off; 1 any other failure;
