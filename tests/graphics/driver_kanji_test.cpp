@@ -99,12 +99,15 @@ TEST(GdKanji, CodesThatNameTheSameGlyphDrawTheSamePixels) {
   }
 }
 
+// The Shift-JIS code is turned into JIS in the driver's copy only. The block is a writable
+// object, as the call layer's is, so a driver that wrote its copy back would show here.
 TEST(GdKanji, LeavesTheCallersBlockAsItWas) {
   DriverFixture f;
-  const GraphicsParamBlock block = kanjiBlock(40, 40, 0x889F, kXor, 15, 0);
+  GraphicsParamBlock block = kanjiBlock(40, 40, 0x889F, kXor, 15, 0);
   const GraphicsParamBlock before = block;
-  f.call(GD_KANJI, block);
+  f.driver.gdrvCall(GD_KANJI, block);
   EXPECT_EQ(block, before);
+  EXPECT_EQ(block.word(4), 0x889F);
 }
 
 TEST(GdKanji, CombinesEachPlaneFromTheGlyphTheColoursAndTheScreen) {
