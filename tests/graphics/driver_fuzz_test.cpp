@@ -130,7 +130,7 @@ bool paletteIsTheLiveOne(const GraphicsDriver& driver, const GraphicsVram& vram)
   return true;
 }
 
-// Machine memory, apart from the given ranges, as it was.
+// A copy of the whole of machine memory.
 std::vector<uint8_t> memoryOf(const platform::Machine& machine) {
   const auto bytes = machine.memory().span(platform::FarPointer{0, 0}, platform::Memory::kSize);
   return {bytes.begin(), bytes.end()};
@@ -142,6 +142,8 @@ bool isDriverBiosByte(std::size_t address) {
          address <= platform::bios_area::kPatternWord + 1;
 }
 
+// Empty when memory is as it was outside the driver's BIOS bytes and the open range; else the
+// first changed address.
 std::string memoryChange(const std::vector<uint8_t>& before, const platform::Machine& machine,
                          uint32_t open_from, uint32_t open_bytes) {
   const std::vector<uint8_t> after = memoryOf(machine);
