@@ -109,7 +109,8 @@ class Tree {
       }
     }
     for (const auto& entry : fs::recursive_directory_iterator(base_.path())) {
-      if (entry.is_regular_file() && !entry.is_symlink()) {
+      std::error_code error;
+      if (fs::is_regular_file(entry.symlink_status(error))) {
         files_.emplace_back(entry.path(), contents(entry.path()));
       }
     }
@@ -166,7 +167,11 @@ bool wellFormed(const FileEntry& line) {
       return false;
     }
   }
-  const std::string info(line.begin() + 9, line.end());
+  // The information column and the blank that pads the line.
+  const std::string info(line.begin() + 9, line.end() - 1);
+  if (line[18] != ' ') {
+    return false;
+  }
   if (dir) {
     return info == " <DIR>   ";
   }
