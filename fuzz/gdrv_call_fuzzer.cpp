@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,19 +56,25 @@ bool insideView(const ViewPort& view, int x, int y) {
          y >= std::max<int>(view.y1, 0) && y <= std::min<int>(view.y2, GraphicsVram::kHeight - 1);
 }
 
-// Every changed bit of the page lies inside the view.
+// Every changed bit of the page lies inside the view. Rows that did not change are passed over
+// whole, which keeps a long sequence of calls fast.
 bool changedOnlyInside(const GraphicsVram& before, const GraphicsVram& after, int page,
                        const ViewPort& view) {
+  constexpr int kRowBytes = GraphicsVram::kBytesPerRow;
   for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
-    const auto& old_plane = before.plane(page, k);
-    const auto& new_plane = after.plane(page, k);
-    for (int offset = 0; offset < GraphicsVram::kPlaneBytes; ++offset) {
-      const uint8_t changed = old_plane[offset] ^ new_plane[offset];
-      for (int bit = 0; bit < 8 && changed != 0; ++bit) {
-        const int x = offset % GraphicsVram::kBytesPerRow * 8 + (7 - bit);
-        const int y = offset / GraphicsVram::kBytesPerRow;
-        if ((changed >> bit & 1) != 0 && !insideView(view, x, y)) {
-          return false;
+    const uint8_t* old_plane = before.plane(page, k).data();
+    const uint8_t* new_plane = after.plane(page, k).data();
+    for (int y = 0; y < GraphicsVram::kHeight; ++y) {
+      const int row = y * kRowBytes;
+      if (std::memcmp(old_plane + row, new_plane + row, kRowBytes) == 0) {
+        continue;
+      }
+      for (int column = 0; column < kRowBytes; ++column) {
+        const int changed = old_plane[row + column] ^ new_plane[row + column];
+        for (int bit = 0; bit < 8; ++bit) {
+          if ((changed >> bit & 1) != 0 && !insideView(view, column * 8 + (7 - bit), y)) {
+            return false;
+          }
         }
       }
     }
