@@ -86,13 +86,16 @@ void print(Console& console, const TextVram& vram, FuzzInput& in) {
   const Screen before(vram);
   console.txtPrint(row, column, text, colour, bits);
   const Screen after(vram);
+  // Rows and columns far off the screen wrap in 16 bits, as the program's arithmetic did.
+  const int held_row = yomitas::console::heldFromOneBased(row);
+  const int held_column = yomitas::console::heldFromOneBased(column);
   for (int r = 0; r < kRows; ++r) {
-    check(r == row - 1 || before.rowEqual(after, r), "txtPrint changed another row");
+    check(r == held_row || before.rowEqual(after, r), "txtPrint changed another row");
   }
-  const bool fits = row >= 1 && row <= kRows && column >= 1 &&
-                    column - 1 + static_cast<int32_t>(text.size()) <= kColumns;
-  if (console.state().output_device == 1 && fits && oneByteText(text)) {
-    check(readsBack(vram, row - 1, column - 1, text, console.state().positioned.value),
+  const bool fits = held_row >= 0 && held_row < kRows && held_column >= 0 &&
+                    held_column + static_cast<int>(text.size()) <= kColumns;
+  if (fits && oneByteText(text)) {
+    check(readsBack(vram, held_row, held_column, text, console.state().positioned.value),
           "txtPrint's text does not read back");
   }
 }
