@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "host/host_error.h"
 #include "host/png_file.h"
+#include "host/replace_file.h"
 #include "platform/pc98_charset.h"
 #include "platform/sjis.h"
 
@@ -173,8 +173,10 @@ DumpWriter::DumpWriter(std::filesystem::path directory) : directory_(std::move(d
 
 void DumpWriter::write(const platform::Machine& machine, std::string_view name) {
   const std::string base(name);
-  writePng(directory_ / (base + ".png"), FrameComposer::kWidth, FrameComposer::kHeight,
-           PngFormat::kRgb, compositeRgb(machine));
+  const auto png = encodePng(FrameComposer::kWidth, FrameComposer::kHeight, PngFormat::kRgb,
+                             compositeRgb(machine));
+  writeFile(directory_ / (base + ".png"),
+            std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   writeFile(directory_ / (base + ".txt"), screenText(machine, converter_));
   const auto pgm = indexPgm(machine);
   writeFile(directory_ / (base + ".idx.pgm"),
@@ -182,13 +184,9 @@ void DumpWriter::write(const platform::Machine& machine, std::string_view name) 
   writeFile(directory_ / (base + ".json"), screenJson(machine).dump(1) + "\n");
 }
 
+// A new file renamed into place: a link in --out is replaced, never written through.
 void DumpWriter::writeFile(const std::filesystem::path& path, std::string_view bytes) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
-  }
+  replaceFile(path, bytes);
 }
 
 }  // namespace yomitas::host

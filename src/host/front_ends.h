@@ -20,13 +20,15 @@ platform::MachineSettings machineSettings(const HostOptions& options);
 // it ends through function 4Ch.
 int runProgram(platform::Machine& machine, const Program& program);
 
-// Reads and checks the key script first (a malformed one gives status 2 and a message on err
-// with its line and column); writes final.* into --out however the run ends. Throws HostError on
-// failures of output.
-int runHeadless(const HostOptions& options, const Program& program, std::istream& standard_input,
+// Reads and checks the key script first, from a file or from the descriptor standard_input (a
+// malformed one gives status 2 and a message on err with its line and column); writes final.*
+// into --out however the run ends, SIGTERM and SIGINT too, even while the script is read. Throws
+// HostError on failures of input or output.
+int runHeadless(const HostOptions& options, const Program& program, int standard_input,
                 std::ostream& err);
 
-// Throws HostError when there is no display.
+// When the program ends with a status other than 0 (the machine test's refusal), what it left on
+// the text screen is written to err. Throws HostError when there is no display.
 int runWindow(const HostOptions& options, const Program& program, std::ostream& err);
 
 }  // namespace yomitas::host

@@ -1,8 +1,6 @@
 #include "host/headless_runner.h"
 
-#include "host/jis_layout.h"
 #include "host/key_press.h"
-#include "platform/sjis.h"
 
 namespace yomitas::host {
 namespace {
@@ -11,6 +9,9 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace
 
@@ -50,37 +51,17 @@ bool HeadlessRunner::releaseTapped(platform::Machine& machine) {
 }
 
 bool HeadlessRunner::typePending(platform::Machine& machine) {
-  if (pending_text_.empty()) {
+  if (typed_.empty()) {
     return false;
   }
   // The rest of a long text goes in as the program takes keys; a program that took none since
   // the last idle loses it, as a full key buffer would.
-  if (machine.keyboard().size() >= buffer_after_stuffing_) {
-    pending_text_.clear();
+  if (!typed_.keysTaken(machine.keyboard())) {
+    typed_.clear();
     return true;
   }
-  stuffWhatFits(machine);
+  typed_.stuffWhatFits(machine.keyboard());
   return true;
-}
-
-void HeadlessRunner::stuffWhatFits(platform::Machine& machine) {
-  auto& keyboard = machine.keyboard();
-  while (!pending_text_.empty()) {
-    // A double-byte character goes in whole, lead and trail together.
-    const std::size_t unit =
-        platform::isSjisLead(pending_text_.front()) && pending_text_.size() > 1 ? 2 : 1;
-    if (keyboard.size() + unit > platform::Keyboard::kBufferSize) {
-      break;
-    }
-    // ASCII carries the scan code of its key, as typed; kana and kanji bytes carry none.
-    const uint8_t first = pending_text_.front();
-    const uint8_t scan_code = unit == 1 && first < 0x80 ? jisScanFor(first).value_or(0) : 0;
-    for (std::size_t i = 0; i < unit; ++i) {
-      keyboard.stuff({scan_code, pending_text_.front()});
-      pending_text_.pop_front();
-    }
-  }
-  buffer_after_stuffing_ = keyboard.size();
 }
 
 void HeadlessRunner::play(const ScriptStep& step, platform::Machine& machine) {
@@ -94,8 +75,8 @@ void HeadlessRunner::play(const ScriptStep& step, platform::Machine& machine) {
                    tapped_keys_.push_back(tap.scan);
                  },
                  [&](const TypeText& text) {
-                   pending_text_.assign(text.bytes.begin(), text.bytes.end());
-                   stuffWhatFits(machine);
+                   typed_.clear();
+                   typed_.type(text.bytes, machine.keyboard());
                  },
                  [&](const HoldKey& hold) { pressKey(machine, hold.scan, hold.character); },
                  [&](const ReleaseKey& release) { machine.keyboard().release(release.scan); },

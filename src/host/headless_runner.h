@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/key_script.h"
+#include "host/typed_text.h"
 #include "platform/machine.h"
 
 namespace yomitas::host {
@@ -35,7 +35,6 @@ class HeadlessRunner final : public platform::Host {
   bool releaseTapped(platform::Machine& machine);
   bool typePending(platform::Machine& machine);
   void play(const ScriptStep& step, platform::Machine& machine);
-  void stuffWhatFits(platform::Machine& machine);
 
   std::vector<ScriptStep> steps_;
   platform::VirtualClock& clock_;
@@ -44,8 +43,7 @@ class HeadlessRunner final : public platform::Host {
   std::size_t next_ = 0;
   std::vector<uint8_t> tapped_keys_;  // scan codes to release at the next idle
   bool mouse_clicked_ = false;
-  std::deque<uint8_t> pending_text_;  // typed bytes that did not fit in the key buffer yet
-  std::size_t buffer_after_stuffing_ = 0;
+  TypedText typed_;  // typed bytes that did not fit in the key buffer yet
 };
 
 }  // namespace yomitas::host

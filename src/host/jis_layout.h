@@ -27,18 +27,38 @@ inline constexpr JisKey kJisKeys[] = {
     {'.', '>', 0x31}, {'/', '?', 0x32},  {'_', 0, 0x33},    {' ', 0, 0x34},
 };
 
-// The scan code of the key that types an ASCII character, or nothing.
-constexpr std::optional<uint8_t> jisScanFor(uint8_t character) {
+// The key that types an ASCII character, unshifted or with SHIFT, or nothing.
+constexpr std::optional<JisKey> findJisKey(uint8_t character) {
   if (character == 0) {
     return std::nullopt;
   }
   for (const JisKey& key : kJisKeys) {
     if (static_cast<uint8_t>(key.plain) == character ||
         static_cast<uint8_t>(key.shifted) == character) {
-      return key.scan;
+      return key;
     }
   }
   return std::nullopt;
+}
+
+// The scan code of the key that types an ASCII character, or nothing.
+constexpr std::optional<uint8_t> jisScanFor(uint8_t character) {
+  if (const auto key = findJisKey(character)) {
+    return key->scan;
+  }
+  return std::nullopt;
+}
+
+// The character a key gives with SHIFT held; a key with nothing shifted gives its own.
+constexpr uint8_t shiftedCharacter(const JisKey& key) {
+  return static_cast<uint8_t>(key.shifted != 0 ? key.shifted : key.plain);
+}
+
+// The character a key gives with CTRL held: the letters and @ [ yen ] ^ _ give their control
+// codes 00h-1Fh (CTRL+A is 01h, CTRL+[ is ESC); digits, punctuation and SPACE give their own.
+constexpr uint8_t controlCharacter(const JisKey& key) {
+  const auto plain = static_cast<uint8_t>(key.plain);
+  return plain >= 0x40 ? static_cast<uint8_t>(plain & 0x1F) : plain;
 }
 
 }  // namespace yomitas::host

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "host/jis_layout.h"
 #include "host/named_keys.h"
 #include "host/shift_jis.h"
 
@@ -13,6 +14,12 @@ constexpr int kMaxRepeat = 1000;
 constexpr int64_t kMaxWaitMs = 24LL * 60 * 60 * 1000;
 constexpr int kMaxMovePx = 10000;
 constexpr std::size_t kMaxSnapName = 64;
+// A token echoed in a message is cut to this many characters, so that a runaway token (a missing
+// blank, a pasted file) still gives a message that fits on a line.
+constexpr std::size_t kMaxEchoed = 40;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The end of the run writes final.*; a snapshot of that name would be overwritten by it.
+constexpr std::u32string_view kFinalDumpName = U"final";
 
 struct Token {
   std::u32string text;
@@ -27,6 +34,14 @@ std::string utf8Of(std::u32string_view text) {
     appendUtf8(out, c);
   }
   return out;
+}
+
+// A token as a message shows it: in full when short, else its start and an ellipsis.
+std::string echoed(std::u32string_view text) {
+  if (text.size() <= kMaxEchoed) {
+    return utf8Of(text);
+  }
+  return utf8Of(text.substr(0, kMaxEchoed)) + "...";
 }
 
 bool isBlank(char32_t c) {
@@ -187,25 +202,31 @@ class Parser {
     } else if (word == "WAIT") {
       const Token& ms = operand("WAIT needs a time in milliseconds");
       const auto value = wholeNumber(ms.text, false);
-      if (!value || *value > kMaxWaitMs)
+      if (!value)
         fail(ms, "WAIT needs a time in milliseconds");
+      if (*value > kMaxWaitMs)
+        fail(ms, "WAIT is too long: at most " + std::to_string(kMaxWaitMs) + " ms (24 hours)");
       add<Wait>(*value);
     } else if (word == "SNAP") {
       const std::string message = "SNAP needs a name of letters, digits, '-' and '_'";
       const Token& name = operand(message);
       if (!isSnapName(name.text))
         fail(name, message);
+      if (name.text == kFinalDumpName)
+        fail(name, "SNAP final is taken: the end of the run writes final.*");
       add<Snap>(utf8Of(name.text));
     } else {
       tap(token);
     }
   }
 
-  NamedKey keyNamed(const Token& token) {
-    const std::string name = utf8Of(token.text);
-    const auto key = findNamedKey(name);
+  NamedKey keyNamed(const Token& token) { return keyNamed(token, token.text); }
+
+  // The key called `name`; a fault is placed at `token`.
+  NamedKey keyNamed(const Token& token, std::u32string_view name) {
+    const auto key = findNamedKey(utf8Of(name));
     if (!key)
-      fail(token, "unknown key name \"" + name + "\"");
+      fail(token, "unknown key name \"" + echoed(name) + "\"");
     return *key;
   }
 
@@ -230,12 +251,30 @@ class Parser {
         break;
       }
     }
-    const NamedKey key = keyNamed(Token{expression, token.line, token.column, false});
-    if (modifier != 0 && isModifier(key.scan)) {
-      fail(token, "a modifier goes with a key name, not with another modifier");
+    const TapKey key =
+        modifier != 0 ? withModifier(modifier, Token{expression, token.line, token.column, false})
+                      : plainTap(keyNamed(token, expression));
+    steps_.insert(steps_.end(), static_cast<std::size_t>(count), ScriptStep(key));
+  }
+
+  static TapKey plainTap(const NamedKey& key) { return TapKey{key.scan, key.character, 0}; }
+
+  // SHIFT+ or CTRL+ with a key name or with one character of the JIS layout, which names the key
+  // that types it (CTRL+A, SHIFT+1): the key gives what it gives with that modifier held.
+  TapKey withModifier(uint8_t modifier, const Token& key_token) {
+    const std::u32string& name = key_token.text;
+    if (name.size() == 1 && name[0] < 0x80) {
+      if (const auto key = findJisKey(static_cast<uint8_t>(name[0]))) {
+        const uint8_t character =
+            modifier == scan::kShift ? shiftedCharacter(*key) : controlCharacter(*key);
+        return TapKey{key->scan, character, modifier};
+      }
     }
-    steps_.insert(steps_.end(), static_cast<std::size_t>(count),
-                  ScriptStep(TapKey{key.scan, key.character, modifier}));
+    const NamedKey key = keyNamed(key_token);
+    if (isModifier(key.scan)) {
+      fail(key_token, "a modifier goes with a key name, not with another modifier");
+    }
+    return TapKey{key.scan, key.character, modifier};
   }
 
   void mouse() {
@@ -301,6 +340,9 @@ std::pair<int, int> endOf(std::u32string_view text) {
 }  // namespace
 
 std::vector<ScriptStep> parseKeyScript(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) {
+    text.remove_prefix(kByteOrderMark.size());  // as editors on Windows save UTF-8
+  }
   std::size_t bad_at = 0;
   const auto decoded = decodeUtf8(text, bad_at);
   if (!decoded) {

@@ -1,5 +1,7 @@
 // The yomitas executable: reads the command line, then runs the viewer program on the stand-in
 // machine in a window or headless. Exit statuses are listed in options.h and in --help.
+#include <unistd.h>
+
 #include <exception>
 #include <iostream>
 
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
     system.run();
   };
   try {
-    return line.options.headless ? host::runHeadless(line.options, program, std::cin, std::cerr)
+    return line.options.headless ? host::runHeadless(line.options, program, STDIN_FILENO, std::cerr)
                                  : host::runWindow(line.options, program, std::cerr);
   } catch (const std::exception& error) {
     std::cerr << "yomitas: " << error.what() << "\n";

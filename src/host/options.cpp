@@ -2,7 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <set>
@@ -36,12 +40,13 @@ constexpr const char* kScriptAndStatus = R"(
 Key script (--headless --keys FILE|-): UTF-8, tokens between blanks or new lines, # comments.
   ESC RETURN BS TAB SPACE XFER NFER ROLLUP ROLLDOWN INS DEL UP LEFT RIGHT DOWN HOME HELP
   STOP COPY F1..F10  tap a key (released at the next idle); NAME*N taps it N times;
-                     SHIFT+NAME, CTRL+NAME with the modifier held
+                     SHIFT+NAME, CTRL+NAME with the modifier held; SHIFT+C, CTRL+C
+                     with a character C of the JIS keyboard (CTRL+A, SHIFT+1)
   "text"             typed in one burst (\" and \\ escape)
   HOLD NAME, RELEASE NAME      keep a key down across idles, let it go
   MOUSE LEFT|RIGHT|BOTH        click; MOUSE MOVE DX DY in screen pixels (+y down)
-  WAIT MS                      let time pass on the virtual clock
-  SNAP NAME                    write NAME.png .txt .idx.pgm .json into --out
+  WAIT MS                      let time pass on the virtual clock (at most a day)
+  SNAP NAME                    write NAME.png .txt .idx.pgm .json into --out (not final)
   The end of the script switches the machine off; final.* is written whenever a run ends.
 
 Exit status: 0 the program ended or the machine was switched off; 1 any other failure;
@@ -65,6 +70,12 @@ platform::DriveMapping parseDrive(const std::string& mapping) {
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error)) {
     throw UsageError{"--drive " + mapping + ": " + directory.string() + " is not a directory"};
+  }
+  // The program lists and opens files there: a directory it cannot read is refused now.
+  std::filesystem::directory_iterator listing(directory, error);
+  if (error) {
+    throw UsageError{"--drive " + mapping + ": " + directory.string() +
+                     " cannot be read: " + error.message()};
   }
   return {letter, std::filesystem::absolute(directory)};
 }
@@ -102,6 +113,61 @@ std::string shiftJisPath(const std::string& utf8) {
     bytes.append(sjis.begin(), sjis.end());
   }
   return bytes;
+}
+
+// The nearest of the path and its parents that exists (the current directory for a relative path
+// none of whose parents exist).
+std::filesystem::path nearestExisting(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path at = path;
+  while (!at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error))) {
+    at = at.parent_path();
+  }
+  return at.empty() ? std::filesystem::path(".") : at;
+}
+
+std::string writeProblem(const std::filesystem::path& path) {
+  return ::access(path.c_str(), W_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
+}
+
+// --pages: a directory that can be written, or one that can be created where its nearest existing
+// parent is a directory that can be written.
+void checkPagesDirectory(const std::filesystem::path& pages) {
+  const std::filesystem::path existing = nearestExisting(pages);
+  std::error_code error;
+  if (!std::filesystem::is_directory(existing, error)) {
+    throw UsageError{"--pages " + pages.string() + ": " + existing.string() +
+                     " is not a directory"};
+  }
+  if (const std::string problem = writeProblem(existing); !problem.empty()) {
+    throw UsageError{"--pages " + pages.string() + ": " + existing.string() +
+                     " cannot be written: " + problem};
+  }
+}
+
+// --printer: a file that can be appended to, or one that can be made in an existing directory.
+void checkPrinterFile(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (std::filesystem::exists(status)) {
+    if (std::filesystem::is_directory(status)) {
+      throw UsageError{"--printer " + file.string() + ": is a directory"};
+    }
+    if (::access(file.c_str(), W_OK) != 0) {
+      throw UsageError{"--printer " + file.string() +
+                       ": cannot be written: " + std::strerror(errno)};
+    }
+    return;
+  }
+  const std::filesystem::path parent =
+      file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  if (!std::filesystem::is_directory(parent, error)) {
+    throw UsageError{"--printer " + file.string() + ": " + parent.string() + " is not a directory"};
+  }
+  if (const std::string problem = writeProblem(parent); !problem.empty()) {
+    throw UsageError{"--printer " + file.string() + ": " + parent.string() +
+                     " cannot be written: " + problem};
+  }
 }
 
 }  // namespace
@@ -176,6 +242,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
     }
     o.drives = drivesFrom(drive_specs);
     o.program_path = shiftJisPath(o.program_path);
+    checkPagesDirectory(pages);
+    if (!printer_file.empty()) {
+      checkPrinterFile(printer_file);
+    }
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, out, err);
     line.run = false;

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@ namespace {
 constexpr double kPointsPerInch = 72.0;
 constexpr double kDotsPerInchAcross = 80.0;
 constexpr double kDotsPerInchDown = 60.0;
+constexpr double kMetresPerInch = 0.0254;
+constexpr int kLastNumber = std::numeric_limits<int>::max();
+
+constexpr uint32_t dotsPerMetre(double dots_per_inch) {
+  return static_cast<uint32_t>(dots_per_inch / kMetresPerInch + 0.5);
+}
+
+// The dot pitch in the PNG, so that a viewer that honours it shows the page as the PDF does.
+constexpr PngPixelDensity kPageDensity{dotsPerMetre(kDotsPerInchAcross),
+                                       dotsPerMetre(kDotsPerInchDown)};
 
 std::string pageName(int number, const char* extension) {
   char name[32];
@@ -26,7 +37,7 @@ std::string pageName(int number, const char* extension) {
 
 }  // namespace
 
-int PageFiles::firstFreeNumber() const {
+int64_t PageFiles::firstFreeNumber() const {
   int highest = 0;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {
@@ -40,7 +51,7 @@ int PageFiles::firstFreeNumber() const {
       highest = std::max(highest, number);
     }
   }
-  return highest + 1;
+  return int64_t{highest} + 1;
 }
 
 std::filesystem::path PageFiles::write(const PrintedPage& page) {
@@ -52,13 +63,17 @@ std::filesystem::path PageFiles::write(const PrintedPage& page) {
     }
     next_number_ = firstFreeNumber();
   }
-  const int number = next_number_++;
+  if (next_number_ > kLastNumber) {
+    throw HostError("no page number left in --pages " + directory_.string() + ": " +
+                    pageName(kLastNumber, "png") + " is there");
+  }
+  const int number = static_cast<int>(next_number_++);
   std::vector<uint8_t> grey(page.dots.size());
   for (std::size_t i = 0; i < grey.size(); ++i) {
     grey[i] = page.dots[i] ? 0x00 : 0xFF;
   }
   const auto png = directory_ / pageName(number, "png");
-  writePng(png, PrintedPage::kWidthDots, page.height_dots, PngFormat::kGrey, grey);
+  writePng(png, PrintedPage::kWidthDots, page.height_dots, PngFormat::kGrey, grey, kPageDensity);
   writePdf(directory_ / pageName(number, "pdf"), page);
   return png;
 }

@@ -177,12 +177,15 @@ void VirtualPrinter::reset() {
 }
 
 void VirtualPrinter::drawGlyph(const uint8_t* rows, int bytes_per_row) {
-  for (int r = 0; r < 16; ++r) {
+  // The head prints a character's 16 rows at 1/120 inch, so that they fit in the default line of
+  // 20/120 inch; on the page's 1/60-inch rows each row lands in the one that holds it.
+  for (int r = 0; r < kGlyphRows; ++r) {
+    const int y = static_cast<int>((y_120_ + r) / 2);
     for (int b = 0; b < bytes_per_row; ++b) {
       const uint8_t bits = rows[r * bytes_per_row + b];
       for (int x = 0; x < 8; ++x) {
         if (bits & (0x80 >> x)) {
-          plot(x_dots_ + b * 8 + x, dotRow() + r);
+          plot(x_dots_ + b * 8 + x, y);
         }
       }
     }

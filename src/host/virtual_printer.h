@@ -1,6 +1,7 @@
 // The virtual printer: an 8-dot dot-matrix printer that decodes the byte stream the program sends
 // (8-dot bit images, line-feed pitch, CR, LF, FF, the initialisation and the kanji in/out
 // sequences, text in the 8 x 16 font) onto pages of dots, 1/80 inch across and 1/60 inch down.
+// Text rows are printed at 1/120 inch, two to a page row, so a line of text fits in 1/6 inch.
 // A page ends with FF, or at power-off when it holds dots; unknown bytes are skipped and counted.
 #pragma once
 
@@ -40,6 +41,7 @@ class VirtualPrinter {
 
   static constexpr int kDefaultPitch120 = 20;  // 1/6 inch
   static constexpr int kMaxHeightDots = 32767;
+  static constexpr int kGlyphRows = 16;  // printed at 1/120 inch each
 
   void text(uint8_t byte);
   void escape(uint8_t byte);

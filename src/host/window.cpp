@@ -111,7 +111,7 @@ unsigned long Window::x11Window() const {
 
 void Window::pump(platform::Machine& machine) {
   tone_->update(machine.buzzer().sounding(), machine.clock().nowMs());
-  bool delivered = false;
+  bool delivered = keyboard_.typeWaiting(machine);
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     delivered = handle(event, machine) || delivered;

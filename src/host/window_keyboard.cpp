@@ -55,11 +55,8 @@ bool WindowKeyboard::keyDown(const SDL_KeyboardEvent& key, platform::Machine& ma
       machine.keyboard().repeat(scan_code, character);
       return true;
     }
-    machine.keyboard().press(scan_code, character);
+    pressKey(machine, scan_code, character);  // CTRL+C is a break as well
     held_[host] = scan_code;
-    if (sym == SDLK_c) {
-      machine.raiseBreak();
-    }
     return true;
   }
   pending_ = PendingKey{host, repeat};
@@ -91,7 +88,8 @@ bool WindowKeyboard::text(const char* utf8, platform::Machine& machine) {
     }
     const bool ascii = bytes.size() == 1 && bytes[0] < 0x80;
     const uint8_t scan_code = ascii ? jisScanFor(bytes[0]).value_or(0) : 0;
-    if (pending_ && ascii && scan_code != 0) {
+    // While earlier text still waits, a key's character queues behind it, so the order holds.
+    if (pending_ && ascii && scan_code != 0 && typed_.empty()) {
       // The text of the key just pressed: a key of the JIS layout going down (or repeating).
       if (pending_->repeat) {
         keyboard.repeat(scan_code, bytes[0]);
@@ -101,13 +99,15 @@ bool WindowKeyboard::text(const char* utf8, platform::Machine& machine) {
       }
       pending_.reset();
     } else {
-      for (const uint8_t byte : bytes) {
-        keyboard.stuff({bytes.size() == 1 ? scan_code : uint8_t{0}, byte});
-      }
+      typed_.type(bytes, keyboard);
     }
     delivered = true;
   }
   return delivered;
+}
+
+bool WindowKeyboard::typeWaiting(platform::Machine& machine) {
+  return typed_.stuffWhatFits(machine.keyboard());
 }
 
 void WindowKeyboard::releaseAll(platform::Machine& machine) {

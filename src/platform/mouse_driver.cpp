@@ -5,14 +5,17 @@
 namespace yomitas::platform {
 
 uint16_t MouseDriver::reset() {
+  ++reset_calls_;
   if (!installed_) {
     return 0;
   }
   const bool left = left_;
   const bool right = right_;
+  const uint32_t calls = reset_calls_;
   *this = MouseDriver(true);
   left_ = left;  // the buttons are the user's, not the driver's
   right_ = right;
+  reset_calls_ = calls;
   return 0xFFFF;
 }
 

@@ -19,6 +19,8 @@ class MouseDriver {
   explicit MouseDriver(bool installed) : installed_(installed) {}
 
   bool installed() const { return installed_; }
+  // How often function 00h has been called, driver or not: a side-effect-free count for tests.
+  uint32_t resetCalls() const { return reset_calls_; }
 
   // Function 00h: FFFFh when a driver is installed (and its state back to defaults), else 0.
   uint16_t reset();
@@ -58,6 +60,7 @@ class MouseDriver {
   int ratio_y_ = 8;
   int residue_x_ = 0;  // mickeys not yet worth a whole pixel, so slow motion is not lost
   int residue_y_ = 0;
+  uint32_t reset_calls_ = 0;
 };
 
 }  // namespace yomitas::platform

@@ -89,7 +89,7 @@ void FieldEditor::uiField(int32_t row, int32_t column, MutableText text, int32_t
                           int32_t type, KeyCode& key, int32_t& shift) {
   const FieldType field_type(type);
   // A field is never wider than its text, nor, for the types that take typed runs, than the
-  // work area a run is mended from.
+  // work area a run is restored from.
   std::size_t bytes =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(width, 0)), text.size());
   if (!field_type.takesSingleBytes()) {

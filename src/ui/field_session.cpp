@@ -230,14 +230,14 @@ void FieldSession::storeRun(Event event) {
   if (stored) {
     changed_ = 1;
     if (position_ <= width()) {
-      mendAfterRun(copy, start);
+      restoreAfterRun(copy, start);
     }
   }
   console_.kbFlush();
   length_ = console::txtLength(field_);
 }
 
-void FieldSession::mendAfterRun(const std::array<uint8_t, kRunWorkArea>& copy, int32_t start) {
+void FieldSession::restoreAfterRun(const std::array<uint8_t, kRunWorkArea>& copy, int32_t start) {
   const auto size = field_.size();
   const auto at = static_cast<std::size_t>(position_ - 1);
   if (insert_ != 0) {

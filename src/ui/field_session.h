@@ -55,7 +55,7 @@ class FieldSession {
   void handleByte(const Event& event);
   void storeByte(uint8_t byte);
   void storeRun(Event event);
-  void mendAfterRun(const std::array<uint8_t, kRunWorkArea>& copy, int32_t start);
+  void restoreAfterRun(const std::array<uint8_t, kRunWorkArea>& copy, int32_t start);
   console::KeyCode exitKey(console::KeyCode key) const;
 
   console::Console& console_;

@@ -24,7 +24,9 @@ void BuildDisplayLut(int32_t level, int32_t width, int32_t colourCount, DisplayL
   const int64_t top = int64_t{colourCount} - 1;
   for (int i = 0; i < 256; ++i) {
     const double t = static_cast<double>(int64_t{i} - low) * static_cast<double>(f);
-    int64_t v = x87::truncateToInt32(t);
+    // The product goes through a 64-bit integer of which the low 32 bits are kept: a finite
+    // product beyond the 32-bit range wraps, and a non-finite one (width 0) gives 0.
+    int64_t v = x87::low32(x87::truncateToInt64(t));
     if (v < 0)
       v = 0;
     if (v > top)

@@ -125,8 +125,19 @@ TEST(ConStart, InitialisesGraphicsInstallsHandlersAndResetsTheMouse) {
     ASSERT_TRUE(rig.machine.vector(0x05));
     ASSERT_TRUE(rig.machine.vector(0x24));
     EXPECT_EQ(rig.machine.vector(0x24)(), 3) << "critical error fails the call";
-    rig.machine.raiseBreak();  // returns at once
-    rig.machine.raiseCopy();
+    // Break and COPY come back at once: nothing ends, nothing is written, printed, sounded or
+    // queued, and the program goes on where it was.
+    const auto characters = rig.machine.textVram().characterPlane();
+    const auto cursor = rig.machine.textVram().cursorOffset();
+    EXPECT_NO_THROW(rig.machine.raiseBreak());
+    EXPECT_NO_THROW(rig.machine.raiseCopy());
+    EXPECT_EQ(rig.machine.vector(0x23)(), 0);
+    EXPECT_EQ(rig.machine.vector(0x05)(), 0);
+    EXPECT_EQ(rig.machine.textVram().characterPlane(), characters);
+    EXPECT_EQ(rig.machine.textVram().cursorOffset(), cursor);
+    EXPECT_TRUE(rig.printed.empty());
+    EXPECT_TRUE(rig.machine.buzzer().beeps().empty());
+    EXPECT_FALSE(rig.machine.keyboard().waiting());
     EXPECT_EQ(rig.console.mouseState().present, mouse_installed ? 1 : 0);
   }
 }

@@ -102,6 +102,31 @@ TEST(MouseKeySource, KeyModeDuringTheWaitGraphicsModeAfterEveryEvent) {
 }
 
 TEST(MouseKeySource, WithoutADriverTheKeyboardAloneDrivesAndEveryWaitTriesAgain) {
+  struct Case {
+    std::string name;
+    bool installed;
+    uint32_t resets_per_wait;
+  };
+  const Case cases[] = {{"no driver: a reset at every wait", false, 1},
+                        {"a driver found at the start: no more resets", true, 0}};
+  for (const Case& c : cases) {
+    ConsoleRig rig(testing::settingsWith(platform::GraphicsVariant::kExtended, c.installed));
+    rig.console.conStart(20);
+    const auto& mouse = rig.machine.mouse();
+    ASSERT_EQ(mouse.resetCalls(), 1u) << c.name << ": conStart's reset";
+    int32_t kind = 0;
+    int32_t shift = 0;
+    KeyCode key = 0;
+    for (uint32_t wait = 1; wait <= 2; ++wait) {
+      rig.host.add({nothing(), stuff(0x1E, 'k')});
+      rig.console.kbGetKey(kind, shift, key);
+      EXPECT_EQ(key, 'k') << c.name;
+      // Once per wait, not once per pass of its loop.
+      EXPECT_EQ(mouse.resetCalls(), 1 + wait * c.resets_per_wait) << c.name << ", wait " << wait;
+    }
+    EXPECT_EQ(rig.console.mouseState().present, c.installed ? 1 : 0) << c.name;
+  }
+  // Without a driver, clicks and moves give nothing.
   ConsoleRig rig(testing::settingsWith(platform::GraphicsVariant::kExtended, false));
   rig.host.add({buttons(true, false), move(0, 50), buttons(false, false), stuff(0x1E, 'k')});
   int32_t kind = 0;

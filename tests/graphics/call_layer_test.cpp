@@ -124,6 +124,13 @@ TEST(GrCls, ClearsTextViewPortOrWholeScreenAndKeepsTheRememberedViewPort) {
     EXPECT_EQ(f.vram().pixel(0, 5, 5), c.screen_cleared ? 0 : 5) << c.name;
     EXPECT_EQ(f.vram().pixel(0, 639, 399), c.screen_cleared ? 0 : 5) << c.name;
     EXPECT_EQ(f.layer.view(), (LayerViewPort{10, 20, 9, 19})) << c.name;
+    // Mode 3 leaves the driver's view port on the whole screen, so later drawing reaches past
+    // the view port the layer remembers.
+    f.layer.grColor(3);
+    f.layer.grBoxFill(0, 639, 0, 399);
+    EXPECT_EQ(f.vram().pixel(0, 15, 15), 3) << c.name;
+    EXPECT_EQ(f.vram().pixel(0, 5, 5), c.screen_cleared ? 3 : 5) << c.name;
+    EXPECT_EQ(f.vram().pixel(0, 639, 399), c.screen_cleared ? 3 : 5) << c.name;
   }
 }
 

@@ -99,12 +99,15 @@ TEST(GdKanji, CodesThatNameTheSameGlyphDrawTheSamePixels) {
   }
 }
 
+// The Shift-JIS code is turned into JIS in the driver's copy only. The block is a writable
+// object, as the call layer's is, so a driver that wrote its copy back would show here.
 TEST(GdKanji, LeavesTheCallersBlockAsItWas) {
   DriverFixture f;
-  const GraphicsParamBlock block = kanjiBlock(40, 40, 0x889F, kXor, 15, 0);
+  GraphicsParamBlock block = kanjiBlock(40, 40, 0x889F, kXor, 15, 0);
   const GraphicsParamBlock before = block;
-  f.call(GD_KANJI, block);
+  f.driver.gdrvCall(GD_KANJI, block);
   EXPECT_EQ(block, before);
+  EXPECT_EQ(block.word(4), 0x889F);
 }
 
 TEST(GdKanji, CombinesEachPlaneFromTheGlyphTheColoursAndTheScreen) {
@@ -123,10 +126,12 @@ TEST(GdKanji, CombinesEachPlaneFromTheGlyphTheColoursAndTheScreen) {
   struct Glyph {
     int code;
     uint16_t bios_code;
-    int x;
+    int x;  // none a multiple of 8, so every glyph row straddles two bytes
     int width;
+    int height;
   };
-  const Glyph glyphs[] = {{0x0041, 0x2941, 13, 8}, {0x3021, 0x3021, 101, 16}};
+  const Glyph glyphs[] = {
+      {0x0041, 0x2941, 13, 8, 16}, {0x3021, 0x3021, 101, 16, 16}, {0x0141, 0x0041, 205, 8, 8}};
   const int y = 7;
   for (const Case& c : cases) {
     DriverFixture f;
@@ -135,12 +140,12 @@ TEST(GdKanji, CombinesEachPlaneFromTheGlyphTheColoursAndTheScreen) {
     paintPattern(original.machine);
     for (const Glyph& g : glyphs) {
       f.call(GD_KANJI, kanjiBlock(g.x, y, g.code, c.mode, c.foreground, c.background));
-      for (int row = -1; row <= 16; ++row) {
+      for (int row = -1; row <= g.height; ++row) {
         for (int column = -1; column <= g.width; ++column) {
           const int px = g.x + column;
           const int was = original.vram().pixel(0, px, y + row);
           int expected = was;
-          if (row >= 0 && row < 16 && column >= 0 && column < g.width) {
+          if (row >= 0 && row < g.height && column >= 0 && column < g.width) {
             const bool bit = glyphBit(f.machine, g.bios_code, column, row);
             expected = 0;
             for (int k = 0; k < 4; ++k) {

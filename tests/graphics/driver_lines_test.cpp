@@ -94,6 +94,20 @@ TEST(GdLineKind0, DrawsTheBresenhamPixelsOfTheVisiblePartInStyle) {
        1,
        0xF0F0,
        sorted({{5, 3}, {5, 8}, {5, 9}, {5, 10}, {5, 11}, {5, 16}, {5, 17}, {5, 18}, {5, 19}})},
+      // At x = 0: 10 + (10 * -7) / 20 = 6.5 rounds away from zero to 6, not up to 7.
+      {"the clipped end rounds halves away from zero", full, -10, 10, 10, 3, 0, 0,
+       runs({{0, 1, 6}, {2, 4, 5}, {5, 8, 4}, {9, 10, 3}})},
+      // At x = 5: 10 + (15 * -7) / 20 = 4.75 gives 5; from the clipped start (0, 6) it would be
+      // 6 + (5 * -3) / 10 = 4.5, rounded to 4.
+      {"the second end is clipped from the unclipped end points",
+       {0, 0, 5, 399},
+       -10,
+       10,
+       10,
+       3,
+       0,
+       0,
+       runs({{0, 2, 6}, {3, 5, 5}})},
       {"style flag 0 ignores the style word", full, 0, 5, 9, 5, 0, 0xF0F0, runs({{0, 9, 5}})},
       {"left of the view port", {10, 0, 639, 399}, -10, 5, 9, 5, 0, 0, {}},
       {"below the view port", full, 0, 400, 639, 450, 0, 0, {}},

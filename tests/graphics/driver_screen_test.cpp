@@ -76,17 +76,27 @@ TEST(GdScreen, SetsPagesAndDisplayResetsTheViewPortAndReprogramsThePalette) {
     int display_control;
     bool display_on;
     int display_page;
+    uint8_t flags_before;  // BIOS byte 054Dh: bit 4 and bit 3 the timing, bit 2 set 2 in use
+    uint8_t flags_after;
   };
   const Case cases[] = {
-      {"01h shows page 0", 1, 0x01, true, 0},
-      {"21h shows page 1", 0, 0x21, true, 1},
-      {"00h turns the display off but still sets the access page", 1, 0x00, false, 0},
-      {"20h without the on bit is off too", 0, 0x20, false, 0},
+      {"01h shows page 0", 1, 0x01, true, 0, 0x44, 0x44},
+      {"21h shows page 1", 0, 0x21, true, 1, 0x44, 0x44},
+      {"00h turns the display off but still sets the access page", 1, 0x00, false, 0, 0x44, 0x44},
+      {"20h without the on bit is off too", 0, 0x20, false, 0, 0x44, 0x44},
+      {"bit 2 clear: timing set 2 programmed, bit 2 set", 0, 0x21, true, 1, 0x40, 0x44},
+      {"bit 2 clear, bit 3 set: cleared before the timing", 1, 0x01, true, 0, 0x4B, 0x47},
+      {"bit 2 clear, bit 4 set: bit 3 set with bit 2", 0, 0x21, true, 1, 0x50, 0x5C},
+      {"bits 4..3 10b: bit 3 set", 0, 0x21, true, 1, 0x54, 0x5C},
+      {"bits 4..3 11b: kept", 1, 0x01, true, 0, 0x5E, 0x5E},
+      {"display off: bit 4 set keeps the flags", 0, 0x00, false, 0, 0x50, 0x50},
+      {"display off: bit 4 clear clears bit 3", 0, 0x00, false, 0, 0x4C, 0x44},
   };
   for (const Case& c : cases) {
     DriverFixture f;
     f.call(GD_VIEW, viewBlock(100, 50, 200, 60));
     scramblePaletteRegisters(f.machine);
+    f.machine.memory().write8(platform::bios_area::kDisplayFlags, c.flags_before);
 
     f.call(GD_SCREEN, screenBlock(c.access_page, c.display_control));
 
@@ -96,6 +106,11 @@ TEST(GdScreen, SetsPagesAndDisplayResetsTheViewPortAndReprogramsThePalette) {
     EXPECT_EQ(vram.accessPage(), c.access_page) << c.name;
     EXPECT_EQ(f.driver.viewPort(), (ViewPort{0, 0, 639, 399})) << c.name;
     EXPECT_EQ(vram.palette(), kDefaultLevels) << c.name;
+    EXPECT_EQ(f.machine.memory().read8(platform::bios_area::kDisplayFlags), c.flags_after)
+        << c.name;
+    EXPECT_EQ(f.machine.memory().read8(platform::bios_area::kGraphicsCapability),
+              c.display_on ? 0xC7 : 0x47)
+        << c.name << ": bit 7, the display shown";
   }
 }
 

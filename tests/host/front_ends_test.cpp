@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -41,8 +42,7 @@ struct HeadlessSession {
   ~HeadlessSession() { fs::remove_all(directory); }
   int operator()(const std::string& script, const Program& program) {
     std::ofstream(options.keys) << script;
-    std::istringstream no_input;
-    return runHeadless(options, program, no_input, err);
+    return runHeadless(options, program, -1, err);  // the script is a file: no standard input
   }
   fs::path directory;
   HostOptions options;
@@ -173,6 +173,29 @@ TEST(HeadlessRun, EveryEndOfARunWritesTheFinalDumps) {
       EXPECT_TRUE(fs::exists(run.options.out_directory / file)) << c.name << ": " << file;
     }
   }
+}
+
+TEST(HeadlessRun, DumpsReplaceLinksInOutAndNeverWriteThroughThem) {
+  HeadlessSession run("links");
+  const fs::path out = run.options.out_directory;
+  const fs::path victim = run.directory / "victim";
+  fs::create_directories(out);
+  std::ofstream(victim) << "keep";
+  const std::vector<std::string> files = {"final.png", "final.txt", "final.idx.pgm", "final.json"};
+  for (const auto& file : files)
+    fs::create_symlink(victim, out / file);
+  ASSERT_EQ(run("\"x\"", [](Machine& m) { m.readKey(); }), 0) << run.err.str();
+  EXPECT_TRUE(readFile(victim) == "keep") << "the links' target is untouched";
+  std::vector<std::string> listed;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    listed.push_back(entry.path().filename().string());
+    EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"final.idx.pgm", "final.json", "final.png", "final.txt"}))
+      << "no temporary file is left";
+  EXPECT_EQ(readFile(out / "final.txt").substr(0, 1), " ");
 }
 
 TEST(HeadlessRun, AMalformedScriptIsRefusedBeforeTheMachineStarts) {

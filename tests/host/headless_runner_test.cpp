@@ -105,7 +105,7 @@ TEST(HeadlessRunner, ATextLongerThanTheBufferGoesInAsTheProgramTakesKeys) {
 }
 
 TEST(HeadlessRunner, MouseHeldKeysStopAndCopyReachTheMachine) {
-  Rig rig("MOUSE BOTH MOUSE MOVE 10 -20 HOLD COPY STOP RELEASE COPY");
+  Rig rig("MOUSE BOTH MOUSE MOVE 10 -20 HOLD COPY STOP RELEASE COPY CTRL+C");
   auto& m = rig.machine;
   int breaks = 0;
   int copies = 0;
@@ -130,6 +130,9 @@ TEST(HeadlessRunner, MouseHeldKeysStopAndCopyReachTheMachine) {
   m.idle();
   EXPECT_FALSE(m.keyboard().held(scan::kCopy));
   EXPECT_EQ(copies, 1);
+  m.idle();
+  EXPECT_EQ(breaks, 2) << "CTRL+C is a break, as in the window";
+  EXPECT_EQ(m.keyboard().take(), (KeyEntry{0x2B, 0x03}));
 }
 
 TEST(HeadlessRunner, SnapWritesAtItsOwnIdle) {

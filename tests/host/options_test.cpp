@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +80,9 @@ TEST(CommandLine, OptionsReachTheMachineAndFrontEndSettings) {
 
 TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
   const std::string here = fs::current_path().string();
+  const fs::path temporary = fs::path(::testing::TempDir()) / "yomitas-options-file";
+  std::ofstream(temporary) << "x";
+  const std::string file = temporary.string();
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -100,6 +107,13 @@ TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
        {"--headless", "--keys", "-", "--out", "o", "--scale", "3"},
        2,
        "--scale"},
+      {"pages that are a file", {"--pages", file}, 2, "is not a directory"},
+      {"pages below a file", {"--pages", file + "/pages"}, 2, "is not a directory"},
+      {"a printer file in no directory",
+       {"--printer", "/no/such/dir/p.bin"},
+       2,
+       "/no/such/dir is not a directory"},
+      {"a printer file that is a directory", {"--printer", here}, 2, "is a directory"},
       {"a script file that is missing",
        {"--headless", "--keys", "/no/such/file", "--out", "o"},
        2,
@@ -114,6 +128,66 @@ TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
     const std::string output = c.status == 0 ? out.str() : err.str();
     EXPECT_NE(output.find(c.output_part), std::string::npos) << c.name << ": " << output;
   }
+}
+
+// Runs the check in a child process as a user without root's power over permissions; true when
+// the command line is refused with status 2 and the message holds `part`.
+bool refusedAsAUser(const std::vector<std::string>& args, const std::string& part) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(3);
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line = parse(args, out, err);
+    const bool refused =
+        !line.run && line.exit_status == 2 && err.str().find(part) != std::string::npos;
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+TEST(CommandLine, PlacesThatCannotBeReadOrWrittenAreRefusedWhenTheOptionsAreRead) {
+  const fs::path base = fs::path(::testing::TempDir()) / "yomitas-options-permissions";
+  fs::remove_all(base);
+  fs::create_directories(base / "locked");
+  fs::create_directories(base / "read-only");
+  std::ofstream(base / "read-only.bin") << "x";
+  fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(base / "locked", fs::perms::none);
+  fs::permissions(base / "read-only", fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(base / "read-only.bin", fs::perms::owner_read | fs::perms::others_read);
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message_part;
+  };
+  const std::vector<Case> cases = {
+      {"a drive that cannot be read",
+       {"--drive", "B=" + (base / "locked").string()},
+       "cannot be read"},
+      {"pages in a directory that cannot be written",
+       {"--pages", (base / "read-only").string()},
+       "cannot be written"},
+      {"pages to be made below one",
+       {"--pages", (base / "read-only" / "new").string()},
+       "cannot be written"},
+      {"a printer file that cannot be written",
+       {"--printer", (base / "read-only.bin").string()},
+       "cannot be written"},
+      {"a printer file in a directory that cannot be written",
+       {"--printer", (base / "read-only" / "p.bin").string()},
+       "cannot be written"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(refusedAsAUser(c.args, c.message_part)) << c.name;
+  }
+  fs::permissions(base / "locked", fs::perms::owner_all);
+  fs::remove_all(base);
 }
 
 }  // namespace

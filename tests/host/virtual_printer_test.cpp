@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
 #include "host/page_files.h"
 #include "host/png_read.h"
 #include "platform/machine.h"
@@ -132,11 +133,21 @@ TEST(VirtualPrinter, AHardCopyStreamDecodesBackToTheScreensDots) {
   }
 }
 
-TEST(VirtualPrinter, TextAndKanjiPrintInTheCharacterGeneratorsGlyphs) {
+// Whether glyph dot (x, y) of a 16-row glyph printed at 1/120 inch falls on page row `row` from
+// its top: each page row of 1/60 inch holds glyph rows 2 * row and 2 * row + 1.
+bool glyphInk(const uint8_t* glyph, int bytes_per_row, int x, int row) {
+  bool ink = false;
+  for (const int r : {2 * row, 2 * row + 1}) {
+    ink = ink || (glyph[r * bytes_per_row + x / 8] & (0x80 >> (x % 8))) != 0;
+  }
+  return ink;
+}
+
+TEST(VirtualPrinter, TextAndKanjiPrintInTheCharacterGeneratorsGlyphsAndLinesDoNotOverlap) {
   PrinterRig rig;
   VirtualPrinter printer = rig.printer();
   Bytes stream;
-  append(stream, "AB\r\n\n");  // two line feeds of 1/6 inch: 20 dot rows
+  append(stream, "AB\r\nBA\r\n\n");  // three line feeds of 1/6 inch: 10 dot rows each
   append(stream,
          "\x1C"
          "B\x1BK\x30\x21\x1BH\x1C"
@@ -150,13 +161,17 @@ TEST(VirtualPrinter, TextAndKanjiPrintInTheCharacterGeneratorsGlyphs) {
   const auto a = cg.halfWidth('A');
   const auto b = cg.halfWidth('B');
   const auto kanji = cg.fullWidth(0x3021);
-  for (int r = 0; r < 16; ++r) {
+  for (int row = 0; row < 10; ++row) {
     for (int x = 0; x < 16; ++x) {
-      const uint8_t ank = x < 8 ? a[static_cast<std::size_t>(r)] : b[static_cast<std::size_t>(r)];
-      EXPECT_EQ(dotAt(page, x, r), (ank & (0x80 >> (x % 8))) != 0) << "ANK at " << x << ", " << r;
-      const bool kanji_bit =
-          (kanji[static_cast<std::size_t>(2 * r + x / 8)] & (0x80 >> (x % 8))) != 0;
-      EXPECT_EQ(dotAt(page, x, 20 + r), kanji_bit) << "kanji at " << x << ", " << r;
+      const auto& first = x < 8 ? a : b;
+      const auto& second = x < 8 ? b : a;
+      const bool in_glyph = row < 8;
+      EXPECT_EQ(dotAt(page, x, row), in_glyph && glyphInk(first.data(), 1, x % 8, row))
+          << "line 1 at " << x << ", " << row;
+      EXPECT_EQ(dotAt(page, x, 10 + row), in_glyph && glyphInk(second.data(), 1, x % 8, row))
+          << "line 2 at " << x << ", " << 10 + row;
+      EXPECT_EQ(dotAt(page, x, 30 + row), in_glyph && glyphInk(kanji.data(), 2, x, row))
+          << "kanji at " << x << ", " << 30 + row;
     }
   }
   EXPECT_EQ(printer.skippedBytes(), 0u);
@@ -225,6 +240,37 @@ TEST(PageFiles, WritesNumberedPngAndPdfAtThePrintedSize) {
   EXPECT_EQ(text.str().substr(0, 5), "%PDF-");
   EXPECT_NE(text.str().find("/MediaBox [ 0 0 576 480 ]"), std::string::npos)
       << "8 inches by 6 2/3 inches";
+  const auto density = testing::readPngDensity(directory / "page-002.png");
+  EXPECT_TRUE(density.present);
+  EXPECT_EQ(density.x, 3150u) << "80 dots per inch";
+  EXPECT_EQ(density.y, 2362u) << "60 dots per inch";
+  EXPECT_EQ(density.unit, PNG_RESOLUTION_METER);
+  std::filesystem::remove_all(directory);
+}
+
+TEST(PageFiles, NumberingStopsAtTheLargestNumberWithAnError) {
+  const auto directory = std::filesystem::path(::testing::TempDir()) / "yomitas-pages-last";
+  PrintedPage page;
+  page.height_dots = 1;
+  page.dots.assign(640, 0);
+  for (const char* last_there : {"page-2147483646.png", "page-2147483647.pdf"}) {
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory / last_there) << "";
+    PageFiles pages(directory);
+    if (std::string(last_there) == "page-2147483646.png") {
+      EXPECT_EQ(pages.write(page), directory / "page-2147483647.png");
+    }
+    try {
+      pages.write(page);
+      ADD_FAILURE() << last_there << ": a page was written after page-2147483647";
+    } catch (const HostError& e) {
+      EXPECT_NE(std::string(e.what()).find("page-2147483647.png"), std::string::npos) << e.what();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      EXPECT_EQ(entry.path().filename().string().find("--"), std::string::npos) << entry.path();
+    }
+  }
   std::filesystem::remove_all(directory);
 }
 

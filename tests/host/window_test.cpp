@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "host/front_ends.h"
 #include "host/host_error.h"
 #include "host/xvfb_server.h"
+#include "viewer/system.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -163,6 +165,33 @@ TEST(Window, ShowsTheHeadlessPictureScaledAndItsKeysReachTheMachine) {
       << "RETURN, UP, the letter a and Page Up as ROLL DOWN";
   EXPECT_TRUE(held_seen) << "a held key is in the key-state table";
   EXPECT_TRUE(release_seen) << "and leaves it when let go";
+}
+
+TEST(Window, AMachineTheProgramRefusesLeavesItsMessageOnStandardError) {
+  testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
+  Environment environment;
+  environment.set("DISPLAY", xvfb.display().c_str());
+  environment.set("WAYLAND_DISPLAY", nullptr);
+  environment.set("SDL_VIDEODRIVER", nullptr);
+  environment.set("SDL_AUDIODRIVER", "dummy");
+  environment.set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  HostOptions options;
+  options.drives = {{'A', bundledSampleDirectory()}};
+  options.graphics = platform::GraphicsVariant::kNoExtended;
+  options.sound = false;
+  std::ostringstream err;
+  const int status = runWindow(
+      options,
+      [&options](Machine& m) {
+        viewer::System system(m, viewer::SystemSettings{options.program_path});
+        system.run();
+      },
+      err);
+  EXPECT_EQ(status, exit_status::kMachineRefused);
+  EXPECT_EQ(err.str(),
+            "このプログラムは拡張グラフィック機能を使用します.\n"
+            "この機種・動作状況では使用できません.\n");
 }
 
 TEST(Window, WithoutADisplayItFailsAtOnceNamingHeadless) {

@@ -416,6 +416,11 @@ TEST_P(FieldIntTable, StoresOnlyAConfirmedValidNumber) {
   const IntCase& c = GetParam();
   FieldRig rig;
   rig.host.add(c.keys);
+  const int beyond = kColumn + static_cast<int>(c.shown.size());
+  std::vector<uint16_t> cells_beyond;
+  for (int column = beyond; column < beyond + 10; ++column) {
+    cells_beyond.push_back(rig.charAt(kRow, column));
+  }
   int32_t value = c.value;
   KeyCode key = 0;
   rig.editor.uiFieldInt(kRow, kColumn, value, bytes(c.format), key);
@@ -426,6 +431,10 @@ TEST_P(FieldIntTable, StoresOnlyAConfirmedValidNumber) {
     shown.push_back(static_cast<char>(rig.charAt(kRow, kColumn + static_cast<int>(i))));
   }
   EXPECT_EQ(shown, c.shown);
+  for (int column = beyond; column < beyond + 10; ++column) {
+    EXPECT_EQ(rig.charAt(kRow, column), cells_beyond[static_cast<std::size_t>(column - beyond)])
+        << "column " << column;
+  }
   EXPECT_EQ(rig.attrAt(kRow, kColumn), 0xE1);  // colour 7, no attribute bits
   EXPECT_EQ(rig.beepsMs(), c.beeps_ms);
   EXPECT_TRUE(rig.host.finished());

@@ -77,5 +77,31 @@ TEST(Viewer, StartUpLeavesTheFirstPhaseState) {
   EXPECT_EQ(started->system.plot().textLayout().panelColour, 4);
 }
 
+// The dotted frame is drawn from its corner (140, 70), device row 329, with the sides in the
+// driver's order; each side starts on a dot, so three corners are lit and the opposite corner,
+// the 258th pixel of both sides that meet there, stays dark.
+TEST(Viewer, StartUpFrameIsDottedFromItsFirstCornerAndTheOppositeCornerStaysDark) {
+  const auto started = std::make_unique<StartedSystem>("A:\\YOMITAS.EXE");
+  const auto& vram = started->machine.graphicsVram();
+  // 260 pixels from (x, y) in steps of (dx, dy): 'o' colour 15, '.' colour 0.
+  const auto dots = [&vram](int x, int y, int dx, int dy) {
+    std::string text;
+    for (int i = 0; i < 260; ++i, x += dx, y += dy)
+      text += vram.pixel(0, x, y) == 15 ? 'o' : vram.pixel(0, x, y) == 0 ? '.' : '?';
+    return text;
+  };
+  std::string dotted;  // 258 pixels from the side's first, on a dot
+  for (int i = 0; i < 129; ++i)
+    dotted += "o.";
+  // A side's 258th pixel is dark, unless the side that starts there lights it.
+  const std::string ends_lit = dotted.substr(0, 257) + "o";
+  const std::string reversed(dotted.rbegin(), dotted.rend());
+  EXPECT_EQ(dots(139, 329, 1, 0), "." + ends_lit + ".") << "bottom, from the left";
+  EXPECT_EQ(dots(139, 72, 1, 0), "." + dotted + ".") << "top, from the left";
+  EXPECT_EQ(dots(140, 71, 0, 1), "." + std::string(ends_lit.rbegin(), ends_lit.rend()) + ".")
+      << "left, from the bottom";
+  EXPECT_EQ(dots(397, 71, 0, 1), "." + reversed + ".") << "right, from the bottom";
+}
+
 }  // namespace
 }  // namespace yomitas::viewer

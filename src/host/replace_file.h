@@ -1,0 +1,14 @@
+// Writing a file in place of what a directory holds under its name: the bytes go to a new file
+// beside it, which is then renamed over the name. A link of that name is replaced, never followed,
+// and a reader never sees half a file.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace yomitas::host {
+
+// Throws HostError naming the file when it cannot be written; no temporary file is left behind.
+void replaceFile(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace yomitas::host
