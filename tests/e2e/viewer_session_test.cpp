@@ -37,6 +37,7 @@ struct Snapshot {
   viewer::ViewerState state;
   int32_t scale = 0;
   std::size_t beeps = 0;
+  uint64_t printed = 0;  // bytes sent to the printer
   std::vector<int> beep_ms;
 
   // Row and column counted from 1.
@@ -177,6 +178,7 @@ class Session : public ::testing::Test {
       s.beep_ms.push_back(static_cast<int>(beep.ms));
     }
     s.beeps = s.beep_ms.size();
+    s.printed = machine.printer().bytesSent();
     return s;
   }
 
@@ -311,6 +313,22 @@ TEST_F(Session, DialogReturnsLeaveTheWindowAndAnEscapedValueWaitsForTheNextStart
   EXPECT_EQ(escaped.state.width, 200);
   expectPicture(escaped, pattern(1), 128, 256);
   expectPicture(snap("started"), pattern(1), 128, 200);
+}
+
+TEST_F(Session, DialogItemsCycleAndTheButtonTakesOnlyItsKeys) {
+  run("DOWN DOWN RETURN UP SNAP button \"x\" SNAP letter DOWN SNAP level UP SNAP back "
+      "COPY SNAP copied RETURN SNAP started");
+  const Snapshot& button = snap("button");
+  EXPECT_TRUE(button.reversed(17, 63)) << "UP on the level goes to the button";
+  EXPECT_FALSE(button.reversed(15, 63));
+  EXPECT_EQ(snap("letter").cells(15, 63, 17), button.cells(15, 63, 17));
+  EXPECT_TRUE(snap("letter").reversed(17, 63)) << "a letter leaves the button marked";
+  EXPECT_TRUE(snap("level").reversed(15, 63)) << "DOWN on the button wraps to the level";
+  EXPECT_FALSE(snap("level").reversed(17, 63));
+  EXPECT_EQ(snap("back").printed, 0u);
+  EXPECT_EQ(snap("copied").printed, 52414u) << "COPY on the button prints the screen";
+  EXPECT_TRUE(snap("copied").reversed(17, 63));
+  EXPECT_EQ(snap("started").state.dialogStatus, 0x1C00);
 }
 
 TEST_F(Session, ChooserWalksUpIntoSubdirectoriesAndToTheDrives) {
