@@ -131,8 +131,10 @@ class Session : public ::testing::Test {
     drive_.file("ECHODATA/A.IMG", pattern(1));
   }
 
-  // Runs the viewer from start-up through the script; true when the program itself ended.
+  // Runs the viewer from start-up through the script; true when the program itself ended. The
+  // viewer only reads: every file of the drive keeps its bytes and its modification time.
   bool run(const std::string& script, std::vector<platform::DriveMapping> extra = {}) {
+    const auto before = drive_.contents();
     platform::VirtualClock clock;
     platform::MachineSettings settings;
     settings.drives = {platform::DriveMapping{'A', drive_.root()}};
@@ -157,6 +159,7 @@ class Session : public ::testing::Test {
       final_ = capture(*machine_, whole);
     }
     machine_->setHost(nullptr);
+    EXPECT_EQ(drive_.contents(), before) << "a session changed the drive";
     return ended;
   }
 
@@ -382,7 +385,6 @@ TEST_F(Session, BrokenImagesAreReportedAndThePictureStays) {
   ::mkfifo((drive_.root() / "ECHODATA/FIFO.IMG").c_str(), 0644);
   const fs::path ro = drive_.file("ECHODATA/RO.IMG", pattern(6));
   fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read);
-  const auto before = drive_.contents();
   run("RETURN HOME \"A:\\\\ECHODATA\\\\A.IMG\" RETURN SNAP a "
       "RETURN HOME \"A:\\\\ECHODATA\\\\SHORT.IMG\" RETURN SNAP short "
       "RETURN HOME \"A:\\\\ECHODATA\\\\EMPTY.IMG\" RETURN SNAP empty "
@@ -406,7 +408,6 @@ TEST_F(Session, BrokenImagesAreReportedAndThePictureStays) {
   EXPECT_EQ(snap("xdir").beeps, snap("fifo").beeps + 1) << "a directory is no image either";
   EXPECT_NE(snap("xdir").row(3).find("表示ﾌｧｲﾙ数"), std::string::npos);
   expectPicture(snap("ro"), pattern(6), 128, 256);
-  EXPECT_EQ(drive_.contents(), before);
 }
 
 TEST_F(Session, AJapaneseHostNameIsListedInShiftJisAndOpened) {
