@@ -199,6 +199,20 @@ TEST_F(ChooserTest, DirectoriesUpToFortyBytesListTheirImages) {
   }
 }
 
+// The name field holds 40 bytes: a path whose 40th byte starts a double-byte character shows
+// without that half character.
+TEST_F(ChooserTest, TheFieldDropsACharacterItsEndWouldHalve) {
+  const std::string directory = "DIRAAAAA/DIRBBBBB/DIRCCCCC/DIRDDDDD";  // A:\...\ is 39 bytes
+  file(directory + "/\xe8\xa1\xa8.IMG");                               // 表, 95 5C
+  dir_ = "A:\\DIRAAAAA\\DIRBBBBB\\DIRCCCCC\\DIRDDDDD\\";
+  EXPECT_FALSE(choose("DOWN"));
+  std::string field;
+  for (int column = 14; column <= 53; ++column) {
+    field += static_cast<char>(rig().machine.textVram().charWord(19 * 80 + column - 1) & 0xFF);
+  }
+  EXPECT_EQ(field, padded("A:\\DIRAAAAA\\DIRBBBBB\\DIRCCCCC\\DIRDDDDD\\", 40));
+}
+
 // A position kept from the last call is brought inside a list that is now shorter.
 TEST_F(ChooserTest, AKeptPositionStaysInsideTheNewList) {
   for (int i = 0; i < 100; ++i) {
