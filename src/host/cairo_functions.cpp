@@ -34,17 +34,20 @@ cairo_pattern_t* cairo_get_source(cairo_t* cr) {
 }
 
 cairo_surface_t* cairo_image_surface_create(cairo_format_t format, int width, int height) {
-  static const auto real = cairo<decltype(&cairo_image_surface_create)>("cairo_image_surface_create");
+  static const auto real =
+      cairo<decltype(&cairo_image_surface_create)>("cairo_image_surface_create");
   return real(format, width, height);
 }
 
 unsigned char* cairo_image_surface_get_data(cairo_surface_t* surface) {
-  static const auto real = cairo<decltype(&cairo_image_surface_get_data)>("cairo_image_surface_get_data");
+  static const auto real =
+      cairo<decltype(&cairo_image_surface_get_data)>("cairo_image_surface_get_data");
   return real(surface);
 }
 
 int cairo_image_surface_get_stride(cairo_surface_t* surface) {
-  static const auto real = cairo<decltype(&cairo_image_surface_get_stride)>("cairo_image_surface_get_stride");
+  static const auto real =
+      cairo<decltype(&cairo_image_surface_get_stride)>("cairo_image_surface_get_stride");
   return real(surface);
 }
 
@@ -58,7 +61,8 @@ void cairo_pattern_set_filter(cairo_pattern_t* pattern, cairo_filter_t filter) {
   real(pattern, filter);
 }
 
-cairo_surface_t* cairo_pdf_surface_create(const char* filename, double width_in_points, double height_in_points) {
+cairo_surface_t* cairo_pdf_surface_create(const char* filename, double width_in_points,
+                                          double height_in_points) {
   static const auto real = cairo<decltype(&cairo_pdf_surface_create)>("cairo_pdf_surface_create");
   return real(filename, width_in_points, height_in_points);
 }

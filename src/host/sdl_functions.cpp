@@ -83,7 +83,9 @@ int SDL_InitSubSystem(Uint32 flags) {
   return real(flags);
 }
 
-SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const SDL_AudioSpec* desired, SDL_AudioSpec* obtained, int allowed_changes) {
+SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture,
+                                      const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
+                                      int allowed_changes) {
   static const auto real = sdl<decltype(&SDL_OpenAudioDevice)>("SDL_OpenAudioDevice");
   return real(device, iscapture, desired, obtained, allowed_changes);
 }
@@ -113,7 +115,8 @@ int SDL_RenderClear(SDL_Renderer* renderer) {
   return real(renderer);
 }
 
-int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* destination) {
+int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                   const SDL_Rect* destination) {
   static const auto real = sdl<decltype(&SDL_RenderCopy)>("SDL_RenderCopy");
   return real(renderer, texture, source, destination);
 }
