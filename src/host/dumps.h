@@ -34,10 +34,17 @@ class DumpWriter {
   void write(const platform::Machine& machine, std::string_view name);
 
  private:
+  // The composite's PNG; the same screen as the last one encoded (final.* after a SNAP of an
+  // unchanged screen) is not encoded again.
+  const std::string& screenPng(const platform::Machine& machine);
   void writeFile(const std::filesystem::path& path, std::string_view bytes) const;
 
   std::filesystem::path directory_;
   ShiftJisConverter converter_;
+  FrameComposer composer_;
+  std::vector<uint32_t> frame_ = std::vector<uint32_t>(FrameComposer::kPixels);
+  std::vector<uint32_t> encoded_frame_;  // what png_ shows
+  std::string png_;
 };
 
 }  // namespace yomitas::host
