@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libcairo2-dev libpng-dev libcli11-dev nlohmann-json3-dev
   unifont console-setup-linux zlib1g-dev
   xvfb xauth xdotool libx11-dev
+  file
 )
 
 missing=()

@@ -106,10 +106,6 @@ std::string shiftJisPath(const std::string& utf8) {
 
 }  // namespace
 
-std::filesystem::path bundledSampleDirectory() {
-  return YOMITAS_DATA_DIR;
-}
-
 CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out,
                              std::ostream& err) {
   CommandLine line;
