@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace yomitas::host {
 namespace {
 
@@ -86,19 +90,95 @@ bool blank(const std::array<uint8_t, 16>& glyph) {
   return any == 0;
 }
 
+using Planes = std::array<const uint8_t*, GraphicsVram::kPlanes>;
+
+#if defined(__x86_64__)
+// Eight pixels per step in one 256-bit register. Sixteen bytes of each plane are first transposed
+// into sixteen words of one byte per plane; a word goes to every lane, each lane keeps its own bit
+// of each byte (bit 7 - lane), a multiply gathers those four bits into the colour index, and two
+// table permutes with a blend on index bit 3 give the colours of all eight at once.
+__attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int first,
+                                                   const std::array<uint32_t, 16>& colours,
+                                                   uint32_t* out) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data()));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data() + 8));
+  const __m256i shifts = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i bit_of_each_byte = _mm256_set1_epi32(0x01010101);
+  const __m256i weights = _mm256_set1_epi32(0x01020408);  // plane k's byte to bit k of the top
+  std::array<const uint8_t*, GraphicsVram::kPlanes> from{};
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    from[k] = planes[k] + first;
+  }
+  alignas(16) std::array<int, 16> words{};
+  for (int block = 0; block < GraphicsVram::kBytesPerRow / 16; ++block) {
+    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[0] + 16 * block));
+    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[1] + 16 * block));
+    const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[2] + 16 * block));
+    const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[3] + 16 * block));
+    const __m128i low01 = _mm_unpacklo_epi8(p0, p1);
+    const __m128i high01 = _mm_unpackhi_epi8(p0, p1);
+    const __m128i low23 = _mm_unpacklo_epi8(p2, p3);
+    const __m128i high23 = _mm_unpackhi_epi8(p2, p3);
+    auto* to = reinterpret_cast<__m128i*>(words.data());
+    _mm_store_si128(to, _mm_unpacklo_epi16(low01, low23));
+    _mm_store_si128(to + 1, _mm_unpackhi_epi16(low01, low23));
+    _mm_store_si128(to + 2, _mm_unpacklo_epi16(high01, high23));
+    _mm_store_si128(to + 3, _mm_unpackhi_epi16(high01, high23));
+    for (const int word : words) {
+      const __m256i bits =
+          _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(word), shifts), bit_of_each_byte);
+      const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(bits, weights), 24);
+      const __m256 from_low = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, index));
+      const __m256 from_high = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, index));
+      const __m256 upper_half = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                          _mm256_castps_si256(_mm256_blendv_ps(from_low, from_high, upper_half)));
+      out += 8;
+    }
+  }
+}
+
+// A composed row into the frame, with every 32-byte store aligned: stores that straddle cache
+// lines, as they would on a frame that is only 16-byte aligned, halve the rate at which a 1 MB
+// frame can be written.
+__attribute__((target("avx2"))) void copyRowAvx2(const uint32_t* row, uint32_t* out) {
+  const std::size_t misaligned = (reinterpret_cast<std::uintptr_t>(out) & 31) / sizeof(uint32_t);
+  const std::size_t head = misaligned == 0 ? 0 : 8 - misaligned;
+  std::memcpy(out, row, head * sizeof(uint32_t));
+  std::size_t x = head;
+  for (; x + 8 <= FrameComposer::kWidth; x += 8) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out + x),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)));
+  }
+  std::memcpy(out + x, row + x, (FrameComposer::kWidth - x) * sizeof(uint32_t));
+}
+
+bool haveAvx2() {
+  return __builtin_cpu_supports("avx2") != 0;
+}
+#else
+void expandRowAvx2(const Planes&, int, const std::array<uint32_t, 16>&, uint32_t*) {}
+
+void copyRowAvx2(const uint32_t*, uint32_t*) {}
+
+bool haveAvx2() {
+  return false;
+}
+#endif
+
 // The display page's pixel rows through the colours of the moment.
 class GraphicsRows {
  public:
-  explicit GraphicsRows(const GraphicsVram& graphics) : on_(graphics.displayOn()) {
-    std::array<uint32_t, 16> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      colours[i] = graphics.colours16() ? analogColour(graphics.palette()[i])
-                                        : digitalColour(static_cast<int>(i));
+  explicit GraphicsRows(const GraphicsVram& graphics)
+      : on_(graphics.displayOn()), avx2_(haveAvx2()) {
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+      colours_[i] = graphics.colours16() ? analogColour(graphics.palette()[i])
+                                         : digitalColour(static_cast<int>(i));
     }
     // Two neighbouring pixels at a time: a byte of two colour indices (the left one in the low
     // nibble) gives both colours in one word.
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-      pairs_[i] = uint64_t{colours[i & 0x0F]} | uint64_t{colours[i >> 4]} << 32;
+      pairs_[i] = uint64_t{colours_[i & 0x0F]} | uint64_t{colours_[i >> 4]} << 32;
     }
     for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
       planes_[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
@@ -111,6 +191,10 @@ class GraphicsRows {
       return;
     }
     const int first = y * GraphicsVram::kBytesPerRow;
+    if (avx2_) {
+      expandRowAvx2(planes_, first, colours_, out);
+      return;
+    }
     for (int at = first; at < first + GraphicsVram::kBytesPerRow; ++at, out += 8) {
       const uint32_t indices = kSpread[planes_[0][at]] | kSpread[planes_[1][at]] << 1 |
                                kSpread[planes_[2][at]] << 2 | kSpread[planes_[3][at]] << 3;
@@ -123,8 +207,10 @@ class GraphicsRows {
 
  private:
   bool on_;
+  bool avx2_;  // the processor runs the eight-pixel path
+  std::array<uint32_t, 16> colours_{};
   std::array<uint64_t, 256> pairs_{};
-  std::array<const uint8_t*, GraphicsVram::kPlanes> planes_{};
+  Planes planes_{};
 };
 
 // A cell of one text row that shows something over the graphics.
@@ -189,13 +275,21 @@ void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase
   const int height = textRowHeightPx(lines);
   const int glyph_top = glyphTopPx(lines);
   TextRow cells;
+  // Each row is built in the first-level cache, then copied out.
+  alignas(64) std::array<uint32_t, kWidth> row;
+  const bool avx2 = haveAvx2();
   for (int text_row = 0; text_row < lines; ++text_row) {
     cells.prepare(machine, text_row, phase.blink_on);
     for (int r = 0; r < height; ++r) {
       const int y = text_row * height + r;
+      graphics.row(y, row.data());
+      cells.overlay(r - glyph_top, row.data());
       uint32_t* out = frame.data() + static_cast<std::ptrdiff_t>(y) * kWidth;
-      graphics.row(y, out);
-      cells.overlay(r - glyph_top, out);
+      if (avx2) {
+        copyRowAvx2(row.data(), out);
+      } else {
+        std::memcpy(out, row.data(), sizeof row);
+      }
     }
   }
   if (phase.cursor) {
