@@ -74,7 +74,7 @@ constexpr std::array<PixelMasks, 256> kPixelMasks = [] {
 // Eight pixels as one vector (GCC and Clang), so the blend is a few wide operations.
 using EightPixels = uint32_t __attribute__((vector_size(32)));
 
-void setPixels(uint32_t* row, uint8_t bits, uint32_t colour) {
+inline __attribute__((always_inline)) void setPixels(uint32_t* row, uint8_t bits, uint32_t colour) {
   EightPixels pixels;
   EightPixels masks;
   std::memcpy(&pixels, row, sizeof pixels);
@@ -95,8 +95,9 @@ using Planes = std::array<const uint8_t*, GraphicsVram::kPlanes>;
 #if defined(__x86_64__)
 // Eight pixels per step in one 256-bit register. Sixteen bytes of each plane are first transposed
 // into sixteen words of one byte per plane; a word goes to every lane, each lane keeps its own bit
-// of each byte (bit 7 - lane), a multiply gathers those four bits into the colour index, and two
-// table permutes with a blend on index bit 3 give the colours of all eight at once.
+// of each byte (bit 7 - lane), two multiply-adds weigh those four bits into the colour index, and
+// two table permutes with a choice on index bit 3 give the colours of all eight at once. Only one
+// shift per step: the shift units are the scarce ones here.
 __attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int first,
                                                    const std::array<uint32_t, 16>& colours,
                                                    uint32_t* out) {
@@ -104,7 +105,9 @@ __attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int fir
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data() + 8));
   const __m256i shifts = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i bit_of_each_byte = _mm256_set1_epi32(0x01010101);
-  const __m256i weights = _mm256_set1_epi32(0x01020408);  // plane k's byte to bit k of the top
+  const __m256i plane_weights = _mm256_set1_epi32(0x08040201);  // plane k's bit counts 2^k
+  const __m256i pair_sum = _mm256_set1_epi32(0x00010001);
+  const __m256i seven = _mm256_set1_epi32(7);
   std::array<const uint8_t*, GraphicsVram::kPlanes> from{};
   for (std::size_t k = 0; k < from.size(); ++k) {
     from[k] = planes[k] + first;
@@ -127,10 +130,10 @@ __attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int fir
     for (const int word : words) {
       const __m256i bits =
           _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(word), shifts), bit_of_each_byte);
-      const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(bits, weights), 24);
+      const __m256i index = _mm256_madd_epi16(_mm256_maddubs_epi16(bits, plane_weights), pair_sum);
       const __m256 from_low = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, index));
       const __m256 from_high = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, index));
-      const __m256 upper_half = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
+      const __m256 upper_half = _mm256_castsi256_ps(_mm256_cmpgt_epi32(index, seven));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                           _mm256_castps_si256(_mm256_blendv_ps(from_low, from_high, upper_half)));
       out += 8;
@@ -221,6 +224,22 @@ struct TextCell {
   std::array<uint8_t, 16> glyph{};
 };
 
+inline __attribute__((always_inline)) void overlayCells(const TextCell* cells, std::size_t count,
+                                                        int glyph_row, uint32_t* out) {
+  const bool in_glyph = glyph_row >= 0 && glyph_row < 16;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TextCell& cell = cells[i];
+    const uint8_t bits = in_glyph ? cell.glyph[static_cast<std::size_t>(glyph_row)] : 0;
+    setPixels(out + cell.column * 8, static_cast<uint8_t>(bits ^ cell.invert), cell.colour);
+  }
+}
+
+// The same blends compiled for AVX2, eight pixels in one register each.
+__attribute__((target("avx2"))) void overlayAvx2(const TextCell* cells, std::size_t count,
+                                                 int glyph_row, uint32_t* out) {
+  overlayCells(cells, count, glyph_row, out);
+}
+
 // The cells of a text row that are drawn; blank and hidden cells cost nothing per pixel row.
 class TextRow {
  public:
@@ -253,12 +272,11 @@ class TextRow {
   // Lays pixel row `glyph_row` of the cells (outside 0..15: above or below the glyph) over `out`.
   // A reverse cell fills the whole row height in its colour and leaves its glyph's pixels to the
   // graphics.
-  void overlay(int glyph_row, uint32_t* out) const {
-    const bool in_glyph = glyph_row >= 0 && glyph_row < 16;
-    for (std::size_t i = 0; i < count_; ++i) {
-      const TextCell& cell = cells_[i];
-      const uint8_t bits = in_glyph ? cell.glyph[static_cast<std::size_t>(glyph_row)] : 0;
-      setPixels(out + cell.column * 8, static_cast<uint8_t>(bits ^ cell.invert), cell.colour);
+  void overlay(int glyph_row, uint32_t* out, bool avx2) const {
+    if (avx2) {
+      overlayAvx2(cells_.data(), count_, glyph_row, out);
+    } else {
+      overlayCells(cells_.data(), count_, glyph_row, out);
     }
   }
 
@@ -283,7 +301,7 @@ void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase
     for (int r = 0; r < height; ++r) {
       const int y = text_row * height + r;
       graphics.row(y, row.data());
-      cells.overlay(r - glyph_top, row.data());
+      cells.overlay(r - glyph_top, row.data(), avx2);
       uint32_t* out = frame.data() + static_cast<std::ptrdiff_t>(y) * kWidth;
       if (avx2) {
         copyRowAvx2(row.data(), out);
