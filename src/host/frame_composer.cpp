@@ -113,6 +113,12 @@ __attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int fir
     from[k] = planes[k] + first;
   }
   alignas(16) std::array<int, 16> words{};
+  // Stores that straddle cache lines halve the rate at which a 1 MB frame is written, so a row
+  // that starts 16 bytes into a 32-byte block (as a large allocation does) is written half a
+  // step behind, every store aligned: four pixels first, then blocks of eight, four last.
+  const bool half_offset = (reinterpret_cast<std::uintptr_t>(out) & 31) == 16;
+  uint32_t* const row_start = out;
+  __m256i previous = _mm256_setzero_si256();
   for (int block = 0; block < GraphicsVram::kBytesPerRow / 16; ++block) {
     const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[0] + 16 * block));
     const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[1] + 16 * block));
@@ -134,26 +140,24 @@ __attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int fir
       const __m256 from_low = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, index));
       const __m256 from_high = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, index));
       const __m256 upper_half = _mm256_castsi256_ps(_mm256_cmpgt_epi32(index, seven));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                          _mm256_castps_si256(_mm256_blendv_ps(from_low, from_high, upper_half)));
+      const __m256i eight = _mm256_castps_si256(_mm256_blendv_ps(from_low, from_high, upper_half));
+      if (half_offset && out == row_start) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(eight));
+        previous = eight;
+      } else if (half_offset) {
+        // The last four pixels of the step before and the first four of this one.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out - 4),
+                           _mm256_permute2x128_si256(previous, eight, 0x21));
+        previous = eight;
+      } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), eight);
+      }
       out += 8;
     }
   }
-}
-
-// A composed row into the frame, with every 32-byte store aligned: stores that straddle cache
-// lines, as they would on a frame that is only 16-byte aligned, halve the rate at which a 1 MB
-// frame can be written.
-__attribute__((target("avx2"))) void copyRowAvx2(const uint32_t* row, uint32_t* out) {
-  const std::size_t misaligned = (reinterpret_cast<std::uintptr_t>(out) & 31) / sizeof(uint32_t);
-  const std::size_t head = misaligned == 0 ? 0 : 8 - misaligned;
-  std::memcpy(out, row, head * sizeof(uint32_t));
-  std::size_t x = head;
-  for (; x + 8 <= FrameComposer::kWidth; x += 8) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out + x),
-                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)));
+  if (half_offset) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(out - 4), _mm256_extracti128_si256(previous, 1));
   }
-  std::memcpy(out + x, row + x, (FrameComposer::kWidth - x) * sizeof(uint32_t));
 }
 
 bool haveAvx2() {
@@ -161,8 +165,6 @@ bool haveAvx2() {
 }
 #else
 void expandRowAvx2(const Planes&, int, const std::array<uint32_t, 16>&, uint32_t*) {}
-
-void copyRowAvx2(const uint32_t*, uint32_t*) {}
 
 bool haveAvx2() {
   return false;
@@ -293,21 +295,14 @@ void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase
   const int height = textRowHeightPx(lines);
   const int glyph_top = glyphTopPx(lines);
   TextRow cells;
-  // Each row is built in the first-level cache, then copied out.
-  alignas(64) std::array<uint32_t, kWidth> row;
   const bool avx2 = haveAvx2();
   for (int text_row = 0; text_row < lines; ++text_row) {
     cells.prepare(machine, text_row, phase.blink_on);
     for (int r = 0; r < height; ++r) {
       const int y = text_row * height + r;
-      graphics.row(y, row.data());
-      cells.overlay(r - glyph_top, row.data(), avx2);
       uint32_t* out = frame.data() + static_cast<std::ptrdiff_t>(y) * kWidth;
-      if (avx2) {
-        copyRowAvx2(row.data(), out);
-      } else {
-        std::memcpy(out, row.data(), sizeof row);
-      }
+      graphics.row(y, out);
+      cells.overlay(r - glyph_top, out, avx2);
     }
   }
   if (phase.cursor) {
