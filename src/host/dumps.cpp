@@ -1,5 +1,7 @@
 #include "host/dumps.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,22 +205,48 @@ void DumpWriter::write(const platform::Machine& machine, std::string_view name) 
 }
 
 const std::string& DumpWriter::screenPng(const platform::Machine& machine) {
-  composer_.compose(machine, FrameComposer::Frame(frame_.data(), frame_.size()),
-                    FrameComposer::Phase{true, false});
-  if (png_.empty() || frame_ != encoded_frame_) {
-    png_ = encodeScreenPng(frame_, FrameComposer::kWidth, FrameComposer::kHeight);
-    encoded_frame_.swap(frame_);
-    frame_.resize(FrameComposer::kPixels);
+  image_.clear();
+  bool fits = true;
+  composer_.composeRows(machine, FrameComposer::Phase{true, false},
+                        [this, &fits](int, FrameComposer::Row row) { fits = image_.addRow(row); });
+  if (!fits) {  // more colours than a palette holds: not a picture this machine makes
+    std::vector<uint32_t> frame(FrameComposer::kPixels);
+    composer_.compose(machine, FrameComposer::Frame(frame.data(), frame.size()),
+                      FrameComposer::Phase{true, false});
+    png_ = encodeScreenPng(frame, FrameComposer::kWidth, FrameComposer::kHeight);
+    encoded_image_.clear();
+    return png_;
+  }
+  if (png_.empty() || !(image_ == encoded_image_)) {
+    png_ = image_.png();
+    std::swap(image_, encoded_image_);
   }
   return png_;
 }
 
+// The file is written over in place and then cut to its new length, not truncated first: a dump
+// written again (the same names in the same --out) is mostly the same size, and truncating a
+// file with blocks costs the file system more than all of the writing.
 void DumpWriter::writeFile(const std::filesystem::path& path, std::string_view bytes) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  bool ok = fd >= 0;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ok = wrote > 0 || (wrote < 0 && errno == EINTR);
+    done += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+  }
+  struct stat file {};
+  ok = ok && fstat(fd, &file) == 0;
+  if (ok && S_ISREG(file.st_mode)) {  // a FIFO or a device has no length to cut
+    ok = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  }
+  const int error = errno;
+  if (fd >= 0 && close(fd) != 0 && ok) {
+    ok = false;
+  }
+  if (!ok) {
+    throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/frame_composer.h"
+#include "host/screen_png.h"
 #include "host/shift_jis.h"
 #include "platform/machine.h"
 
@@ -42,8 +43,8 @@ class DumpWriter {
   std::filesystem::path directory_;
   ShiftJisConverter converter_;
   FrameComposer composer_;
-  std::vector<uint32_t> frame_ = std::vector<uint32_t>(FrameComposer::kPixels);
-  std::vector<uint32_t> encoded_frame_;  // what png_ shows
+  PaletteImage image_{FrameComposer::kWidth, FrameComposer::kHeight};
+  PaletteImage encoded_image_{FrameComposer::kWidth, FrameComposer::kHeight};  // what png_ shows
   std::string png_;
 };
 

@@ -287,9 +287,11 @@ class TextRow {
   std::size_t count_ = 0;
 };
 
-}  // namespace
-
-void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase phase) const {
+// Every pixel row, top to bottom: the graphics, then the text over them, at where_to(y); done(y,
+// pixels) follows each row.
+template <typename WhereTo, typename Done>
+void composeEachRow(const platform::Machine& machine, FrameComposer::Phase phase, WhereTo where_to,
+                    Done done) {
   const GraphicsRows graphics(machine.graphicsVram());
   const int lines = machine.textVram().lineCount();
   const int height = textRowHeightPx(lines);
@@ -300,14 +302,32 @@ void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase
     cells.prepare(machine, text_row, phase.blink_on);
     for (int r = 0; r < height; ++r) {
       const int y = text_row * height + r;
-      uint32_t* out = frame.data() + static_cast<std::ptrdiff_t>(y) * kWidth;
+      uint32_t* out = where_to(y);
       graphics.row(y, out);
       cells.overlay(r - glyph_top, out, avx2);
+      done(y, out);
     }
   }
+}
+
+}  // namespace
+
+void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase phase) const {
+  composeEachRow(
+      machine, phase,
+      [frame](int y) { return frame.data() + static_cast<std::ptrdiff_t>(y) * kWidth; },
+      [](int, const uint32_t*) {});
   if (phase.cursor) {
     drawCursor(machine.textVram(), frame);
   }
+}
+
+void FrameComposer::composeRows(const platform::Machine& machine, Phase phase,
+                                const std::function<void(int y, Row row)>& take) const {
+  alignas(32) std::array<uint32_t, kWidth> row;
+  composeEachRow(
+      machine, phase, [&row](int) { return row.data(); },
+      [&take](int y, const uint32_t* pixels) { take(y, Row(pixels, kWidth)); });
 }
 
 void FrameComposer::drawCursor(const TextVram& text, Frame frame) {

@@ -5,47 +5,12 @@
 #include <array>
 #include <cassert>
 #include <csetjmp>
-#include <optional>
 #include <vector>
 
 #include "host/host_error.h"
 
 namespace yomitas::host {
 namespace {
-
-struct Palette {
-  std::array<uint32_t, 256> colours{};
-  int count = 0;
-};
-
-// Each pixel as its palette index; nothing when there are more than 256 colours. Neighbouring
-// pixels mostly share a colour, so the last one found is tried first.
-std::optional<Palette> paletteIndices(std::span<const uint32_t> pixels,
-                                      std::vector<uint8_t>& indices) {
-  Palette palette;
-  indices.resize(pixels.size());
-  uint32_t last_colour = 0;
-  int last_index = -1;
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    const uint32_t colour = pixels[i];
-    if (colour != last_colour || last_index < 0) {
-      last_index = 0;
-      while (last_index < palette.count &&
-             palette.colours[static_cast<std::size_t>(last_index)] != colour) {
-        ++last_index;
-      }
-      if (last_index == palette.count) {
-        if (palette.count == 256) {
-          return std::nullopt;
-        }
-        palette.colours[static_cast<std::size_t>(palette.count++)] = colour;
-      }
-      last_colour = colour;
-    }
-    indices[i] = static_cast<uint8_t>(last_index);
-  }
-  return palette;
-}
 
 std::vector<uint8_t> rgbBytes(std::span<const uint32_t> pixels) {
   std::vector<uint8_t> rgb(pixels.size() * 3);
@@ -70,7 +35,7 @@ struct Encoding {
   int height = 0;
   int bytes_per_pixel = 1;
   const uint8_t* rows = nullptr;
-  const Palette* palette = nullptr;  // null for RGB
+  std::span<const uint32_t> palette;  // empty for RGB
 };
 
 // libpng reports a failure by longjmp back here; nothing between holds a destructor.
@@ -84,17 +49,16 @@ bool encode(const Encoding& encoding, std::string& out) {
   png_set_write_fn(png, &out, appendBytes, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(encoding.width),
                static_cast<png_uint_32>(encoding.height), 8,
-               encoding.palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+               encoding.palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 256> entries{};
-  if (encoding.palette != nullptr) {
-    for (int i = 0; i < encoding.palette->count; ++i) {
-      const uint32_t colour = encoding.palette->colours[static_cast<std::size_t>(i)];
-      entries[static_cast<std::size_t>(i)] = {static_cast<png_byte>(colour >> 16),
-                                              static_cast<png_byte>(colour >> 8),
-                                              static_cast<png_byte>(colour)};
+  if (!encoding.palette.empty()) {
+    for (std::size_t i = 0; i < encoding.palette.size(); ++i) {
+      const uint32_t colour = encoding.palette[i];
+      entries[i] = {static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8),
+                    static_cast<png_byte>(colour)};
     }
-    png_set_PLTE(png, info, entries.data(), encoding.palette->count);
+    png_set_PLTE(png, info, entries.data(), static_cast<int>(encoding.palette.size()));
   }
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 1);
@@ -109,23 +73,77 @@ bool encode(const Encoding& encoding, std::string& out) {
   return true;
 }
 
-}  // namespace
-
-std::string encodeScreenPng(std::span<const uint32_t> pixels, int width, int height) {
-  assert(pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  std::vector<uint8_t> bytes;
-  const std::optional<Palette> palette = paletteIndices(pixels, bytes);
-  if (!palette) {
-    bytes = rgbBytes(pixels);
-  }
+std::string encodePng(const Encoding& encoding) {
   std::string out;
-  out.reserve(bytes.size() / 8);
-  const Encoding encoding{width, height, palette ? 1 : 3, bytes.data(),
-                          palette ? &*palette : nullptr};
+  out.reserve(static_cast<std::size_t>(encoding.width * encoding.height) / 16);
   if (!encode(encoding, out)) {
     throw HostError("cannot encode a PNG of the screen");
   }
   return out;
+}
+
+}  // namespace
+
+PaletteImage::PaletteImage(int width, int height)
+    : width_(width),
+      height_(height),
+      indices_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+
+void PaletteImage::clear() {
+  rows_ = 0;
+  colours_ = 0;
+  palette_.fill(0);
+}
+
+// Neighbouring pixels mostly share a colour, so the last one found is tried first.
+bool PaletteImage::addRow(std::span<const uint32_t> row) {
+  assert(row.size() == static_cast<std::size_t>(width_) && rows_ < height_);
+  if (colours_ > 256) {
+    return false;
+  }
+  uint8_t* out = indices_.data() + static_cast<std::size_t>(rows_++) * row.size();
+  uint32_t last_colour = 0;
+  int last_index = -1;
+  for (const uint32_t colour : row) {
+    if (colour != last_colour || last_index < 0) {
+      last_index = 0;
+      while (last_index < colours_ && palette_[static_cast<std::size_t>(last_index)] != colour) {
+        ++last_index;
+      }
+      if (last_index == colours_) {
+        if (colours_ == 256) {
+          colours_ = 257;
+          return false;
+        }
+        palette_[static_cast<std::size_t>(colours_++)] = colour;
+      }
+      last_colour = colour;
+    }
+    *out++ = static_cast<uint8_t>(last_index);
+  }
+  return true;
+}
+
+std::string PaletteImage::png() const {
+  assert(rows_ == height_ && colours_ <= 256);
+  return encodePng(
+      Encoding{width_, height_, 1, indices_.data(),
+               std::span<const uint32_t>(palette_.data(), static_cast<std::size_t>(colours_))});
+}
+
+std::string encodeScreenPng(std::span<const uint32_t> pixels, int width, int height) {
+  assert(pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  PaletteImage image(width, height);
+  bool fits = true;
+  for (int y = 0; y < height && fits; ++y) {
+    fits = image.addRow(
+        pixels.subspan(static_cast<std::size_t>(y * width), static_cast<std::size_t>(width)));
+  }
+  if (fits) {
+    return image.png();
+  }
+  const std::vector<uint8_t> rgb = rgbBytes(pixels);
+  return encodePng(Encoding{width, height, 3, rgb.data(), {}});
 }
 
 }  // namespace yomitas::host

@@ -123,6 +123,24 @@ TEST(PngDump, HoldsTheCompositeAndFollowsEveryChange) {
   std::filesystem::remove_all(dir);
 }
 
+// Dumps written again over longer files of the same names end where the new dumps end.
+TEST(DumpFiles, ADumpWrittenOverALongerFileEndsWithIt) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "yomitas-dump-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  for (const char* name : {"a.png", "a.txt", "a.idx.pgm", "a.json"}) {
+    std::ofstream(dir / name, std::ios::binary) << std::string(600000, 'x');
+  }
+  Screen s;
+  s.setCell(0, 0, 'Z');
+  ShiftJisConverter converter;
+  DumpWriter(dir).write(s.machine, "a");
+  EXPECT_EQ(fileBytes(dir / "a.txt"), screenText(s.machine, converter));
+  EXPECT_EQ(std::filesystem::file_size(dir / "a.idx.pgm"), indexPgm(s.machine).size());
+  EXPECT_EQ(fileBytes(dir / "a.json"), screenJson(s.machine).dump(1) + "\n");
+  EXPECT_TRUE(testing::readPng(dir / "a.png", false).bytes == compositeRgb(s.machine));
+  std::filesystem::remove_all(dir);
+}
+
 // More colours than a palette holds are stored as RGB, still the same pixels.
 TEST(PngDump, APictureOfMoreThan256ColoursKeepsEveryColour) {
   std::vector<uint32_t> pixels(20 * 15);
