@@ -2,9 +2,11 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 #include "host/host_error.h"
@@ -87,7 +89,8 @@ std::string encodePng(const Encoding& encoding) {
 PaletteImage::PaletteImage(int width, int height)
     : width_(width),
       height_(height),
-      indices_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+      indices_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+      last_row_(static_cast<std::size_t>(width)) {}
 
 void PaletteImage::clear() {
   rows_ = 0;
@@ -102,6 +105,11 @@ bool PaletteImage::addRow(std::span<const uint32_t> row) {
     return false;
   }
   uint8_t* out = indices_.data() + static_cast<std::size_t>(rows_++) * row.size();
+  if (rows_ > 1 && std::equal(row.begin(), row.end(), last_row_.begin())) {
+    std::memcpy(out, out - row.size(), row.size());  // screens repeat rows: blank, striped, ruled
+    return true;
+  }
+  std::copy(row.begin(), row.end(), last_row_.begin());
   uint32_t last_colour = 0;
   int last_index = -1;
   for (const uint32_t colour : row) {

@@ -36,6 +36,7 @@ class PaletteImage {
   int colours_ = 0;  // more than 256: the picture did not fit
   std::array<uint32_t, 256> palette_{};
   std::vector<uint8_t> indices_;
+  std::vector<uint32_t> last_row_;  // the pixels of the row added last
 };
 
 // The PNG file's bytes for width x height pixels of 0x00RRGGBB, rows from the top. A picture of
