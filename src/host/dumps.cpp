@@ -117,9 +117,15 @@ std::string screenText(const platform::Machine& machine, ShiftJisConverter& conv
 }
 
 std::vector<uint8_t> indexPgm(const platform::Machine& machine) {
+  std::vector<uint8_t> out;
+  indexPgm(machine, out);
+  return out;
+}
+
+void indexPgm(const platform::Machine& machine, std::vector<uint8_t>& out) {
   const auto& graphics = machine.graphicsVram();
   const std::string header = "P5\n640 400\n15\n";
-  std::vector<uint8_t> out(header.size() + FrameComposer::kPixels);
+  out.resize(header.size() + FrameComposer::kPixels);
   std::copy(header.begin(), header.end(), out.begin());
   std::array<const uint8_t*, platform::GraphicsVram::kPlanes> planes{};
   for (int k = 0; k < platform::GraphicsVram::kPlanes; ++k) {
@@ -132,7 +138,6 @@ std::vector<uint8_t> indexPgm(const platform::Machine& machine) {
                              kBitBytes[planes[2][at]] << 2 | kBitBytes[planes[3][at]] << 3;
     std::memcpy(pixels, &indices, sizeof indices);
   }
-  return out;
 }
 
 nlohmann::ordered_json screenJson(const platform::Machine& machine) {
@@ -198,9 +203,9 @@ void DumpWriter::write(const platform::Machine& machine, std::string_view name) 
   const std::string base(name);
   writeFile(directory_ / (base + ".png"), screenPng(machine));
   writeFile(directory_ / (base + ".txt"), screenText(machine, converter_));
-  const auto pgm = indexPgm(machine);
+  indexPgm(machine, pgm_);
   writeFile(directory_ / (base + ".idx.pgm"),
-            std::string_view(reinterpret_cast<const char*>(pgm.data()), pgm.size()));
+            std::string_view(reinterpret_cast<const char*>(pgm_.data()), pgm_.size()));
   writeFile(directory_ / (base + ".json"), screenJson(machine).dump(1) + "\n");
 }
 

@@ -25,6 +25,8 @@ std::vector<uint8_t> compositeRgb(const platform::Machine& machine);
 std::string screenText(const platform::Machine& machine, ShiftJisConverter& converter);
 // A binary PGM (P5, maxval 15) of the display page's colour indices, display on or off.
 std::vector<uint8_t> indexPgm(const platform::Machine& machine);
+// The same into `out`, whose memory is kept from one dump to the next.
+void indexPgm(const platform::Machine& machine, std::vector<uint8_t>& out);
 nlohmann::ordered_json screenJson(const platform::Machine& machine);
 
 class DumpWriter {
@@ -46,6 +48,7 @@ class DumpWriter {
   PaletteImage image_{FrameComposer::kWidth, FrameComposer::kHeight};
   PaletteImage encoded_image_{FrameComposer::kWidth, FrameComposer::kHeight};  // what png_ shows
   std::string png_;
+  std::vector<uint8_t> pgm_;
 };
 
 }  // namespace yomitas::host

@@ -64,6 +64,10 @@ bool encode(const Encoding& encoding, std::string& out) {
   }
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 1);
+  // A small window and hash: rows of a screen match the rows just above them, and deflate's
+  // default tables (some 300 KB) would cost more to set up than this picture takes to compress.
+  png_set_compression_window_bits(png, 13);
+  png_set_compression_mem_level(png, 6);
   png_write_info(png, info);
   const std::size_t stride =
       static_cast<std::size_t>(encoding.width) * static_cast<std::size_t>(encoding.bytes_per_pixel);
@@ -87,10 +91,7 @@ std::string encodePng(const Encoding& encoding) {
 }  // namespace
 
 PaletteImage::PaletteImage(int width, int height)
-    : width_(width),
-      height_(height),
-      indices_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
-      last_row_(static_cast<std::size_t>(width)) {}
+    : width_(width), height_(height), last_row_(static_cast<std::size_t>(width)) {}
 
 void PaletteImage::clear() {
   rows_ = 0;
@@ -103,6 +104,9 @@ bool PaletteImage::addRow(std::span<const uint32_t> row) {
   assert(row.size() == static_cast<std::size_t>(width_) && rows_ < height_);
   if (colours_ > 256) {
     return false;
+  }
+  if (indices_.empty()) {  // taken at the first row: an image never filled costs nothing
+    indices_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
   }
   uint8_t* out = indices_.data() + static_cast<std::size_t>(rows_++) * row.size();
   if (rows_ > 1 && std::equal(row.begin(), row.end(), last_row_.begin())) {
