@@ -1,16 +1,23 @@
 // The window's costs: composing one 640 x 400 frame from the machine, next to a memcpy of the
 // 1 MB frame it fills (the target is within 4 times of it), and the CPU the window uses over
 // 5 seconds under a private Xvfb while the program waits for a key (the target is under 2 %).
+// Also one SNAP of the busy screen: its four dumps encoded and written (the target is under 2 ms).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "../tests/host/xvfb_server.h"
+#include "host/dumps.h"
 #include "host/frame_composer.h"
+#include "host/front_ends.h"
+#include "host/headless_runner.h"
+#include "host/options.h"
 #include "host/window.h"
+#include "viewer/system.h"
 
 namespace {
 
@@ -65,6 +72,30 @@ void BM_MemcpyFrame(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FrameComposer::kPixels * 4);
 }
 BENCHMARK(BM_MemcpyFrame);
+
+// A fresh writer each time, so that the PNG is encoded every time, as for a changed screen.
+// Argument 0: the viewer's start-up screen; 1: the busy screen (noise does not deflate).
+void BM_Snap(benchmark::State& state) {
+  yomitas::platform::VirtualClock clock;
+  yomitas::platform::MachineSettings settings;
+  settings.drives = {{'A', yomitas::host::bundledSampleDirectory()}};
+  Machine machine(settings, clock);
+  if (state.range(0) == 0) {
+    yomitas::host::HeadlessRunner runner({}, clock, {});
+    machine.setHost(&runner);
+    yomitas::host::runProgram(machine, [](Machine& m) { yomitas::viewer::System(m).run(); });
+    machine.setHost(nullptr);
+  } else {
+    fillScreen(machine);
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "yomitas-snap-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  for (auto _ : state) {
+    yomitas::host::DumpWriter(dir).write(machine, "snap");
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_Snap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 double cpuSeconds() {
   rusage usage{};

@@ -27,5 +27,6 @@ function(yomitas_tests name)
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock yomitas_warnings)
   # Where the bundled data lives, for tests that read the sample images.
   target_compile_definitions(${name}_tests PRIVATE YOMITAS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60)
+  # A test that hangs fails after ten minutes instead of holding up the whole run.
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()

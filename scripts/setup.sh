@@ -10,6 +10,7 @@ packages=(
   unifont console-setup-linux zlib1g-dev
   xvfb xauth xdotool libx11-dev
   clang libclang-rt-14-dev
+  file
 )
 
 missing=()

@@ -1,14 +1,19 @@
 #include "host/dumps.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "host/host_error.h"
-#include "host/png_file.h"
 #include "host/replace_file.h"
+#include "host/screen_png.h"
 #include "platform/pc98_charset.h"
 #include "platform/sjis.h"
 
@@ -18,6 +23,19 @@ namespace {
 using platform::TextVram;
 
 constexpr char32_t kNoGlyph = U'\uFFFD';
+
+// A plane byte as eight bytes of 0 or 1 in memory order, the leftmost pixel (bit 7) first.
+constexpr std::array<uint64_t, 256> kBitBytes = [] {
+  std::array<uint64_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    std::array<uint8_t, 8> bytes{};
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      bytes[static_cast<std::size_t>(pixel)] = (value >> (7 - pixel)) & 1;
+    }
+    table[static_cast<std::size_t>(value)] = std::bit_cast<uint64_t>(bytes);
+  }
+  return table;
+}();
 
 std::string hexDigits(unsigned value, int digits) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -80,12 +98,11 @@ std::vector<uint8_t> compositeRgb(const platform::Machine& machine) {
   std::vector<uint32_t> frame(FrameComposer::kPixels);
   FrameComposer().compose(machine, FrameComposer::Frame(frame.data(), frame.size()),
                           FrameComposer::Phase{true, false});
-  std::vector<uint8_t> rgb;
-  rgb.reserve(frame.size() * 3);
-  for (const uint32_t pixel : frame) {
-    rgb.push_back(static_cast<uint8_t>(pixel >> 16));
-    rgb.push_back(static_cast<uint8_t>(pixel >> 8));
-    rgb.push_back(static_cast<uint8_t>(pixel));
+  std::vector<uint8_t> rgb(frame.size() * 3);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    rgb[3 * i] = static_cast<uint8_t>(frame[i] >> 16);
+    rgb[3 * i + 1] = static_cast<uint8_t>(frame[i] >> 8);
+    rgb[3 * i + 2] = static_cast<uint8_t>(frame[i]);
   }
   return rgb;
 }
@@ -100,16 +117,27 @@ std::string screenText(const platform::Machine& machine, ShiftJisConverter& conv
 }
 
 std::vector<uint8_t> indexPgm(const platform::Machine& machine) {
+  std::vector<uint8_t> out;
+  indexPgm(machine, out);
+  return out;
+}
+
+void indexPgm(const platform::Machine& machine, std::vector<uint8_t>& out) {
   const auto& graphics = machine.graphicsVram();
   const std::string header = "P5\n640 400\n15\n";
-  std::vector<uint8_t> out(header.begin(), header.end());
-  out.reserve(header.size() + FrameComposer::kPixels);
-  for (int y = 0; y < FrameComposer::kHeight; ++y) {
-    for (int x = 0; x < FrameComposer::kWidth; ++x) {
-      out.push_back(static_cast<uint8_t>(graphics.pixel(graphics.displayPage(), x, y)));
-    }
+  out.resize(header.size() + FrameComposer::kPixels);
+  std::copy(header.begin(), header.end(), out.begin());
+  std::array<const uint8_t*, platform::GraphicsVram::kPlanes> planes{};
+  for (int k = 0; k < platform::GraphicsVram::kPlanes; ++k) {
+    planes[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
   }
-  return out;
+  uint8_t* pixels = out.data() + header.size();
+  for (std::size_t at = 0; at < platform::GraphicsVram::kPlaneBytes; ++at, pixels += 8) {
+    // Plane k's bits land as bit k of eight bytes at once; no bit crosses into a neighbour.
+    const uint64_t indices = kBitBytes[planes[0][at]] | kBitBytes[planes[1][at]] << 1 |
+                             kBitBytes[planes[2][at]] << 2 | kBitBytes[planes[3][at]] << 3;
+    std::memcpy(pixels, &indices, sizeof indices);
+  }
 }
 
 nlohmann::ordered_json screenJson(const platform::Machine& machine) {
@@ -173,15 +201,32 @@ DumpWriter::DumpWriter(std::filesystem::path directory) : directory_(std::move(d
 
 void DumpWriter::write(const platform::Machine& machine, std::string_view name) {
   const std::string base(name);
-  const auto png = encodePng(FrameComposer::kWidth, FrameComposer::kHeight, PngFormat::kRgb,
-                             compositeRgb(machine));
-  writeFile(directory_ / (base + ".png"),
-            std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  writeFile(directory_ / (base + ".png"), screenPng(machine));
   writeFile(directory_ / (base + ".txt"), screenText(machine, converter_));
-  const auto pgm = indexPgm(machine);
+  indexPgm(machine, pgm_);
   writeFile(directory_ / (base + ".idx.pgm"),
-            std::string_view(reinterpret_cast<const char*>(pgm.data()), pgm.size()));
+            std::string_view(reinterpret_cast<const char*>(pgm_.data()), pgm_.size()));
   writeFile(directory_ / (base + ".json"), screenJson(machine).dump(1) + "\n");
+}
+
+const std::string& DumpWriter::screenPng(const platform::Machine& machine) {
+  image_.clear();
+  bool fits = true;
+  composer_.composeRows(machine, FrameComposer::Phase{true, false},
+                        [this, &fits](int, FrameComposer::Row row) { fits = image_.addRow(row); });
+  if (!fits) {  // more colours than a palette holds: not a picture this machine makes
+    std::vector<uint32_t> frame(FrameComposer::kPixels);
+    composer_.compose(machine, FrameComposer::Frame(frame.data(), frame.size()),
+                      FrameComposer::Phase{true, false});
+    png_ = encodeScreenPng(frame, FrameComposer::kWidth, FrameComposer::kHeight);
+    encoded_image_.clear();
+    return png_;
+  }
+  if (png_.empty() || !(image_ == encoded_image_)) {
+    png_ = image_.png();
+    std::swap(image_, encoded_image_);
+  }
+  return png_;
 }
 
 // A new file renamed into place: a link in --out is replaced, never written through.

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/frame_composer.h"
+#include "host/screen_png.h"
 #include "host/shift_jis.h"
 #include "platform/machine.h"
 
@@ -24,6 +25,8 @@ std::vector<uint8_t> compositeRgb(const platform::Machine& machine);
 std::string screenText(const platform::Machine& machine, ShiftJisConverter& converter);
 // A binary PGM (P5, maxval 15) of the display page's colour indices, display on or off.
 std::vector<uint8_t> indexPgm(const platform::Machine& machine);
+// The same into `out`, whose memory is kept from one dump to the next.
+void indexPgm(const platform::Machine& machine, std::vector<uint8_t>& out);
 nlohmann::ordered_json screenJson(const platform::Machine& machine);
 
 class DumpWriter {
@@ -34,10 +37,18 @@ class DumpWriter {
   void write(const platform::Machine& machine, std::string_view name);
 
  private:
+  // The composite's PNG; the same screen as the last one encoded (final.* after a SNAP of an
+  // unchanged screen) is not encoded again.
+  const std::string& screenPng(const platform::Machine& machine);
   void writeFile(const std::filesystem::path& path, std::string_view bytes) const;
 
   std::filesystem::path directory_;
   ShiftJisConverter converter_;
+  FrameComposer composer_;
+  PaletteImage image_{FrameComposer::kWidth, FrameComposer::kHeight};
+  PaletteImage encoded_image_{FrameComposer::kWidth, FrameComposer::kHeight};  // what png_ shows
+  std::string png_;
+  std::vector<uint8_t> pgm_;
 };
 
 }  // namespace yomitas::host

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace yomitas::host {
 namespace {
 
@@ -70,7 +74,7 @@ constexpr std::array<PixelMasks, 256> kPixelMasks = [] {
 // Eight pixels as one vector (GCC and Clang), so the blend is a few wide operations.
 using EightPixels = uint32_t __attribute__((vector_size(32)));
 
-void setPixels(uint32_t* row, uint8_t bits, uint32_t colour) {
+inline __attribute__((always_inline)) void setPixels(uint32_t* row, uint8_t bits, uint32_t colour) {
   EightPixels pixels;
   EightPixels masks;
   std::memcpy(&pixels, row, sizeof pixels);
@@ -86,19 +90,100 @@ bool blank(const std::array<uint8_t, 16>& glyph) {
   return any == 0;
 }
 
+using Planes = std::array<const uint8_t*, GraphicsVram::kPlanes>;
+
+#if defined(__x86_64__)
+// Eight pixels per step in one 256-bit register. Sixteen bytes of each plane are first transposed
+// into sixteen words of one byte per plane; a word goes to every lane, each lane keeps its own bit
+// of each byte (bit 7 - lane), two multiply-adds weigh those four bits into the colour index, and
+// two table permutes with a choice on index bit 3 give the colours of all eight at once. Only one
+// shift per step: the shift units are the scarce ones here.
+__attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int first,
+                                                   const std::array<uint32_t, 16>& colours,
+                                                   uint32_t* out) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data()));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data() + 8));
+  const __m256i shifts = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i bit_of_each_byte = _mm256_set1_epi32(0x01010101);
+  const __m256i plane_weights = _mm256_set1_epi32(0x08040201);  // plane k's bit counts 2^k
+  const __m256i pair_sum = _mm256_set1_epi32(0x00010001);
+  const __m256i seven = _mm256_set1_epi32(7);
+  std::array<const uint8_t*, GraphicsVram::kPlanes> from{};
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    from[k] = planes[k] + first;
+  }
+  alignas(16) std::array<int, 16> words{};
+  // Stores that straddle cache lines halve the rate at which a 1 MB frame is written, so a row
+  // that starts 16 bytes into a 32-byte block (as a large allocation does) is written half a
+  // step behind, every store aligned: four pixels first, then blocks of eight, four last.
+  const bool half_offset = (reinterpret_cast<std::uintptr_t>(out) & 31) == 16;
+  uint32_t* const row_start = out;
+  __m256i previous = _mm256_setzero_si256();
+  for (int block = 0; block < GraphicsVram::kBytesPerRow / 16; ++block) {
+    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[0] + 16 * block));
+    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[1] + 16 * block));
+    const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[2] + 16 * block));
+    const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[3] + 16 * block));
+    const __m128i low01 = _mm_unpacklo_epi8(p0, p1);
+    const __m128i high01 = _mm_unpackhi_epi8(p0, p1);
+    const __m128i low23 = _mm_unpacklo_epi8(p2, p3);
+    const __m128i high23 = _mm_unpackhi_epi8(p2, p3);
+    auto* to = reinterpret_cast<__m128i*>(words.data());
+    _mm_store_si128(to, _mm_unpacklo_epi16(low01, low23));
+    _mm_store_si128(to + 1, _mm_unpackhi_epi16(low01, low23));
+    _mm_store_si128(to + 2, _mm_unpacklo_epi16(high01, high23));
+    _mm_store_si128(to + 3, _mm_unpackhi_epi16(high01, high23));
+    for (const int word : words) {
+      const __m256i bits =
+          _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(word), shifts), bit_of_each_byte);
+      const __m256i index = _mm256_madd_epi16(_mm256_maddubs_epi16(bits, plane_weights), pair_sum);
+      const __m256 from_low = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, index));
+      const __m256 from_high = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, index));
+      const __m256 upper_half = _mm256_castsi256_ps(_mm256_cmpgt_epi32(index, seven));
+      const __m256i eight = _mm256_castps_si256(_mm256_blendv_ps(from_low, from_high, upper_half));
+      if (half_offset && out == row_start) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(eight));
+        previous = eight;
+      } else if (half_offset) {
+        // The last four pixels of the step before and the first four of this one.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out - 4),
+                           _mm256_permute2x128_si256(previous, eight, 0x21));
+        previous = eight;
+      } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), eight);
+      }
+      out += 8;
+    }
+  }
+  if (half_offset) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(out - 4), _mm256_extracti128_si256(previous, 1));
+  }
+}
+
+bool haveAvx2() {
+  return __builtin_cpu_supports("avx2") != 0;
+}
+#else
+void expandRowAvx2(const Planes&, int, const std::array<uint32_t, 16>&, uint32_t*) {}
+
+bool haveAvx2() {
+  return false;
+}
+#endif
+
 // The display page's pixel rows through the colours of the moment.
 class GraphicsRows {
  public:
-  explicit GraphicsRows(const GraphicsVram& graphics) : on_(graphics.displayOn()) {
-    std::array<uint32_t, 16> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      colours[i] = graphics.colours16() ? analogColour(graphics.palette()[i])
-                                        : digitalColour(static_cast<int>(i));
+  explicit GraphicsRows(const GraphicsVram& graphics)
+      : on_(graphics.displayOn()), avx2_(haveAvx2()) {
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+      colours_[i] = graphics.colours16() ? analogColour(graphics.palette()[i])
+                                         : digitalColour(static_cast<int>(i));
     }
     // Two neighbouring pixels at a time: a byte of two colour indices (the left one in the low
     // nibble) gives both colours in one word.
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-      pairs_[i] = uint64_t{colours[i & 0x0F]} | uint64_t{colours[i >> 4]} << 32;
+      pairs_[i] = uint64_t{colours_[i & 0x0F]} | uint64_t{colours_[i >> 4]} << 32;
     }
     for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
       planes_[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
@@ -111,6 +196,10 @@ class GraphicsRows {
       return;
     }
     const int first = y * GraphicsVram::kBytesPerRow;
+    if (avx2_) {
+      expandRowAvx2(planes_, first, colours_, out);
+      return;
+    }
     for (int at = first; at < first + GraphicsVram::kBytesPerRow; ++at, out += 8) {
       const uint32_t indices = kSpread[planes_[0][at]] | kSpread[planes_[1][at]] << 1 |
                                kSpread[planes_[2][at]] << 2 | kSpread[planes_[3][at]] << 3;
@@ -123,8 +212,10 @@ class GraphicsRows {
 
  private:
   bool on_;
+  bool avx2_;  // the processor runs the eight-pixel path
+  std::array<uint32_t, 16> colours_{};
   std::array<uint64_t, 256> pairs_{};
-  std::array<const uint8_t*, GraphicsVram::kPlanes> planes_{};
+  Planes planes_{};
 };
 
 // A cell of one text row that shows something over the graphics.
@@ -134,6 +225,22 @@ struct TextCell {
   uint32_t colour = 0;
   std::array<uint8_t, 16> glyph{};
 };
+
+inline __attribute__((always_inline)) void overlayCells(const TextCell* cells, std::size_t count,
+                                                        int glyph_row, uint32_t* out) {
+  const bool in_glyph = glyph_row >= 0 && glyph_row < 16;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TextCell& cell = cells[i];
+    const uint8_t bits = in_glyph ? cell.glyph[static_cast<std::size_t>(glyph_row)] : 0;
+    setPixels(out + cell.column * 8, static_cast<uint8_t>(bits ^ cell.invert), cell.colour);
+  }
+}
+
+// The same blends compiled for AVX2, eight pixels in one register each.
+__attribute__((target("avx2"))) void overlayAvx2(const TextCell* cells, std::size_t count,
+                                                 int glyph_row, uint32_t* out) {
+  overlayCells(cells, count, glyph_row, out);
+}
 
 // The cells of a text row that are drawn; blank and hidden cells cost nothing per pixel row.
 class TextRow {
@@ -167,12 +274,11 @@ class TextRow {
   // Lays pixel row `glyph_row` of the cells (outside 0..15: above or below the glyph) over `out`.
   // A reverse cell fills the whole row height in its colour and leaves its glyph's pixels to the
   // graphics.
-  void overlay(int glyph_row, uint32_t* out) const {
-    const bool in_glyph = glyph_row >= 0 && glyph_row < 16;
-    for (std::size_t i = 0; i < count_; ++i) {
-      const TextCell& cell = cells_[i];
-      const uint8_t bits = in_glyph ? cell.glyph[static_cast<std::size_t>(glyph_row)] : 0;
-      setPixels(out + cell.column * 8, static_cast<uint8_t>(bits ^ cell.invert), cell.colour);
+  void overlay(int glyph_row, uint32_t* out, bool avx2) const {
+    if (avx2) {
+      overlayAvx2(cells_.data(), count_, glyph_row, out);
+    } else {
+      overlayCells(cells_.data(), count_, glyph_row, out);
     }
   }
 
@@ -181,26 +287,47 @@ class TextRow {
   std::size_t count_ = 0;
 };
 
-}  // namespace
-
-void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase phase) const {
+// Every pixel row, top to bottom: the graphics, then the text over them, at where_to(y); done(y,
+// pixels) follows each row.
+template <typename WhereTo, typename Done>
+void composeEachRow(const platform::Machine& machine, FrameComposer::Phase phase, WhereTo where_to,
+                    Done done) {
   const GraphicsRows graphics(machine.graphicsVram());
   const int lines = machine.textVram().lineCount();
   const int height = textRowHeightPx(lines);
   const int glyph_top = glyphTopPx(lines);
   TextRow cells;
+  const bool avx2 = haveAvx2();
   for (int text_row = 0; text_row < lines; ++text_row) {
     cells.prepare(machine, text_row, phase.blink_on);
     for (int r = 0; r < height; ++r) {
       const int y = text_row * height + r;
-      uint32_t* out = frame.data() + static_cast<std::ptrdiff_t>(y) * kWidth;
+      uint32_t* out = where_to(y);
       graphics.row(y, out);
-      cells.overlay(r - glyph_top, out);
+      cells.overlay(r - glyph_top, out, avx2);
+      done(y, out);
     }
   }
+}
+
+}  // namespace
+
+void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase phase) const {
+  composeEachRow(
+      machine, phase,
+      [frame](int y) { return frame.data() + static_cast<std::ptrdiff_t>(y) * kWidth; },
+      [](int, const uint32_t*) {});
   if (phase.cursor) {
     drawCursor(machine.textVram(), frame);
   }
+}
+
+void FrameComposer::composeRows(const platform::Machine& machine, Phase phase,
+                                const std::function<void(int y, Row row)>& take) const {
+  alignas(32) std::array<uint32_t, kWidth> row;
+  composeEachRow(
+      machine, phase, [&row](int) { return row.data(); },
+      [&take](int y, const uint32_t* pixels) { take(y, Row(pixels, kWidth)); });
 }
 
 void FrameComposer::drawCursor(const TextVram& text, Frame frame) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/machine.h"
@@ -24,6 +25,12 @@ class FrameComposer {
   };
 
   void compose(const platform::Machine& machine, Frame frame, Phase phase) const;
+
+  // The same picture a row at a time, top to bottom, without the cursor, for readers that keep
+  // no frame of their own (the dumps); each row is valid only during the call.
+  using Row = std::span<const uint32_t, kWidth>;
+  void composeRows(const platform::Machine& machine, Phase phase,
+                   const std::function<void(int y, Row row)>& take) const;
 
   // Whether anything on the text screen blinks now (the window then wakes up to blink it).
   static bool anyBlinking(const platform::TextVram& text);

@@ -172,10 +172,6 @@ void checkPrinterFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::filesystem::path bundledSampleDirectory() {
-  return YOMITAS_DATA_DIR;
-}
-
 CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out,
                              std::ostream& err) {
   CommandLine line;

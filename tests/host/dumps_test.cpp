@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "host/png_read.h"
+#include "host/screen_png.h"
 #include "platform/sjis.h"
 
 namespace yomitas::host {
@@ -78,6 +85,78 @@ TEST(IndexDump, HoldsTheDisplayPageIndicesEvenWhileTheDisplayIsOff) {
   EXPECT_EQ(pgm[header.size()], 4);
   EXPECT_EQ(pgm[header.size() + 1], 0);
   EXPECT_EQ(pgm.back(), 9);
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The PNG holds the composite's pixels; a SNAP of an unchanged screen writes the same file, and a
+// change after it shows in the next one.
+TEST(PngDump, HoldsTheCompositeAndFollowsEveryChange) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "yomitas-dump-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  Screen s;
+  s.machine.out8(0x6A, 1);
+  s.machine.out8(0xA8, 5);  // palette entry 5: a colour of every channel
+  s.machine.out8(0xAA, 9);
+  s.machine.out8(0xAC, 3);
+  s.machine.out8(0xAE, 12);
+  s.machine.graphicsVram().accessPlane(0)[0] = 0xF0;
+  s.machine.graphicsVram().accessPlane(2)[0] = 0xF0;
+  s.setCell(3, 7, 'A', 0x41);  // red text
+  DumpWriter writer(dir);
+  writer.write(s.machine, "a");
+  const auto first = compositeRgb(s.machine);
+  writer.write(s.machine, "b");
+  s.setCell(3, 8, 'B', 0xC1);  // yellow text beside it
+  writer.write(s.machine, "c");
+
+  const auto a = testing::readPng(dir / "a.png", false);
+  ASSERT_EQ(a.width, 640);
+  ASSERT_EQ(a.height, 400);
+  EXPECT_TRUE(a.bytes == first);
+  EXPECT_EQ(fileBytes(dir / "b.png"), fileBytes(dir / "a.png"));
+  EXPECT_TRUE(testing::readPng(dir / "c.png", false).bytes == compositeRgb(s.machine));
+  EXPECT_FALSE(testing::readPng(dir / "c.png", false).bytes == first);
+  std::filesystem::remove_all(dir);
+}
+
+// Dumps written again over longer files of the same names end where the new dumps end.
+TEST(DumpFiles, ADumpWrittenOverALongerFileEndsWithIt) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "yomitas-dump-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  for (const char* name : {"a.png", "a.txt", "a.idx.pgm", "a.json"}) {
+    std::ofstream(dir / name, std::ios::binary) << std::string(600000, 'x');
+  }
+  Screen s;
+  s.setCell(0, 0, 'Z');
+  ShiftJisConverter converter;
+  DumpWriter(dir).write(s.machine, "a");
+  EXPECT_EQ(fileBytes(dir / "a.txt"), screenText(s.machine, converter));
+  EXPECT_EQ(std::filesystem::file_size(dir / "a.idx.pgm"), indexPgm(s.machine).size());
+  EXPECT_EQ(fileBytes(dir / "a.json"), screenJson(s.machine).dump(1) + "\n");
+  EXPECT_TRUE(testing::readPng(dir / "a.png", false).bytes == compositeRgb(s.machine));
+  std::filesystem::remove_all(dir);
+}
+
+// More colours than a palette holds are stored as RGB, still the same pixels.
+TEST(PngDump, APictureOfMoreThan256ColoursKeepsEveryColour) {
+  std::vector<uint32_t> pixels(20 * 15);
+  std::vector<uint8_t> rgb;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = static_cast<uint32_t>(i * 0x010305);
+    rgb.insert(rgb.end(), {static_cast<uint8_t>(pixels[i] >> 16),
+                           static_cast<uint8_t>(pixels[i] >> 8), static_cast<uint8_t>(pixels[i])});
+  }
+  const std::string png = encodeScreenPng(pixels, 20, 15);
+  const auto path = std::filesystem::temp_directory_path() / "yomitas-dump-rgb.png";
+  std::ofstream(path, std::ios::binary) << png;
+  const auto read = testing::readPng(path, false);
+  EXPECT_EQ(read.width, 20);
+  EXPECT_TRUE(read.bytes == rgb);
+  std::filesystem::remove(path);
 }
 
 TEST(JsonDump, RecordsTextDisplayPaletteBeepsPrinterAndClock) {

@@ -80,6 +80,42 @@ TEST(FrameGraphics, ColoursComeFromThePaletteOrTheDigitalColoursOrBlack) {
   }
 }
 
+// Every pixel is the palette colour of its own index, whatever the pattern of the planes and
+// wherever the frame starts (the fast path writes a row differently at each alignment).
+TEST(FrameGraphics, EachPixelShowsItsOwnIndexWhereverTheFrameStarts) {
+  Screen s;
+  clearText(s);
+  s.machine.out8(0x6A, 1);  // 16 colours through the palette
+  for (int i = 0; i < 16; ++i) {
+    s.setPalette(i, static_cast<uint8_t>(i), static_cast<uint8_t>(15 - i),
+                 static_cast<uint8_t>((i * 7) % 16));
+  }
+  uint32_t seed = 12345;
+  for (int k = 0; k < 4; ++k) {
+    for (auto& byte : s.machine.graphicsVram().accessPlane(k)) {
+      seed = seed * 1103515245u + 12345u;
+      byte = static_cast<uint8_t>(seed >> 16);
+    }
+  }
+  const auto& graphics = s.machine.graphicsVram();
+  std::vector<uint32_t> buffer(FrameComposer::kPixels + 16);
+  for (const std::size_t offset_bytes : {0u, 4u, 16u}) {
+    auto* start = reinterpret_cast<uint32_t*>(
+        (reinterpret_cast<std::uintptr_t>(buffer.data()) + 31) / 32 * 32 + offset_bytes);
+    FrameComposer().compose(s.machine, FrameComposer::Frame(start, FrameComposer::kPixels), {});
+    int wrong = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const auto& entry = graphics.palette()[static_cast<std::size_t>(graphics.pixel(0, x, y))];
+        const uint32_t expected = uint32_t{entry.red} * 0x11 << 16 |
+                                  uint32_t{entry.green} * 0x11 << 8 | uint32_t{entry.blue} * 0x11;
+        wrong += start[y * 640 + x] != expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "frame " << offset_bytes << " bytes past a 32-byte boundary";
+  }
+}
+
 TEST(FrameGraphics, TheDisplayPageIsShownNotTheAccessPage) {
   Screen s;
   clearText(s);

@@ -1,0 +1,46 @@
+// The screen dumps' PNG, encoded in memory for speed: the composite has at most 24 colours (16
+// palette entries and the 8 text colours), so it is stored as 8-bit palette indices, each row
+// unfiltered and deflated at the fastest level. That keeps a dump near a millisecond where
+// libpng's default of trying every filter on 3-byte RGB rows cost about ten times as much; the
+// files are a little larger and read back to the same pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace yomitas::host {
+
+// A picture of at most 256 colours as palette indices, built a row at a time; the palette is in
+// the order the colours first appear, so the same picture always gives the same image.
+class PaletteImage {
+ public:
+  PaletteImage(int width, int height);
+
+  // Starts again from the top row, keeping the memory.
+  void clear();
+  // Adds the next row (width pixels of 0x00RRGGBB); false once the picture has more than 256
+  // colours, after which the image holds nothing useful until clear().
+  bool addRow(std::span<const uint32_t> row);
+  // The PNG file's bytes of a complete image.
+  std::string png() const;
+
+  friend bool operator==(const PaletteImage&, const PaletteImage&) = default;
+
+ private:
+  int width_;
+  int height_;
+  int rows_ = 0;
+  int colours_ = 0;  // more than 256: the picture did not fit
+  std::array<uint32_t, 256> palette_{};
+  std::vector<uint8_t> indices_;
+  std::vector<uint32_t> last_row_;  // the pixels of the row added last
+};
+
+// The PNG file's bytes for width x height pixels of 0x00RRGGBB, rows from the top. A picture of
+// more than 256 colours is stored as RGB instead.
+std::string encodeScreenPng(std::span<const uint32_t> pixels, int width, int height);
+
+}  // namespace yomitas::host

@@ -1,0 +1,33 @@
+# Installs the build into a fresh prefix and checks the layout: the binary, the samples under
+# share/yomitas/, the desktop entry and icon, the man page; the installed binary names its own
+# samples in --help and the build tree's binary still names the repository's data/. Run as
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DBUILD_BINARY=... -DPREFIX=... -P this
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+
+foreach(file bin/yomitas share/yomitas/ECHODATA/CT01.IMG share/applications/yomitas.desktop
+             share/icons/hicolor/scalable/apps/yomitas.svg share/man/man1/yomitas.1)
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+function(expect_help binary directory)
+  execute_process(COMMAND ${binary} --help OUTPUT_VARIABLE help COMMAND_ERROR_IS_FATAL ANY)
+  string(FIND "${help}" "(${directory})" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${binary} --help does not name ${directory}:\n${help}")
+  endif()
+endfunction()
+expect_help(${PREFIX}/bin/yomitas ${PREFIX}/share/yomitas)
+expect_help(${BUILD_BINARY} ${SOURCE_DIR}/data)
+
+file(READ ${PREFIX}/share/man/man1/yomitas.1 man)
+foreach(text ".TH YOMITAS 1" "${PREFIX}/share/yomitas" "\\-\\-headless")
+  string(FIND "${man}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the man page lacks ${text}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${PREFIX})

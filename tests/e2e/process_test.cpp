@@ -1,0 +1,113 @@
+// The yomitas executable as a whole process: a headless run maps neither SDL2 nor cairo. The run
+// reads its key script from a pipe that the test holds open, so the child waits there with every
+// library it was started with mapped (it has blocked its termination signals by then, which is
+// how the test knows main is running); its /proc/PID/maps is read then, and the script sent.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace yomitas {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+fs::path freshDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "yomitas-process-XXXXXX").string();
+  return mkdtemp(pattern.data());
+}
+
+// Whether the process has SIGTERM blocked, as the runner does while it reads its script.
+bool blocksTermination(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("SigBlk:")) {
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+// The libraries a file-backed mapping of the process comes from, one path per line.
+std::vector<std::string> mappedLibraries(const std::string& maps) {
+  std::vector<std::string> libraries;
+  std::size_t at = 0;
+  while (at < maps.size()) {
+    const std::size_t end = maps.find('\n', at);
+    const std::string line = maps.substr(at, end - at);
+    const std::size_t slash = line.find('/');
+    if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) {
+      libraries.push_back(line.substr(slash));
+    }
+    at = end == std::string::npos ? maps.size() : end + 1;
+  }
+  return libraries;
+}
+
+TEST(Process, HeadlessRunMapsNeitherSdlNorCairo) {
+  const fs::path dir = freshDirectory();
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  std::vector<std::string> args = {YOMITAS_BINARY, "--headless", "--keys", "-",
+                                   "--out",        out.string()};
+  std::vector<char*> argv;
+  for (auto& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int script[2] = {-1, -1};
+  ASSERT_EQ(pipe2(script, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, script[0], STDIN_FILENO);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(script[0]);
+
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!blocksTermination(pid) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const std::string maps = readFile("/proc/" + std::to_string(pid) + "/maps");
+  const std::string keys = "SNAP start\n";
+  EXPECT_EQ(write(script[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  close(script[1]);
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  const auto libraries = mappedLibraries(maps);
+  bool png_mapped = false;
+  for (const auto& library : libraries) {
+    EXPECT_EQ(library.find("libSDL2"), std::string::npos) << library;
+    EXPECT_EQ(library.find("libcairo"), std::string::npos) << library;
+    png_mapped = png_mapped || library.find("libpng") != std::string::npos;
+  }
+  EXPECT_TRUE(png_mapped) << "the maps were read while the run waited for its script:\n" << maps;
+  EXPECT_TRUE(fs::exists(out / "start.png"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace yomitas
