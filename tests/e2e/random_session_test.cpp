@@ -152,7 +152,7 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
 }
 
 struct ReadableImage {
-  std::string title;  // the name the title box shows, in UTF-8; empty when it is an alias
+  std::string title;  // the name the title box shows, in UTF-8 (7Eh as ‾)
   Bytes bytes;        // the first 65,536 bytes
 };
 
@@ -183,7 +183,8 @@ class RandomDrive {
     image(echo / "RO.IMG", "RO.IMG", pattern(13));
     fs::permissions(echo / "RO.IMG", fs::perms::owner_read | fs::perms::group_read);
     image(echo / "画像.IMG", "画像.IMG", pattern(17));
-    image(echo / "a long host name for an image.img", "", pattern(19));
+    // Listed as ALONGH~1.IMG.
+    image(echo / "a long host name for an image.img", "ALONGH‾1.IMG", pattern(19));
     image(echo / "ankle.img", "ANKLE.IMG", readFile(data / "ANKLE.IMG"));
     writeFile(echo / "NOTES.TXT", {'n', 'o', 't', 'e', '\n'});
     fs::create_directories(echo / "X.IMG");
@@ -305,6 +306,33 @@ class EventSource {
   explicit EventSource(uint64_t seed) : engine_(seed) {}
 
   ScriptStep next() {
+    if (queued_.empty() && below(100) < 4) {
+      phrase();
+    }
+    if (!queued_.empty()) {
+      ScriptStep step = std::move(queued_.front());
+      queued_.erase(queued_.begin());
+      return step;
+    }
+    return single();
+  }
+
+ private:
+  static constexpr const char* kArrows[] = {"UP", "DOWN", "LEFT", "RIGHT"};
+  static constexpr const char* kEditingKeys[] = {"BS", "DEL", "INS", "SPACE", "TAB"};
+
+  // A few keys as a user types them to reach a command's inner part: a path typed into the
+  // chooser's field, or a window typed into the dialog. Each key is an event of its own.
+  void phrase() {
+    if (below(2) == 0) {
+      queued_ = {named("RETURN"), named("HOME"), typed(path()), named("RETURN")};
+    } else {
+      queued_ = {named("DOWN"),   named("DOWN"), named("RETURN"), named("HOME"),   typed(number()),
+                 named("RETURN"), named("HOME"), typed(number()), named("RETURN"), named("RETURN")};
+    }
+  }
+
+  ScriptStep single() {
     const uint64_t roll = below(1000);
     if (roll < 220) {
       return named(kArrows[below(4)]);
@@ -375,10 +403,6 @@ class EventSource {
     // Anything at all: a scan code and character with no name.
     return host::TapKey{static_cast<uint8_t>(below(0x80)), static_cast<uint8_t>(below(256)), 0};
   }
-
- private:
-  static constexpr const char* kArrows[] = {"UP", "DOWN", "LEFT", "RIGHT"};
-  static constexpr const char* kEditingKeys[] = {"BS", "DEL", "INS", "SPACE", "TAB"};
 
   uint64_t below(uint64_t n) { return engine_() % n; }
 
@@ -468,6 +492,7 @@ class EventSource {
   }
 
   std::mt19937_64 engine_;
+  std::vector<ScriptStep> queued_;
 };
 
 // Fresh drawings of the scale and the colour bar, for comparison with the screen.
@@ -528,7 +553,8 @@ class ProgramRun final : public platform::Host {
  public:
   // steps: the whole stream; the run plays it from first.
   ProgramRun(const RandomDrive& drive, const std::vector<ScriptStep>& steps, std::size_t first,
-             References& references, Figures& figures, std::function<std::string()> where)
+             References& references, Figures& figures,
+             std::function<std::string(std::size_t)> where)
       : drive_(drive),
         steps_(std::span(steps).subspan(first)),
         references_(references),
@@ -609,7 +635,7 @@ class ProgramRun final : public platform::Host {
   void expect(bool condition, const std::string& what) {
     if (!condition && !failed_) {
       failed_ = true;
-      ADD_FAILURE() << what << " (" << where_() << ")";
+      ADD_FAILURE() << what << " (" << where_(runner_.stepsPlayed()) << ")";
       throw platform::PowerOff();
     }
   }
@@ -665,10 +691,9 @@ class ProgramRun final : public platform::Host {
     const std::string title = text.substr(0, text.find('\n'));
     bool drawn = false;
     for (const ReadableImage& image : drive_.images()) {
-      const bool named = image.title.empty() || title.find(image.title) != std::string::npos;
-      if (named && drawnFrom(image.bytes)) {
+      if (title.find(image.title) != std::string::npos && drawnFrom(image.bytes)) {
         drawn = true;
-        ++figures_.titles[image.title.empty() ? "(alias)" : image.title];
+        ++figures_.titles[image.title];
         break;
       }
     }
@@ -734,7 +759,7 @@ class ProgramRun final : public platform::Host {
   std::span<const ScriptStep> steps_;
   References& references_;
   Figures& figures_;
-  std::function<std::string()> where_;
+  std::function<std::string(std::size_t)> where_;
   platform::VirtualClock clock_;
   std::unique_ptr<platform::Machine> machine_;
   host::HeadlessRunner runner_;
@@ -773,9 +798,11 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheScreenTrueAndTheDrivesUntouche
   bool failed = false;
   while (next < steps.size() && !failed) {
     const std::size_t first = next;
-    ProgramRun run(drive, steps, first, references, figures, [&, first] {
+    ProgramRun run(drive, steps, first, references, figures, [&, first](std::size_t played) {
+      const std::size_t at = std::min(first + played, event_of_step.size()) - 1;
       return "seed " + std::to_string(kSeed) + ", program run " + std::to_string(figures.runs + 1) +
-             " from event " + std::to_string(event_of_step[first]);
+             " from event " + std::to_string(event_of_step[first]) + ", at event " +
+             std::to_string(event_of_step[at]);
     });
     next = first + std::max<std::size_t>(run.play(), 1);
     failed = run.failed();
