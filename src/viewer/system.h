@@ -40,6 +40,7 @@ class System {
 
   const Viewer& viewer() const { return viewer_; }
   const plot::PlotPackage& plot() const { return plot_; }
+  const console::Console& console() const { return console_; }
 
  private:
   platform::Machine& machine_;
