@@ -3,7 +3,10 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <map>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -135,16 +138,17 @@ void writeOutputs(const fs::path& out, const RenderJob& job, const RenderedImage
   const auto png = encodePng(image.width, image.height, PngFormat::kRgb, image.rgb);
   replaceFile(stem.string() + ".png",
               std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-  int page = 1;
-  std::string page_stem;
+  // page-001.png and page-001.pdf are one page.
+  std::map<std::string, std::string> page_stems;
   for (const fs::path& printed : image.pages) {
-    if (printed.extension() == ".png") {
-      page_stem = stem.string() + ".page" + (page == 1 ? "" : "-" + std::to_string(page));
-      ++page;
+    const auto [at, added] = page_stems.emplace(printed.stem().string(), "");
+    if (added) {
+      const std::size_t page = page_stems.size();
+      at->second = stem.string() + ".page" + (page == 1 ? "" : "-" + std::to_string(page));
     }
-    const std::string to = page_stem + printed.extension().string();
+    const std::string to = at->second + printed.extension().string();
     if (std::rename(printed.c_str(), to.c_str()) != 0) {
-      throw HostError("cannot write " + to);
+      throw HostError("cannot write " + to + ": " + std::strerror(errno));
     }
   }
 }
