@@ -37,14 +37,16 @@ struct UsageError {
 // A decimal integer with an optional sign, within what the dialog's fields hold.
 int windowValue(const std::string& option, const std::string& text) {
   std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') {
-    digits.remove_prefix(1);
+  if (digits.starts_with('+')) {
+    digits.remove_prefix(1);  // from_chars takes a minus sign only
+    if (digits.starts_with('-')) {
+      digits = {};
+    }
   }
   int value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || digits.front() == '+' || error != std::errc() ||
-      end != digits.data() + digits.size() || value < kLowestWindowValue ||
-      value > kHighestWindowValue) {
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+      value < kLowestWindowValue || value > kHighestWindowValue) {
     throw UsageError{option + " " + text + ": expected an integer from -999 to 9999"};
   }
   return value;
