@@ -27,7 +27,7 @@ under the same subfolders of OUT). Existing outputs are replaced, never written 
 
 Exit status: 0 every image was rendered; 2 a usage error; 4 some input could not be rendered (each
   is reported on standard error with its reason, the others are still rendered), or none was
-  found; 1 any other failure (OUT cannot be written).
+  found; 1 any other failure (OUT cannot be made).
 )";
 
 struct UsageError {
