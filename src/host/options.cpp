@@ -49,6 +49,9 @@ Key script (--headless --keys FILE|-): UTF-8, tokens between blanks or new lines
   SNAP NAME                    write NAME.png .txt .idx.pgm .json into --out (not final)
   The end of the script switches the machine off; final.* is written whenever a run ends.
 
+yomitas render [options] --out DIR FILE.IMG|DIR...  renders every image to a PNG of the viewer's
+  screen through the same keys on the stand-in machine (yomitas render --help lists its options).
+
 Exit status: 0 the program ended or the machine was switched off; 1 any other failure;
   2 a usage error or a malformed key script; 3 the program's machine test refused the machine
   (--machine no-extended or switched-off); any other status the program ended with.

@@ -1,0 +1,42 @@
+// The keys a render presses: the same key script a person would type into the headless runner to
+// set the window in the dialog, walk the colour scales, choose the image in the file chooser and
+// print the screen, so that a render and a session keyed by hand show the same screen.
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace yomitas::host {
+
+struct RenderWindow {
+  int level = 128;
+  int width = 256;
+  int colour_scale = 1;
+};
+
+// The image's DOS path typed into the chooser's name field ("A:\CT01.IMG"); only the characters
+// that field takes.
+struct TypedPath {
+  std::string dos_path;
+};
+
+// The image picked in the chooser's list of A:\ by moving down from its first entry.
+struct ListedEntry {
+  int rows_down = 0;
+};
+
+using ImageChoice = std::variant<TypedPath, ListedEntry>;
+
+// The name of the SNAP that the screen is taken at, just after the image was drawn.
+inline constexpr const char* kRenderSnap = "rendered";
+
+// The key script, from start-up: window dialog (menu item 3, each field cleared with HOME, the
+// value typed, RETURN; RETURN on the start button), the colour command (item 2) pressed until
+// the scale is shown, item 1 and the choice, SNAP rendered, and COPY when hard_copy.
+std::string renderKeyScript(const RenderWindow& window, const ImageChoice& choice, bool hard_copy);
+
+// True when every byte of the DOS path is one that the chooser's name field takes, so that it can
+// be typed.
+bool typeableDosPath(std::string_view dos_path);
+
+}  // namespace yomitas::host

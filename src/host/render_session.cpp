@@ -1,0 +1,94 @@
+#include "host/render_session.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "host/dumps.h"
+#include "host/frame_composer.h"
+#include "host/front_ends.h"
+#include "host/headless_runner.h"
+#include "host/key_script.h"
+#include "host/printer_outputs.h"
+#include "platform/clock.h"
+#include "viewer/system.h"
+
+namespace yomitas::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The picture rectangle of the state (plot coordinates, y upwards from the bottom row) cut out of
+// the screen's RGB pixels.
+RenderedImage pictureOf(const std::vector<uint8_t>& screen, const viewer::ViewerState& state) {
+  RenderedImage image;
+  image.width = state.x1 - state.x0 + 1;
+  image.height = state.y1 - state.y0 + 1;
+  const int top_row = FrameComposer::kHeight - 1 - state.y1;
+  for (int row = top_row; row < top_row + image.height; ++row) {
+    const auto from =
+        screen.begin() + (static_cast<std::ptrdiff_t>(row) * FrameComposer::kWidth + state.x0) * 3;
+    image.rgb.insert(image.rgb.end(), from, from + static_cast<std::ptrdiff_t>(image.width) * 3);
+  }
+  return image;
+}
+
+std::vector<fs::path> pagesIn(const fs::path& directory) {
+  std::vector<fs::path> pages;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(directory, error)) {
+    pages.push_back(entry.path());
+  }
+  std::sort(pages.begin(), pages.end());
+  return pages;
+}
+
+}  // namespace
+
+RenderedImage renderImage(const RenderJob& job, const RenderSettings& settings,
+                          const fs::path& pages_directory) {
+  platform::VirtualClock clock;
+  platform::MachineSettings machine_settings;
+  machine_settings.drives = {platform::DriveMapping{'A', job.drive}};
+  platform::Machine machine(machine_settings, clock);
+  std::optional<PrinterOutputs> printer;
+  if (settings.hard_copy) {
+    printer.emplace(machine, std::nullopt, pages_directory);
+  }
+  std::optional<RenderedImage> taken;
+  const viewer::System* shown = nullptr;
+  HeadlessRunner runner(
+      parseKeyScript(renderKeyScript(settings.window, job.choice, settings.hard_copy)), clock,
+      [&](const platform::Machine& at, const std::string&) {
+        const viewer::ViewerState& state = shown->viewer().state();
+        if (state.imageLoaded == 0) {
+          return;  // the viewer reported the file and drew nothing
+        }
+        RenderedImage image;
+        image.width = FrameComposer::kWidth;
+        image.height = FrameComposer::kHeight;
+        image.rgb = compositeRgb(at);
+        taken = settings.picture ? pictureOf(image.rgb, state) : std::move(image);
+        taken->drawn = true;
+      });
+  machine.setHost(&runner);
+  {
+    viewer::System system(machine);
+    shown = &system;
+    runProgram(machine, [&system](platform::Machine&) { system.run(); });
+  }
+  machine.setHost(nullptr);
+  if (printer) {
+    printer->powerOff();
+  }
+  if (!taken) {
+    RenderedImage failed;
+    failed.reason = "the viewer could not read it (it reported a read error)";
+    return failed;
+  }
+  if (settings.hard_copy) {
+    taken->pages = pagesIn(pages_directory);
+  }
+  return std::move(*taken);
+}
+
+}  // namespace yomitas::host
