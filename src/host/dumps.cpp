@@ -94,10 +94,15 @@ std::string rowText(const platform::Machine& machine, ShiftJisConverter& convert
 
 }  // namespace
 
-std::vector<uint8_t> compositeRgb(const platform::Machine& machine) {
+std::vector<uint32_t> compositePixels(const platform::Machine& machine) {
   std::vector<uint32_t> frame(FrameComposer::kPixels);
   FrameComposer().compose(machine, FrameComposer::Frame(frame.data(), frame.size()),
                           FrameComposer::Phase{true, false});
+  return frame;
+}
+
+std::vector<uint8_t> compositeRgb(const platform::Machine& machine) {
+  const std::vector<uint32_t> frame = compositePixels(machine);
   std::vector<uint8_t> rgb(frame.size() * 3);
   for (std::size_t i = 0; i < frame.size(); ++i) {
     rgb[3 * i] = static_cast<uint8_t>(frame[i] >> 16);

@@ -19,6 +19,8 @@
 
 namespace yomitas::host {
 
+// The composite, one 0x00RRGGBB word per pixel, rows from the top.
+std::vector<uint32_t> compositePixels(const platform::Machine& machine);
 // The composite, 3 bytes (R, G, B) per pixel.
 std::vector<uint8_t> compositeRgb(const platform::Machine& machine);
 // One line per shown text row, each the characters of its 80 cells, not trimmed.

@@ -17,7 +17,7 @@
 
 #include "host/host_error.h"
 #include "host/options.h"
-#include "host/png_file.h"
+#include "host/screen_png.h"
 #include "host/render_images.h"
 #include "host/render_session.h"
 #include "host/replace_file.h"
@@ -135,9 +135,8 @@ class ScratchDirectory {
 void writeOutputs(const fs::path& out, const RenderJob& job, const RenderedImage& image) {
   const fs::path stem = out / job.output_stem;
   fs::create_directories(stem.parent_path());
-  const auto png = encodePng(image.width, image.height, PngFormat::kRgb, image.rgb);
-  replaceFile(stem.string() + ".png",
-              std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  // The screen dumps' encoding, so that a render and a SNAP of the same screen are the same file.
+  replaceFile(stem.string() + ".png", encodeScreenPng(image.pixels, image.width, image.height));
   // page-001.png and page-001.pdf are one page.
   std::map<std::string, std::string> page_stems;
   for (const fs::path& printed : image.pages) {

@@ -18,16 +18,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // The picture rectangle of the state (plot coordinates, y upwards from the bottom row) cut out of
-// the screen's RGB pixels.
-RenderedImage pictureOf(const std::vector<uint8_t>& screen, const viewer::ViewerState& state) {
+// the screen's pixels.
+RenderedImage pictureOf(const std::vector<uint32_t>& screen, const viewer::ViewerState& state) {
   RenderedImage image;
   image.width = state.x1 - state.x0 + 1;
   image.height = state.y1 - state.y0 + 1;
   const int top_row = FrameComposer::kHeight - 1 - state.y1;
   for (int row = top_row; row < top_row + image.height; ++row) {
     const auto from =
-        screen.begin() + (static_cast<std::ptrdiff_t>(row) * FrameComposer::kWidth + state.x0) * 3;
-    image.rgb.insert(image.rgb.end(), from, from + static_cast<std::ptrdiff_t>(image.width) * 3);
+        screen.begin() + static_cast<std::ptrdiff_t>(row) * FrameComposer::kWidth + state.x0;
+    image.pixels.insert(image.pixels.end(), from, from + image.width);
   }
   return image;
 }
@@ -66,8 +66,8 @@ RenderedImage renderImage(const RenderJob& job, const RenderSettings& settings,
         RenderedImage image;
         image.width = FrameComposer::kWidth;
         image.height = FrameComposer::kHeight;
-        image.rgb = compositeRgb(at);
-        taken = settings.picture ? pictureOf(image.rgb, state) : std::move(image);
+        image.pixels = compositePixels(at);
+        taken = settings.picture ? pictureOf(image.pixels, state) : std::move(image);
         taken->drawn = true;
       });
   machine.setHost(&runner);

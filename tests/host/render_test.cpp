@@ -42,7 +42,11 @@ std::string pattern(int seed, std::size_t size = 65536) {
 
 class Render : public ::testing::Test {
  protected:
-  Render() : root_(fs::path(::testing::TempDir()) / "yomitas-render-test") {
+  // A folder of each test's own: CTest runs the tests side by side.
+  Render()
+      : root_(fs::path(::testing::TempDir()) /
+              ("yomitas-render-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
