@@ -256,7 +256,8 @@ TEST_F(Render, WindowValuesAreWhatTheDialogsFieldsHold) {
     EXPECT_EQ(render(arguments), c.status) << c.arguments[0] << " " << c.arguments.back() << "\n"
                                            << err_.str();
   }
-  const char* no_out[] = {"render", (root_ / "data").c_str()};
+  const std::string data = (root_ / "data").string();
+  const char* no_out[] = {"render", data.c_str()};
   std::ostringstream out, err;
   EXPECT_EQ(renderMain(2, no_out, out, err, false), 2);
 }
