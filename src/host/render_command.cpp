@@ -17,10 +17,10 @@
 
 #include "host/host_error.h"
 #include "host/options.h"
-#include "host/screen_png.h"
 #include "host/render_images.h"
 #include "host/render_session.h"
 #include "host/replace_file.h"
+#include "host/screen_png.h"
 
 namespace yomitas::host {
 namespace {

@@ -8,16 +8,19 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <system_error>
 
 #include "filechooser/dos_directory.h"
 #include "filechooser/file_chooser.h"
+#include "host/shift_jis.h"
 #include "platform/clock.h"
 #include "platform/dos_host.h"
 #include "platform/dos_names.h"
 #include "platform/machine.h"
+#include "platform/sjis.h"
 #include "viewer/count_image.h"
 
 namespace yomitas::host {
@@ -187,6 +190,32 @@ class DirectoryNames {
   std::optional<std::vector<filechooser::FileEntry>> rows_;
 };
 
+// A DOS name as UTF-8 for a message: Shift-JIS pairs and half-width katakana converted, other
+// bytes beyond ASCII shown in hexadecimal.
+std::string readableDosName(std::string_view name, ShiftJisConverter& converter) {
+  std::string text;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    const auto byte = static_cast<uint8_t>(name[k]);
+    std::optional<std::string> character;
+    if (platform::isSjisLead(byte) && k + 1 < name.size()) {
+      character = converter.utf8For(byte, static_cast<uint8_t>(name[k + 1]));
+      k += character ? 1 : 0;
+    } else if (byte >= 0xA1 && byte <= 0xDF) {
+      character.emplace();
+      appendUtf8(*character, U'\uFF61' + (byte - 0xA1));
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      character = std::string(1, static_cast<char>(byte));
+    }
+    if (!character) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      character = hex;
+    }
+    text += *character;
+  }
+  return text;
+}
+
 class Planner {
  public:
   void plan(const Candidate& candidate, RenderPlan& plan) {
@@ -213,7 +242,7 @@ class Planner {
       const auto row = names.chooserRow(*dos_name);
       if (!row) {
         plan.problems.push_back(
-            {candidate.source, "its DOS name " + *dos_name +
+            {candidate.source, "its DOS name " + readableDosName(*dos_name, converter_) +
                                    " cannot be typed into the file chooser, which does not list "
                                    "it among the first " +
                                    std::to_string(filechooser::kMaxEntries) + " entries"});
@@ -234,6 +263,7 @@ class Planner {
   }
 
   std::map<fs::path, std::unique_ptr<DirectoryNames>> directories_;
+  ShiftJisConverter converter_;
 };
 
 }  // namespace

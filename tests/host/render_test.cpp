@@ -129,6 +129,19 @@ TEST_F(Render, NamesThatCannotBeTypedArePickedFromTheList) {
   EXPECT_NE(readFile(root_ / "out/画像.png"), readFile(root_ / "out/a long name.png"));
 }
 
+// The chooser lists a directory's first 300 entries: a name it cannot type beyond them is
+// reported, its DOS name readable.
+TEST_F(Render, AnUntypeableNameBeyondTheListIsReportedReadably) {
+  for (int k = 0; k < 300; ++k) {
+    file("data/A" + std::to_string(k) + ".IMG", "");
+  }
+  file("data/画像画像画像.IMG", pattern(6));
+  EXPECT_EQ(render({(root_ / "data").string()}), kRenderSomeFailed);
+  EXPECT_NE(err_.str().find("画像画像画像.IMG: its DOS name 画像画~1.IMG cannot be typed"),
+            std::string::npos)
+      << err_.str();
+}
+
 TEST_F(Render, APictureIsTheScreensPictureInTheScalesColours) {
   file("data/X.IMG", pattern(5));
   ASSERT_EQ(render({"--colour-scale", "4", (root_ / "data/X.IMG").string()}), 0) << err_.str();
