@@ -11,6 +11,7 @@
 #include <ostream>
 #include <set>
 
+#include "host/command_line_parse.h"
 #include "host/shift_jis.h"
 
 namespace yomitas::host {
@@ -56,10 +57,6 @@ Exit status: 0 the program ended or the machine was switched off; 1 any other fa
   2 a usage error or a malformed key script; 3 the program's machine test refused the machine
   (--machine no-extended or switched-off); any other status the program ended with.
 )";
-
-struct UsageError {
-  std::string message;
-};
 
 platform::DriveMapping parseDrive(const std::string& mapping) {
   if (mapping.size() < 3 || mapping[1] != '=') {
@@ -234,26 +231,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       ->capture_default_str();
   app.footer(std::string("\n") + kKeyMap + kScriptAndStatus);
 
-  try {
-    app.parse(argc, argv);
-    if (o.headless && (o.keys.empty() || out_directory.empty())) {
-      throw UsageError{"--headless needs --keys FILE|- and --out DIR"};
-    }
-    o.drives = drivesFrom(drive_specs);
-    o.program_path = shiftJisPath(o.program_path);
-    checkPagesDirectory(pages);
-    if (!printer_file.empty()) {
-      checkPrinterFile(printer_file);
-    }
-  } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, out, err);
+  if (const auto status = parseOrReport(app, "yomitas", out, err, [&] {
+        app.parse(argc, argv);
+        if (o.headless && (o.keys.empty() || out_directory.empty())) {
+          throw UsageError{"--headless needs --keys FILE|- and --out DIR"};
+        }
+        o.drives = drivesFrom(drive_specs);
+        o.program_path = shiftJisPath(o.program_path);
+        checkPagesDirectory(pages);
+        if (!printer_file.empty()) {
+          checkPrinterFile(printer_file);
+        }
+      })) {
     line.run = false;
-    line.exit_status = code == 0 ? exit_status::kOk : exit_status::kUsage;
-    return line;
-  } catch (const UsageError& e) {
-    err << "yomitas: " << e.message << "\nRun with --help for more information.\n";
-    line.run = false;
-    line.exit_status = exit_status::kUsage;
+    line.exit_status = *status;
     return line;
   }
   o.graphics = machines.at(machine);

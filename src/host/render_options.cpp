@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "host/command_line_parse.h"
 #include "host/options.h"
 
 namespace yomitas::host {
@@ -29,10 +30,6 @@ Exit status: 0 every image was rendered; 2 a usage error; 4 some input could not
   is reported on standard error with its reason, the others are still rendered), or none was
   found; 1 any other failure (OUT cannot be made).
 )";
-
-struct UsageError {
-  std::string message;
-};
 
 // A decimal integer with an optional sign, within what the dialog's fields hold.
 int windowValue(const std::string& option, const std::string& text) {
@@ -95,19 +92,13 @@ RenderCommandLine parseRenderCommandLine(int argc, const char* const* argv, std:
       ->required();
   app.footer(kFooter);
 
-  try {
-    app.parse(argc, argv);
-    o.level = windowValue("--level", level);
-    o.width = windowValue("--width", width);
-  } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, out, err);
+  if (const auto status = parseOrReport(app, "yomitas render", out, err, [&] {
+        app.parse(argc, argv);
+        o.level = windowValue("--level", level);
+        o.width = windowValue("--width", width);
+      })) {
     line.run = false;
-    line.exit_status = code == 0 ? exit_status::kOk : exit_status::kUsage;
-    return line;
-  } catch (const UsageError& e) {
-    err << "yomitas render: " << e.message << "\nRun with --help for more information.\n";
-    line.run = false;
-    line.exit_status = exit_status::kUsage;
+    line.exit_status = *status;
     return line;
   }
   o.out_directory = out_directory;
