@@ -20,7 +20,6 @@
 #include "host/render_images.h"
 #include "host/render_session.h"
 #include "host/replace_file.h"
-#include "host/screen_png.h"
 
 namespace yomitas::host {
 namespace {
@@ -135,8 +134,7 @@ class ScratchDirectory {
 void writeOutputs(const fs::path& out, const RenderJob& job, const RenderedImage& image) {
   const fs::path stem = out / job.output_stem;
   fs::create_directories(stem.parent_path());
-  // The screen dumps' encoding, so that a render and a SNAP of the same screen are the same file.
-  replaceFile(stem.string() + ".png", encodeScreenPng(image.pixels, image.width, image.height));
+  replaceFile(stem.string() + ".png", image.png);
   // page-001.png and page-001.pdf are one page.
   std::map<std::string, std::string> page_stems;
   for (const fs::path& printed : image.pages) {

@@ -22,9 +22,7 @@ struct RenderSettings {
 struct RenderedImage {
   bool drawn = false;  // false when the viewer did not draw the image (reason says why)
   std::string reason;
-  int width = 0;  // of pixels
-  int height = 0;
-  std::vector<uint32_t> pixels;              // 0x00RRGGBB: the screen, or only the picture
+  std::string png;                           // the screen, or only the picture
   std::vector<std::filesystem::path> pages;  // the printed pages' PNG and PDF files, in order
 };
 

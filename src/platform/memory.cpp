@@ -1,10 +1,15 @@
 #include "platform/memory.h"
 
+#include <new>
 #include <stdexcept>
 
 namespace yomitas::platform {
 
-Memory::Memory() = default;
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+  if (bytes_ == nullptr) {
+    throw std::bad_alloc();
+  }
+}
 
 uint16_t Memory::read16(uint32_t linear) const {
   return static_cast<uint16_t>(read8(linear) | (read8(linear + 1) << 8));
@@ -23,14 +28,14 @@ std::span<uint8_t> Memory::span(FarPointer at, std::size_t length) {
   if (!contains(at, length)) {
     return {};
   }
-  return std::span<uint8_t>(bytes_).subspan(at.linear(), length);
+  return std::span<uint8_t>(bytes_.get(), kSize).subspan(at.linear(), length);
 }
 
 std::span<const uint8_t> Memory::span(FarPointer at, std::size_t length) const {
   if (!contains(at, length)) {
     return {};
   }
-  return std::span<const uint8_t>(bytes_).subspan(at.linear(), length);
+  return std::span<const uint8_t>(bytes_.get(), kSize).subspan(at.linear(), length);
 }
 
 FarPointer Memory::allocate(std::size_t length) {

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 
 namespace yomitas::platform {
@@ -58,7 +60,12 @@ class Memory {
   FarPointer allocate(std::size_t length);
 
  private:
-  std::array<uint8_t, kSize> bytes_{};
+  // Zeroed by the C library from fresh pages, so that only the pages the program touches are
+  // ever faulted in: a machine starts in well under a megabyte of memory.
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   uint32_t next_free_ = kProgramDataStart;
 };
 
