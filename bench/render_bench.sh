@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # yomitas render beside the peers that turn one such image into a PNG as a whole process each:
 # ImageMagick's convert (through a 256-entry colour table, as the viewer's window does) and
-# /bin/true as the floor of any whole process. Prints per-image wall times, the ratios, and how
+# medcon (through an InterFile header and its rainbow map), and /bin/true as the floor of any
+# whole process. Prints per-image wall times, the ratios, and how
 # render scales with --jobs. Usage: bench/render_bench.sh [BUILD_DIR] (default build/default).
 set -euo pipefail
 
@@ -66,8 +67,20 @@ if [[ -n $imagemagick ]]; then
 else
   echo 'ImageMagick: not installed, skipped'
 fi
+# medcon reads the raw image through an InterFile header and writes a PNG through its rainbow map.
 if command -v medcon >/dev/null; then
-  echo 'medcon: installed, skipped (it reads raw images only interactively)'
+  cp "$sample" "$work/image.img"
+  printf '%s\n' '!INTERFILE :=' '!imaging modality := nucmed' '!version of keys := 3.3' \
+    '!name of data file := image.img' '!total number of images := 1' \
+    '!number format := unsigned integer' '!number of bytes per pixel := 1' \
+    '!matrix size [1] := 256' '!matrix size [2] := 256' '!END OF INTERFILE :=' >"$work/image.hdr"
+  medcon_ns=$(median_ns 11 medcon -f "$work/image.hdr" -c png -mr -o "$work/medcon")
+  printf 'medcon, 1 image, whole process: %s ms\n' "$(ms "$medcon_ns")"
+  if ((medcon_ns < fastest_ns || fastest_ns == true_ns)); then
+    fastest_name=medcon fastest_ns=$medcon_ns
+  fi
+else
+  echo 'medcon: not installed, skipped'
 fi
 printf 'fastest peer per image: %s, %s ms; render per image is %sx faster\n' "$fastest_name" \
   "$(ms "$fastest_ns")" "$(ratio "$fastest_ns" "$render_per")"
