@@ -1,4 +1,5 @@
-// The yomitas executable as a whole process: a headless run maps neither SDL2 nor cairo. The run
+// The yomitas executable as a whole process: a headless run maps neither SDL2 nor cairo, and a
+// render loads cairo only for its hard copy. The headless run
 // reads its key script from a pipe that the test holds open, so the child waits there with every
 // library it was started with mapped (it has blocked its termination signals by then, which is
 // how the test knows main is running); its /proc/PID/maps is read then, and the script sent.
@@ -106,6 +107,47 @@ TEST(Process, HeadlessRunMapsNeitherSdlNorCairo) {
   }
   EXPECT_TRUE(png_mapped) << "the maps were read while the run waited for its script:\n" << maps;
   EXPECT_TRUE(fs::exists(out / "start.png"));
+  fs::remove_all(dir);
+}
+
+// The shared objects the dynamic loader loads for a whole run of the executable, dlopen()ed ones
+// included, as its own LD_DEBUG=files report names them.
+std::string loadedObjects(const std::vector<std::string>& arguments, const fs::path& report) {
+  std::vector<std::string> args = {YOMITAS_BINARY};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> variables = {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + report.string()};
+  std::vector<char*> env;
+  for (auto& variable : variables)
+    env.push_back(variable.data());
+  env.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()), 0);
+  int status = -1;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The loader appends the process id to the file's name.
+  return readFile(report.string() + "." + std::to_string(pid));
+}
+
+// A render loads cairo only to print, and SDL2 never.
+TEST(Process, RenderLoadsCairoOnlyForTheHardCopyAndNeverSdl) {
+  const fs::path dir = freshDirectory();
+  const std::string image = (fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA/CT01.IMG").string();
+  const std::string out = (dir / "out").string();
+  const std::string plain =
+      loadedObjects({"render", "--jobs", "2", "--out", out, image}, dir / "plain");
+  EXPECT_NE(plain.find("libpng"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("libcairo"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("libSDL2"), std::string::npos) << plain;
+  const std::string printed =
+      loadedObjects({"render", "--hard-copy", "--out", out, image}, dir / "printed");
+  EXPECT_NE(printed.find("libcairo"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("libSDL2"), std::string::npos) << printed;
+  EXPECT_TRUE(fs::exists(dir / "out/CT01.page.pdf"));
   fs::remove_all(dir);
 }
 
