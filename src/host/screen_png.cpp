@@ -97,9 +97,29 @@ void PaletteImage::clear() {
   rows_ = 0;
   colours_ = 0;
   palette_.fill(0);
+  slots_.fill(0);
 }
 
-// Neighbouring pixels mostly share a colour, so the last one found is tried first.
+// An open-addressed table twice the palette's size, so a search always ends at an empty slot.
+int PaletteImage::indexOf(uint32_t colour) {
+  std::size_t slot = (colour * 0x9E3779B1u) >> (32 - kSlotBits);
+  for (;;) {
+    const int held = slots_[slot];
+    if (held == 0) {
+      if (colours_ == 256) {
+        return -1;
+      }
+      palette_[static_cast<std::size_t>(colours_)] = colour;
+      slots_[slot] = static_cast<uint16_t>(++colours_);
+      return colours_ - 1;
+    }
+    if (palette_[static_cast<std::size_t>(held - 1)] == colour) {
+      return held - 1;
+    }
+    slot = (slot + 1) & (slots_.size() - 1);
+  }
+}
+
 bool PaletteImage::addRow(std::span<const uint32_t> row) {
   assert(row.size() == static_cast<std::size_t>(width_) && rows_ < height_);
   if (colours_ > 256) {
@@ -114,24 +134,20 @@ bool PaletteImage::addRow(std::span<const uint32_t> row) {
     return true;
   }
   std::copy(row.begin(), row.end(), last_row_.begin());
-  uint32_t last_colour = 0;
-  int last_index = -1;
-  for (const uint32_t colour : row) {
-    if (colour != last_colour || last_index < 0) {
-      last_index = 0;
-      while (last_index < colours_ && palette_[static_cast<std::size_t>(last_index)] != colour) {
-        ++last_index;
-      }
-      if (last_index == colours_) {
-        if (colours_ == 256) {
-          colours_ = 257;
-          return false;
-        }
-        palette_[static_cast<std::size_t>(colours_++)] = colour;
-      }
-      last_colour = colour;
+  // A run of one colour at a time: one look-up and one fill for each.
+  for (std::size_t x = 0; x < row.size();) {
+    const uint32_t colour = row[x];
+    std::size_t end = x + 1;
+    while (end < row.size() && row[end] == colour) {
+      ++end;
     }
-    *out++ = static_cast<uint8_t>(last_index);
+    const int index = indexOf(colour);
+    if (index < 0) {
+      colours_ = 257;
+      return false;
+    }
+    std::memset(out + x, index, end - x);
+    x = end;
   }
   return true;
 }

@@ -33,8 +33,13 @@ class PaletteImage {
   int width_;
   int height_;
   int rows_ = 0;
+  // The palette index of a colour, added when new; -1 when the palette is full.
+  int indexOf(uint32_t colour);
+
+  static constexpr int kSlotBits = 9;
   int colours_ = 0;  // more than 256: the picture did not fit
   std::array<uint32_t, 256> palette_{};
+  std::array<uint16_t, std::size_t{1} << kSlotBits> slots_{};  // palette index + 1, or 0
   std::vector<uint8_t> indices_;
   std::vector<uint32_t> last_row_;  // the pixels of the row added last
 };
