@@ -141,22 +141,30 @@ TEST(DumpFiles, ADumpWrittenOverALongerFileEndsWithIt) {
   std::filesystem::remove_all(dir);
 }
 
-// More colours than a palette holds are stored as RGB, still the same pixels.
-TEST(PngDump, APictureOfMoreThan256ColoursKeepsEveryColour) {
-  std::vector<uint32_t> pixels(20 * 15);
-  std::vector<uint8_t> rgb;
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = static_cast<uint32_t>(i * 0x010305);
-    rgb.insert(rgb.end(), {static_cast<uint8_t>(pixels[i] >> 16),
-                           static_cast<uint8_t>(pixels[i] >> 8), static_cast<uint8_t>(pixels[i])});
+// Up to 256 colours are stored as a palette, more as RGB; either way the same pixels.
+TEST(PngDump, APictureKeepsEveryColourWithOrWithoutAPalette) {
+  struct Case {
+    int colours;
+    uint8_t colour_type;  // IHDR: 3 palette, 2 RGB
+  };
+  for (const Case c : {Case{256, 3}, Case{257, 2}, Case{300, 2}}) {
+    std::vector<uint32_t> pixels(20 * 15);
+    std::vector<uint8_t> rgb;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = static_cast<uint32_t>(i % static_cast<std::size_t>(c.colours) * 0x010305);
+      rgb.insert(rgb.end(),
+                 {static_cast<uint8_t>(pixels[i] >> 16), static_cast<uint8_t>(pixels[i] >> 8),
+                  static_cast<uint8_t>(pixels[i])});
+    }
+    const std::string png = encodeScreenPng(pixels, 20, 15);
+    EXPECT_EQ(static_cast<uint8_t>(png.at(25)), c.colour_type) << c.colours;
+    const auto path = std::filesystem::temp_directory_path() / "yomitas-dump-colours.png";
+    std::ofstream(path, std::ios::binary) << png;
+    const auto read = testing::readPng(path, false);
+    EXPECT_EQ(read.width, 20);
+    EXPECT_TRUE(read.bytes == rgb) << c.colours;
+    std::filesystem::remove(path);
   }
-  const std::string png = encodeScreenPng(pixels, 20, 15);
-  const auto path = std::filesystem::temp_directory_path() / "yomitas-dump-rgb.png";
-  std::ofstream(path, std::ios::binary) << png;
-  const auto read = testing::readPng(path, false);
-  EXPECT_EQ(read.width, 20);
-  EXPECT_TRUE(read.bytes == rgb);
-  std::filesystem::remove(path);
 }
 
 TEST(JsonDump, RecordsTextDisplayPaletteBeepsPrinterAndClock) {
