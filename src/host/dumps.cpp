@@ -123,25 +123,33 @@ std::string screenText(const platform::Machine& machine, ShiftJisConverter& conv
 
 std::vector<uint8_t> indexPgm(const platform::Machine& machine) {
   std::vector<uint8_t> out;
-  indexPgm(machine, out);
+  indexPgm(machine, [&out](std::span<const uint8_t> piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+  });
   return out;
 }
 
-void indexPgm(const platform::Machine& machine, std::vector<uint8_t>& out) {
+void indexPgm(const platform::Machine& machine,
+              const std::function<void(std::span<const uint8_t>)>& take) {
+  static constexpr std::string_view kHeader = "P5\n640 400\n15\n";
+  take(std::span(reinterpret_cast<const uint8_t*>(kHeader.data()), kHeader.size()));
   const auto& graphics = machine.graphicsVram();
-  const std::string header = "P5\n640 400\n15\n";
-  out.resize(header.size() + FrameComposer::kPixels);
-  std::copy(header.begin(), header.end(), out.begin());
   std::array<const uint8_t*, platform::GraphicsVram::kPlanes> planes{};
   for (int k = 0; k < platform::GraphicsVram::kPlanes; ++k) {
     planes[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
   }
-  uint8_t* pixels = out.data() + header.size();
-  for (std::size_t at = 0; at < platform::GraphicsVram::kPlaneBytes; ++at, pixels += 8) {
-    // Plane k's bits land as bit k of eight bytes at once; no bit crosses into a neighbour.
-    const uint64_t indices = kBitBytes[planes[0][at]] | kBitBytes[planes[1][at]] << 1 |
-                             kBitBytes[planes[2][at]] << 2 | kBitBytes[planes[3][at]] << 3;
-    std::memcpy(pixels, &indices, sizeof indices);
+  // Forty rows at a time: the file's 256,000 pixels never need memory of their own.
+  constexpr std::size_t kPieceBytes = 40 * platform::GraphicsVram::kBytesPerRow;
+  std::array<uint8_t, kPieceBytes * 8> pixels;
+  for (std::size_t first = 0; first < platform::GraphicsVram::kPlaneBytes; first += kPieceBytes) {
+    uint8_t* out = pixels.data();
+    for (std::size_t at = first; at < first + kPieceBytes; ++at, out += 8) {
+      // Plane k's bits land as bit k of eight bytes at once; no bit crosses into a neighbour.
+      const uint64_t indices = kBitBytes[planes[0][at]] | kBitBytes[planes[1][at]] << 1 |
+                               kBitBytes[planes[2][at]] << 2 | kBitBytes[planes[3][at]] << 3;
+      std::memcpy(out, &indices, sizeof indices);
+    }
+    take(pixels);
   }
 }
 
@@ -208,9 +216,11 @@ void DumpWriter::write(const platform::Machine& machine, std::string_view name) 
   const std::string base(name);
   writeFile(directory_ / (base + ".png"), screenPng(machine));
   writeFile(directory_ / (base + ".txt"), screenText(machine, converter_));
-  indexPgm(machine, pgm_);
-  writeFile(directory_ / (base + ".idx.pgm"),
-            std::string_view(reinterpret_cast<const char*>(pgm_.data()), pgm_.size()));
+  replaceFile(directory_ / (base + ".idx.pgm"), [&machine](const WritePiece& write) {
+    indexPgm(machine, [&write](std::span<const uint8_t> piece) {
+      write(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+    });
+  });
   writeFile(directory_ / (base + ".json"), screenJson(machine).dump(1) + "\n");
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +29,9 @@ std::vector<uint8_t> compositeRgb(const platform::Machine& machine);
 std::string screenText(const platform::Machine& machine, ShiftJisConverter& converter);
 // A binary PGM (P5, maxval 15) of the display page's colour indices, display on or off.
 std::vector<uint8_t> indexPgm(const platform::Machine& machine);
-// The same into `out`, whose memory is kept from one dump to the next.
-void indexPgm(const platform::Machine& machine, std::vector<uint8_t>& out);
+// The same in pieces of a few rows each, given to take in order: no buffer of the whole file.
+void indexPgm(const platform::Machine& machine,
+              const std::function<void(std::span<const uint8_t>)>& take);
 nlohmann::ordered_json screenJson(const platform::Machine& machine);
 
 class DumpWriter {
@@ -50,7 +53,6 @@ class DumpWriter {
   PaletteImage image_{FrameComposer::kWidth, FrameComposer::kHeight};
   PaletteImage encoded_image_{FrameComposer::kWidth, FrameComposer::kHeight};  // what png_ shows
   std::string png_;
-  std::vector<uint8_t> pgm_;
 };
 
 }  // namespace yomitas::host

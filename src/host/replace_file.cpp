@@ -32,15 +32,36 @@ bool writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
+  replaceFile(path, [bytes](const WritePiece& write) { write(bytes); });
+}
+
+void replaceFile(const std::filesystem::path& path,
+                 const std::function<void(const WritePiece&)>& produce) {
   // mkstemp creates the file with O_EXCL: a new file, whatever else the directory holds.
   std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
     throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
   }
+  bool written = true;
+  int write_error = 0;
+  try {
+    produce([&](std::string_view piece) {
+      if (written && !writeAll(fd, piece)) {
+        written = false;
+        write_error = errno;
+      }
+    });
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
   // mkstemp gives 0600; a dump is as readable as any file written the ordinary way.
-  const bool written = writeAll(fd, bytes) && ::fchmod(fd, 0644) == 0;
-  const int write_error = errno;
+  if (written && ::fchmod(fd, 0644) != 0) {
+    written = false;
+    write_error = errno;
+  }
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = !written ? write_error : errno;

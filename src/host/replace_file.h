@@ -4,11 +4,18 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace yomitas::host {
 
 // Throws HostError naming the file when it cannot be written; no temporary file is left behind.
 void replaceFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The same for a file made a piece at a time: produce calls its argument with each piece in turn,
+// so that a large file needs no buffer of its whole size.
+using WritePiece = std::function<void(std::string_view piece)>;
+void replaceFile(const std::filesystem::path& path,
+                 const std::function<void(const WritePiece&)>& produce);
 
 }  // namespace yomitas::host

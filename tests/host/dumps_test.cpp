@@ -135,7 +135,8 @@ TEST(DumpFiles, ADumpWrittenOverALongerFileEndsWithIt) {
   ShiftJisConverter converter;
   DumpWriter(dir).write(s.machine, "a");
   EXPECT_EQ(fileBytes(dir / "a.txt"), screenText(s.machine, converter));
-  EXPECT_EQ(std::filesystem::file_size(dir / "a.idx.pgm"), indexPgm(s.machine).size());
+  const std::vector<uint8_t> pgm = indexPgm(s.machine);
+  EXPECT_EQ(fileBytes(dir / "a.idx.pgm"), std::string(pgm.begin(), pgm.end()));
   EXPECT_EQ(fileBytes(dir / "a.json"), screenJson(s.machine).dump(1) + "\n");
   EXPECT_TRUE(testing::readPng(dir / "a.png", false).bytes == compositeRgb(s.machine));
   std::filesystem::remove_all(dir);
