@@ -90,7 +90,7 @@ void Viewer::imageCommand() {
 void Viewer::readChosenImage() {
   int32_t max_count = 0;
   int32_t status = 0;
-  image_file_.ReadImage(state_.pathBuf.view(), incoming_, max_count, status);
+  image_file_.ReadImage(state_.pathBuf.view(), image_, max_count, status);
   if (status != 0) {
     reportReadFailure(status);
     state_.fileName = shown_name_;
@@ -99,7 +99,6 @@ void Viewer::readChosenImage() {
     return;
   }
   state_.menuSel = status;
-  image_ = incoming_;
   state_.maxCount = max_count;
   shown_name_ = state_.fileName;
   picture_.ShowMaxCounts(state_.x0, state_.x1, state_.y1, state_.maxCount);

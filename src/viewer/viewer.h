@@ -87,8 +87,7 @@ class Viewer {
   filechooser::FileChooser& chooser_;
   FixedText<kProgramPathBytes> program_path_;
   ViewerState state_{};
-  CountImage image_{};
-  CountImage incoming_{};     // a read lands here and becomes image_ only when it succeeded
+  CountImage image_{};        // ReadImage changes it only when a read succeeds
   FixedText<13> shown_name_;  // the name in the left title box of the picture on screen
   DisplayLut lut_{};
   ColourScales scales_;
