@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -9,6 +10,19 @@ Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
   if (bytes_ == nullptr) {
     throw std::bad_alloc();
   }
+}
+
+Memory::Memory(const Memory& other) : Memory() {
+  std::memcpy(bytes_.get(), other.bytes_.get(), kSize);
+  next_free_ = other.next_free_;
+}
+
+Memory& Memory::operator=(const Memory& other) {
+  if (this != &other) {
+    std::memcpy(bytes_.get(), other.bytes_.get(), kSize);
+    next_free_ = other.next_free_;
+  }
+  return *this;
 }
 
 uint16_t Memory::read16(uint32_t linear) const {

@@ -44,6 +44,9 @@ class Memory {
   static constexpr uint32_t kProgramDataEnd = 0xA0000;
 
   Memory();
+  // A copy holds the same bytes (a test compares the memory before and after a call).
+  Memory(const Memory& other);
+  Memory& operator=(const Memory& other);
 
   uint8_t read8(uint32_t linear) const { return bytes_[linear & (kSize - 1)]; }
   void write8(uint32_t linear, uint8_t value) { bytes_[linear & (kSize - 1)] = value; }
