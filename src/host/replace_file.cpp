@@ -29,6 +29,20 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Moves the new file onto the name. Where a file already holds the name the two are swapped and
+// the old one then removed: the name holds a whole file throughout, as with a plain rename, but
+// ext4 does not start writing the new file out at once, which it does when a rename replaces a
+// file (that made replacing a screen's four dumps cost some 3 ms). A directory of that name is
+// left to the plain rename, which refuses it.
+bool moveIntoPlace(const std::string& from, const std::filesystem::path& to) {
+  struct stat held {};
+  if (::lstat(to.c_str(), &held) == 0 && !S_ISDIR(held.st_mode) &&
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    return ::unlink(from.c_str()) == 0;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
 void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -63,7 +77,7 @@ void replaceFile(const std::filesystem::path& path,
     write_error = errno;
   }
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!written || !closed || !moveIntoPlace(temporary, path)) {
     const int error = !written ? write_error : errno;
     ::unlink(temporary.c_str());
     throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
