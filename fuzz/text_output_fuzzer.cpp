@@ -129,11 +129,14 @@ void write(Console& console, const TextVram& vram, FuzzInput& in) {
       check(r == start_row || before.rowEqual(after, r), "txtWrite changed a row outside");
     }
   }
-  // The text stays where it was written unless a line end at the window's bottom scrolled it.
+  // The text stays where it was written unless its line ends took the cursor past the window's
+  // bottom row, which scrolls it: a text that fills the row to its end wraps, and then mode 2
+  // (or, in modes 0 and 3, a cursor left in the last column) ends the line once more.
   const int end_column = start_column + static_cast<int>(text.size());
-  const bool line_end =
-      mode == 2 || end_column == kColumns || (mode != 1 && end_column == kColumns - 1);
-  if (oneByteText(text) && end_column <= kColumns && (start_row < window.bottom || !line_end)) {
+  const bool wraps = end_column == kColumns;
+  const bool ends_after = mode == 2 || (mode != 1 && end_column == kColumns - 1);
+  const int line_ends = (wraps ? 1 : 0) + (ends_after ? 1 : 0);
+  if (oneByteText(text) && end_column <= kColumns && start_row + line_ends <= window.bottom) {
     check(readsBack(vram, start_row, start_column, text, state.current.value),
           "txtWrite's text does not read back");
   }
