@@ -8,19 +8,15 @@
 #include <random>
 #include <vector>
 
-#include "console/console.h"
-#include "graphics/call_layer.h"
-#include "graphics/graphics_driver.h"
 #include "hardcopy/hard_copy.h"
-#include "platform/machine.h"
-#include "plot/plot_package.h"
+#include "plot/screen_rig.h"
 
 namespace {
 
 using namespace yomitas;
 
-struct CopyRig {
-  CopyRig() : machine(platform::MachineSettings{}, clock) {
+struct CopyRig : plot::testing::ScreenRig {
+  CopyRig() {
     plot.plInit(4, 1);
     machine.printer().addSink([this](uint8_t byte) { printed.push_back(byte); });
     fillText();
@@ -58,12 +54,6 @@ struct CopyRig {
     }
   }
 
-  platform::VirtualClock clock;
-  platform::Machine machine;
-  graphics::GraphicsDriver driver{machine};
-  graphics::GraphicsCallLayer graphics{machine, driver};
-  console::Console console{machine, driver};
-  plot::PlotPackage plot{console, graphics};
   hardcopy::HardCopy hard_copy{machine, console, graphics};
   std::vector<uint8_t> printed;
 };

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "filechooser/file_chooser.h"
+#include "filechooser/chooser_rig.h"
 #include "platform/machine.h"
 #include "viewer/picture.h"
 #include "viewer/system.h"
@@ -38,8 +38,7 @@ class ImageFolder {
       image[i] = static_cast<char>(i * 7 + i / 256);
     }
     for (int k = 0; k < count; ++k) {
-      std::ofstream(root_ / folder / ("CT" + std::to_string(1000 + k) + ".IMG"),
-                    std::ios::binary)
+      std::ofstream(root_ / folder / ("CT" + std::to_string(1000 + k) + ".IMG"), std::ios::binary)
           .write(image.data(), static_cast<std::streamsize>(image.size()));
     }
   }
@@ -165,28 +164,9 @@ BENCHMARK(BM_ReadAndDrawFloor)->Unit(benchmark::kMicrosecond);
 
 // The chooser over a directory of 300 images, left with ESC as soon as it waits: listing, sort,
 // list drawn, name field shown.
-struct ChooserRig {
-  explicit ChooserRig(const ImageFolder& folder) : machine(folder.settings(), clock) {
-    plot.plInit(4, 1);
-  }
-  platform::VirtualClock clock;
-  platform::Machine machine;
-  graphics::GraphicsDriver driver{machine};
-  graphics::GraphicsCallLayer graphics{machine, driver};
-  console::Console console{machine, driver};
-  plot::PlotPackage plot{console, graphics};
-  ui::Panels panels{plot, console, graphics};
-  hardcopy::HardCopy hard_copy{machine, console, graphics};
-  ui::FieldEditor fields{console, hard_copy};
-  ui::ScrollList list{console};
-  filechooser::DosDirectory directory{machine};
-  filechooser::FileChooser chooser{filechooser::ChooserLayers{console, graphics, plot, hard_copy,
-                                                              panels, fields, list, directory}};
-};
-
 void BM_ChooserListing300(benchmark::State& state) {
   const ImageFolder folder(300);
-  auto rig = std::make_unique<ChooserRig>(folder);
+  auto rig = std::make_unique<filechooser::testing::ChooserRig>(folder.settings());
   TappingHost host(rig->clock, kEscScan, 0x1B);
   rig->machine.setHost(&host);
   console::FixedText<50> dir = "A:\\ECHODATA\\";

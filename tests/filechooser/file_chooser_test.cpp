@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "filechooser/chooser_rig.h"
 #include "host/headless_runner.h"
 #include "host/key_script.h"
 #include "platform/machine.h"
@@ -53,26 +54,10 @@ class ChooserTest : public ::testing::Test {
   }
 
   // The layers over a machine whose drive A: is the temporary directory, with B: inside it.
-  struct Rig {
+  struct Rig : testing::ChooserRig {
     explicit Rig(const fs::path& root)
-        : machine(platform::MachineSettings{{platform::DriveMapping{'A', root},
-                                             platform::DriveMapping{'B', root / "B"}}},
-                  clock) {
-      plot.plInit(4, 1);
-    }
-    platform::VirtualClock clock;
-    platform::Machine machine;
-    graphics::GraphicsDriver driver{machine};
-    graphics::GraphicsCallLayer graphics{machine, driver};
-    console::Console console{machine, driver};
-    plot::PlotPackage plot{console, graphics};
-    ui::Panels panels{plot, console, graphics};
-    hardcopy::HardCopy hard_copy{machine, console, graphics};
-    ui::FieldEditor fields{console, hard_copy};
-    ui::ScrollList list{console};
-    DosDirectory directory{machine};
-    FileChooser chooser{
-        ChooserLayers{console, graphics, plot, hard_copy, panels, fields, list, directory}};
+        : ChooserRig(platform::MachineSettings{
+              {platform::DriveMapping{'A', root}, platform::DriveMapping{'B', root / "B"}}}) {}
   };
 
   Rig& rig() {
@@ -203,7 +188,7 @@ TEST_F(ChooserTest, DirectoriesUpToFortyBytesListTheirImages) {
 // without that half character.
 TEST_F(ChooserTest, TheFieldDropsACharacterItsEndWouldHalve) {
   const std::string directory = "DIRAAAAA/DIRBBBBB/DIRCCCCC/DIRDDDDD";  // A:\...\ is 39 bytes
-  file(directory + "/\xe8\xa1\xa8.IMG");                               // 表, 95 5C
+  file(directory + "/\xe8\xa1\xa8.IMG");                                // 表, 95 5C
   dir_ = "A:\\DIRAAAAA\\DIRBBBBB\\DIRCCCCC\\DIRDDDDD\\";
   EXPECT_FALSE(choose("DOWN"));
   std::string field;

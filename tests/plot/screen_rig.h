@@ -14,7 +14,7 @@
 namespace yomitas::plot::testing {
 
 struct ScreenRig {
-  ScreenRig() : machine(platform::MachineSettings{}, clock) {}
+  explicit ScreenRig(const platform::MachineSettings& settings = {}) : machine(settings, clock) {}
 
   // page 0 or 1, as the hardware numbers them.
   int pixel(int page, int x, int y) const { return machine.graphicsVram().pixel(page, x, 399 - y); }
