@@ -101,6 +101,30 @@ std::vector<uint32_t> compositePixels(const platform::Machine& machine) {
   return frame;
 }
 
+std::string compositePng(const platform::Machine& machine, int left, int top, int width,
+                         int height) {
+  PaletteImage image(width, height);
+  bool fits = true;
+  FrameComposer().composeRows(
+      machine, FrameComposer::Phase{true, false}, [&](int y, FrameComposer::Row row) {
+        if (fits && y >= top && y < top + height) {
+          fits = image.addRow(
+              row.subspan(static_cast<std::size_t>(left), static_cast<std::size_t>(width)));
+        }
+      });
+  if (fits) {
+    return image.png();
+  }
+  // More colours than a palette holds: not a screen this machine makes, but stored all the same.
+  const std::vector<uint32_t> frame = compositePixels(machine);
+  std::vector<uint32_t> cut;
+  for (int y = top; y < top + height; ++y) {
+    const auto from = frame.begin() + static_cast<std::ptrdiff_t>(y) * FrameComposer::kWidth + left;
+    cut.insert(cut.end(), from, from + width);
+  }
+  return encodeScreenPng(cut, width, height);
+}
+
 std::vector<uint8_t> compositeRgb(const platform::Machine& machine) {
   const std::vector<uint32_t> frame = compositePixels(machine);
   std::vector<uint8_t> rgb(frame.size() * 3);
@@ -230,10 +254,7 @@ const std::string& DumpWriter::screenPng(const platform::Machine& machine) {
   composer_.composeRows(machine, FrameComposer::Phase{true, false},
                         [this, &fits](int, FrameComposer::Row row) { fits = image_.addRow(row); });
   if (!fits) {  // more colours than a palette holds: not a picture this machine makes
-    std::vector<uint32_t> frame(FrameComposer::kPixels);
-    composer_.compose(machine, FrameComposer::Frame(frame.data(), frame.size()),
-                      FrameComposer::Phase{true, false});
-    png_ = encodeScreenPng(frame, FrameComposer::kWidth, FrameComposer::kHeight);
+    png_ = compositePng(machine, 0, 0, FrameComposer::kWidth, FrameComposer::kHeight);
     encoded_image_.clear();
     return png_;
   }

@@ -23,6 +23,10 @@ namespace yomitas::host {
 
 // The composite, one 0x00RRGGBB word per pixel, rows from the top.
 std::vector<uint32_t> compositePixels(const platform::Machine& machine);
+// The PNG file of a rectangle of the composite (rows from the top), in the screen dumps' encoding:
+// the whole screen gives the dump's PNG byte for byte. Composed a row at a time.
+std::string compositePng(const platform::Machine& machine, int left, int top, int width,
+                         int height);
 // The composite, 3 bytes (R, G, B) per pixel.
 std::vector<uint8_t> compositeRgb(const platform::Machine& machine);
 // One line per shown text row, each the characters of its 80 cells, not trimmed.

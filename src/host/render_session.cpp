@@ -9,7 +9,6 @@
 #include "host/headless_runner.h"
 #include "host/key_script.h"
 #include "host/printer_outputs.h"
-#include "host/screen_png.h"
 #include "platform/clock.h"
 #include "viewer/system.h"
 
@@ -17,31 +16,6 @@ namespace yomitas::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The PNG file of a rectangle of the screen, in the dumps' encoding: the whole screen is the
-// dump's PNG byte for byte. Composed a row at a time, so no frame of the whole screen is made.
-std::string screenPng(const platform::Machine& machine, int left, int top, int width, int height) {
-  PaletteImage image(width, height);
-  bool fits = true;
-  FrameComposer().composeRows(
-      machine, FrameComposer::Phase{true, false}, [&](int y, FrameComposer::Row row) {
-        if (fits && y >= top && y < top + height) {
-          fits = image.addRow(
-              row.subspan(static_cast<std::size_t>(left), static_cast<std::size_t>(width)));
-        }
-      });
-  if (fits) {
-    return image.png();
-  }
-  // More colours than a palette holds: not a screen this machine makes, but stored all the same.
-  const std::vector<uint32_t> frame = compositePixels(machine);
-  std::vector<uint32_t> cut;
-  for (int y = top; y < top + height; ++y) {
-    const auto from = frame.begin() + static_cast<std::ptrdiff_t>(y) * FrameComposer::kWidth + left;
-    cut.insert(cut.end(), from, from + width);
-  }
-  return encodeScreenPng(cut, width, height);
-}
 
 std::vector<fs::path> pagesIn(const fs::path& directory) {
   std::vector<fs::path> pages;
@@ -78,10 +52,10 @@ RenderedImage renderImage(const RenderJob& job, const RenderSettings& settings,
         taken->drawn = true;
         if (settings.picture) {
           // The picture rectangle of the state is in plot coordinates, y upwards.
-          taken->png = screenPng(at, state.x0, FrameComposer::kHeight - 1 - state.y1,
-                                 state.x1 - state.x0 + 1, state.y1 - state.y0 + 1);
+          taken->png = compositePng(at, state.x0, FrameComposer::kHeight - 1 - state.y1,
+                                    state.x1 - state.x0 + 1, state.y1 - state.y0 + 1);
         } else {
-          taken->png = screenPng(at, 0, 0, FrameComposer::kWidth, FrameComposer::kHeight);
+          taken->png = compositePng(at, 0, 0, FrameComposer::kWidth, FrameComposer::kHeight);
         }
       });
   machine.setHost(&runner);
