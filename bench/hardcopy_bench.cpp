@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hardcopy/hard_copy.h"
-#include "plot/screen_rig.h"
+#include "support/screen_rig.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "../tests/host/xvfb_server.h"
-#include "host/dumps.h"
-#include "host/frame_composer.h"
-#include "host/front_ends.h"
-#include "host/headless_runner.h"
-#include "host/options.h"
-#include "host/window.h"
+#include "host/command_line/options.h"
+#include "host/headless/headless_runner.h"
+#include "host/screen/dumps.h"
+#include "host/screen/frame_composer.h"
+#include "host/support/run_program.h"
+#include "host/window/window.h"
+#include "support/xvfb_server.h"
 #include "viewer/system.h"
 
 namespace {

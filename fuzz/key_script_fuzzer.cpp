@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_script.h"
+#include "host/headless/key_script.h"
 
 namespace {
 

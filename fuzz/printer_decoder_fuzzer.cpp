@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/virtual_printer.h"
+#include "host/printer/virtual_printer.h"
 #include "platform/character_generator.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "host/headless_runner.h"
-#include "host/key_script.h"
-#include "host/named_keys.h"
+#include "host/headless/headless_runner.h"
+#include "host/headless/key_script.h"
+#include "host/keys/named_keys.h"
 #include "platform/machine.h"
 #include "temp_directory.h"
 #include "viewer/system.h"

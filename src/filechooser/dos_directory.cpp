@@ -170,7 +170,7 @@ void DosDirectory::formatEntry(const std::array<uint8_t, 3>& filter, FileEntry& 
         return;
       }
     }
-    line[0] = directory ? '+' : '-';
+    line[0] = directory ? kDirectoryMarker : kFileMarker;
     for (std::size_t i = 0; i < 8 && i < name_length && name[i] != '.'; ++i) {
       line[1 + i] = name[i];
     }

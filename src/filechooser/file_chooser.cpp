@@ -213,8 +213,8 @@ void FileChooser::listDrives(MutableText dir) {
 
 // Directories ("+") before files ("-"), then by name; the marker is then dropped.
 void FileChooser::sortEntries() {
-  const auto begin = state_.entries.begin();
-  std::sort(begin, begin + state_.count);
+  sortInChooserOrder(
+      std::span(state_.entries).first(static_cast<std::size_t>(std::max(state_.count, 0))));
   for (int32_t i = 0; i < state_.count; ++i) {
     FileEntry& entry = state_.entries[static_cast<std::size_t>(i)];
     std::copy(entry.begin() + 1, entry.end(), entry.begin());

@@ -5,10 +5,25 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
 
 namespace yomitas::filechooser {
 
 inline constexpr std::size_t kFileEntryBytes = 19;
 using FileEntry = std::array<uint8_t, kFileEntryBytes>;
+
+inline constexpr uint8_t kDirectoryMarker = '+';  // the parent and the subdirectories
+inline constexpr uint8_t kFileMarker = '-';
+inline constexpr std::size_t kEntryNameBytes = 8;
+
+// The chooser's order: directories before files, then by name. The markers are kept.
+void sortInChooserOrder(std::span<FileEntry> entries);
+
+// The row (from 0) of the file whose DOS name is dos_name ("NAME.EXT") in a listing sorted in
+// the chooser's order and still marked; nothing when it is not listed or its base name is longer
+// than the entry's 8 bytes.
+std::optional<int> chooserRowOfFile(std::span<const FileEntry> sorted, std::string_view dos_name);
 
 }  // namespace yomitas::filechooser

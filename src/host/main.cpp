@@ -1,20 +1,48 @@
 // The yomitas executable: reads the command line, then runs the viewer program on the stand-in
 // machine in a window or headless, or renders images with `yomitas render`. Exit statuses are
-// listed in options.h and in --help.
+// listed in support/exit_status.h and in --help.
 #include <unistd.h>
 
 #include <exception>
 #include <iostream>
 #include <string_view>
 
-#include "host/front_ends.h"
-#include "host/host_error.h"
-#include "host/options.h"
-#include "host/render_command.h"
+#include "host/command_line/options.h"
+#include "host/headless/headless_front_end.h"
+#include "host/render/render_command.h"
+#include "host/support/exit_status.h"
+#include "host/window/window_front_end.h"
 #include "viewer/system.h"
 
+namespace {
+
+using namespace yomitas;
+
+platform::MachineSettings machineSettings(const host::HostOptions& options) {
+  platform::MachineSettings settings;
+  settings.drives = options.drives;
+  settings.graphics = options.graphics;
+  return settings;
+}
+
+int runFrontEnd(const host::HostOptions& options, const host::Program& program) {
+  if (options.headless) {
+    return host::runHeadless(
+        host::HeadlessSettings{machineSettings(options), options.keys, options.out_directory,
+                               options.printer_file, options.pages_directory},
+        program, STDIN_FILENO, std::cerr);
+  }
+  return host::runWindow(
+      host::WindowFrontEndSettings{
+          machineSettings(options),
+          host::WindowSettings{options.scale, options.aspect, options.sound, "."},
+          options.printer_file, options.pages_directory},
+      program, std::cerr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace yomitas;
   if (argc > 1 && std::string_view(argv[1]) == "render") {
     return host::renderMain(argc - 1, argv + 1, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
   }
@@ -27,8 +55,7 @@ int main(int argc, char** argv) {
     system.run();
   };
   try {
-    return line.options.headless ? host::runHeadless(line.options, program, STDIN_FILENO, std::cerr)
-                                 : host::runWindow(line.options, program, std::cerr);
+    return runFrontEnd(line.options, program);
   } catch (const std::exception& error) {
     std::cerr << "yomitas: " << error.what() << "\n";
     return host::exit_status::kFailure;

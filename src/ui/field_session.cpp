@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/sjis.h"
+#include "ui/field_types.h"
 
 namespace yomitas::ui {
 namespace {
@@ -17,10 +18,6 @@ using console::KeyCode;
 constexpr int32_t kRefusedKeyBeepMs = 300;
 constexpr int32_t kColour = 7;
 constexpr uint8_t kBlank = 0x20;
-
-constexpr std::string_view kIntegerBytes = "+-0123456789";
-constexpr std::string_view kRealBytes = "+-0123456789E.e";
-constexpr std::string_view kFileNameBytes = "1234567890-^\\QWERTYUIOP@ASDFGHJKL:ZXCVBNM.!#$%&()_{}";
 
 bool leavesField(KeyCode key) {
   using namespace console;
@@ -40,13 +37,13 @@ std::optional<uint8_t> acceptedByte(int32_t base, uint8_t byte) {
   };
   switch (base) {
     case 1:
-      return in(kIntegerBytes) ? std::optional(byte) : std::nullopt;
+      return in(kIntegerFieldBytes) ? std::optional(byte) : std::nullopt;
     case 2:
       byte = byte == 'e' ? uint8_t{'E'} : byte;
-      return in(kRealBytes) ? std::optional(byte) : std::nullopt;
+      return in(kRealFieldBytes) ? std::optional(byte) : std::nullopt;
     case 3:
       byte = byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
-      return in(kFileNameBytes) ? std::optional(byte) : std::nullopt;
+      return in(kFileNameFieldBytes) ? std::optional(byte) : std::nullopt;
     default:
       return byte >= 0x20 && byte <= 0x7E ? std::optional(byte) : std::nullopt;
   }

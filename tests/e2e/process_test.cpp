@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/read_file.h"
+
 extern char** environ;
 
 namespace yomitas {
@@ -28,10 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using yomitas::testing::readFile;
 
 fs::path freshDirectory() {
   std::string pattern = (fs::temp_directory_path() / "yomitas-process-XXXXXX").string();

@@ -34,12 +34,12 @@
 #include <variant>
 #include <vector>
 
-#include "host/dumps.h"
-#include "host/headless_runner.h"
-#include "host/jis_layout.h"
-#include "host/key_script.h"
-#include "host/named_keys.h"
-#include "host/shift_jis.h"
+#include "host/headless/headless_runner.h"
+#include "host/headless/key_script.h"
+#include "host/keys/jis_layout.h"
+#include "host/keys/named_keys.h"
+#include "host/screen/dumps.h"
+#include "host/support/shift_jis.h"
 #include "platform/machine.h"
 #include "ui/graph_text_reference.h"
 #include "viewer/colour_scale_table.h"

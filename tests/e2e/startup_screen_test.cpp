@@ -13,11 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/dumps.h"
-#include "host/headless_runner.h"
-#include "host/key_script.h"
-#include "host/options.h"
+#include "host/command_line/options.h"
+#include "host/headless/headless_runner.h"
+#include "host/headless/key_script.h"
+#include "host/screen/dumps.h"
 #include "platform/machine.h"
+#include "support/read_file.h"
 #include "ui/graph_text_reference.h"
 #include "viewer/system.h"
 
@@ -26,10 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using yomitas::testing::readFile;
 
 class StartupScreen : public ::testing::Test {
  protected:

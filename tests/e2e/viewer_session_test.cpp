@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "host/dumps.h"
-#include "host/headless_runner.h"
-#include "host/key_script.h"
-#include "host/shift_jis.h"
+#include "host/headless/headless_runner.h"
+#include "host/headless/key_script.h"
+#include "host/screen/dumps.h"
+#include "host/support/shift_jis.h"
 #include "platform/machine.h"
 #include "viewer/display_lut.h"
 #include "viewer/system.h"

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "host/dumps.h"
-#include "host/headless_runner.h"
-#include "host/key_script.h"
-#include "host/xvfb_server.h"
+#include "host/headless/headless_runner.h"
+#include "host/headless/key_script.h"
+#include "host/screen/dumps.h"
 #include "platform/machine.h"
+#include "support/xvfb_server.h"
 #include "viewer/system.h"
 
 namespace yomitas {

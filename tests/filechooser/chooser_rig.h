@@ -5,7 +5,7 @@
 #include "filechooser/dos_directory.h"
 #include "filechooser/file_chooser.h"
 #include "hardcopy/hard_copy.h"
-#include "plot/screen_rig.h"
+#include "support/screen_rig.h"
 #include "ui/field_editor.h"
 #include "ui/panels.h"
 #include "ui/scroll_list.h"

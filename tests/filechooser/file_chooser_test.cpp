@@ -13,8 +13,8 @@
 #include <string>
 
 #include "filechooser/chooser_rig.h"
-#include "host/headless_runner.h"
-#include "host/key_script.h"
+#include "host/headless/headless_runner.h"
+#include "host/headless/key_script.h"
 #include "platform/machine.h"
 
 namespace yomitas::filechooser {

@@ -17,7 +17,7 @@
 #include "graphics/call_layer.h"
 #include "graphics/graphics_driver.h"
 #include "hardcopy/hard_copy.h"
-#include "host/virtual_printer.h"
+#include "host/printer/virtual_printer.h"
 #include "platform/machine.h"
 #include "platform/sjis.h"
 

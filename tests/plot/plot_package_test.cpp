@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "plot/screen_rig.h"
+#include "support/screen_rig.h"
 
 namespace yomitas::plot {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/screen_rig.h"
+#include "support/screen_rig.h"
 #include "ui/panels.h"
 
 namespace yomitas::ui::testing {

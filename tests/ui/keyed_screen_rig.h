@@ -10,7 +10,7 @@
 
 #include "console/scripted_host.h"
 #include "hardcopy/hard_copy.h"
-#include "plot/screen_rig.h"
+#include "support/screen_rig.h"
 
 namespace yomitas::ui::testing {
 

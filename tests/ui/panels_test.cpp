@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/screen_rig.h"
+#include "support/screen_rig.h"
 
 namespace yomitas::ui {
 namespace {

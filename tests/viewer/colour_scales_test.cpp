@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "plot/screen_rig.h"
+#include "support/screen_rig.h"
 
 namespace yomitas::viewer {
 namespace {

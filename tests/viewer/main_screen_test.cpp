@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "plot/screen_rig.h"
+#include "support/screen_rig.h"
 #include "viewer/colour_scales.h"
 
 namespace yomitas::viewer {

@@ -1,0 +1,40 @@
+// What a batch command is asked to do: the image files named and those found in the folders named,
+// each with the name its outputs get under --out, and how each is reached on the stand-in machine:
+// its own host directory shown as drive A:, and the keys that choose it in the file chooser (its
+// DOS name typed, or its row in the chooser's list when the name holds characters the name field
+// does not take, such as the "~" of an alias or kana). A file that cannot be an image, or cannot
+// be chosen, is set aside with the reason.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/batch/image_choice.h"
+
+namespace yomitas::host {
+
+struct BatchJob {
+  std::filesystem::path source;       // as named or found
+  std::filesystem::path output_stem;  // under --out, without the extension
+  std::filesystem::path drive;        // the image's own host directory, shown as A:
+  std::string dos_name;               // the image's name there as the DOS layer shows it
+  ImageChoice choice;
+};
+
+struct BatchProblem {
+  std::filesystem::path source;
+  std::string reason;
+};
+
+struct BatchPlan {
+  std::vector<BatchJob> jobs;
+  std::vector<BatchProblem> problems;
+};
+
+// Files are taken as named; folders give the entries whose names end in .IMG in any case, sorted
+// (with recursive, those of their subfolders too, the subfolders kept in the output name).
+BatchPlan planBatch(const std::vector<std::filesystem::path>& inputs, bool recursive);
+
+}  // namespace yomitas::host

@@ -1,0 +1,260 @@
+#include "host/command_line/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "host/support/command_line_parse.h"
+#include "host/support/shift_jis.h"
+
+namespace yomitas::host {
+namespace {
+
+constexpr const char* kKeyMap = R"(Keys in the window (host key -> PC-98 key):
+  letters, digits, punctuation  typed as on a JIS keyboard, with SHIFT and CTRL
+  Return Esc Backspace Tab Space  RETURN ESC BS TAB SPACE
+  arrow keys                    the four arrows
+  Insert, Delete                INS, DEL
+  Home, End                     HOME/CLR, HELP
+  Page Down, Page Up            ROLL UP, ROLL DOWN
+  Pause                         STOP
+  Print Screen, F12             COPY (the program prints the screen)
+  F1 .. F10                     f1 .. f10
+  Henkan, Muhenkan              XFER, NFER
+  Shift, Ctrl                   SHIFT, CTRL (Ctrl+C is also a break)
+  input method text             Shift-JIS bytes, as a front-end processor types them
+  mouse motion and buttons      the PC-98 mouse
+Host keys:
+  Alt+Return                    fullscreen on/off
+  Alt+S                         screenshot to screenshot-NNN.png in the current directory
+  Alt+Q, closing the window     switch the machine off
+)";
+
+constexpr const char* kScriptAndStatus = R"(
+Key script (--headless --keys FILE|-): UTF-8, tokens between blanks or new lines, # comments.
+  ESC RETURN BS TAB SPACE XFER NFER ROLLUP ROLLDOWN INS DEL UP LEFT RIGHT DOWN HOME HELP
+  STOP COPY F1..F10  tap a key (released at the next idle); NAME*N taps it N times;
+                     SHIFT+NAME, CTRL+NAME with the modifier held; SHIFT+C, CTRL+C
+                     with a character C of the JIS keyboard (CTRL+A, SHIFT+1)
+  "text"             typed in one burst (\" and \\ escape)
+  HOLD NAME, RELEASE NAME      keep a key down across idles, let it go
+  MOUSE LEFT|RIGHT|BOTH        click; MOUSE MOVE DX DY in screen pixels (+y down)
+  WAIT MS                      let time pass on the virtual clock (at most a day)
+  SNAP NAME                    write NAME.png .txt .idx.pgm .json into --out (not final)
+  The end of the script switches the machine off; final.* is written whenever a run ends.
+
+yomitas render [options] --out DIR FILE.IMG|DIR...  renders every image to a PNG of the viewer's
+  screen through the same keys on the stand-in machine (yomitas render --help lists its options).
+
+Exit status: 0 the program ended or the machine was switched off; 1 any other failure;
+  2 a usage error or a malformed key script; 3 the program's machine test refused the machine
+  (--machine no-extended or switched-off); any other status the program ended with.
+)";
+
+platform::DriveMapping parseDrive(const std::string& mapping) {
+  if (mapping.size() < 3 || mapping[1] != '=') {
+    throw UsageError{"--drive " + mapping + ": expected X=DIR"};
+  }
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(mapping[0])));
+  if (letter < 'A' || letter > 'O') {
+    throw UsageError{"--drive " + mapping + ": the drive letter must be A to O"};
+  }
+  const std::filesystem::path directory = mapping.substr(2);
+  std::error_code error;
+  if (!std::filesystem::is_directory(directory, error)) {
+    throw UsageError{"--drive " + mapping + ": " + directory.string() + " is not a directory"};
+  }
+  // The program lists and opens files there: a directory it cannot read is refused now.
+  std::filesystem::directory_iterator listing(directory, error);
+  if (error) {
+    throw UsageError{"--drive " + mapping + ": " + directory.string() +
+                     " cannot be read: " + error.message()};
+  }
+  return {letter, std::filesystem::absolute(directory)};
+}
+
+std::vector<platform::DriveMapping> drivesFrom(const std::vector<std::string>& mappings) {
+  std::vector<platform::DriveMapping> drives;
+  std::set<char> letters;
+  for (const auto& mapping : mappings) {
+    drives.push_back(parseDrive(mapping));
+    if (!letters.insert(drives.back().letter).second) {
+      throw UsageError{"--drive " + mapping + ": drive " + std::string(1, drives.back().letter) +
+                       ": is given twice"};
+    }
+  }
+  if (!letters.contains('A')) {
+    drives.insert(drives.begin(), platform::DriveMapping{'A', bundledSampleDirectory()});
+  }
+  return drives;
+}
+
+// The program's path as the program holds it: Shift-JIS bytes.
+std::string shiftJisPath(const std::string& utf8) {
+  std::size_t bad_at = 0;
+  const auto code_points = decodeUtf8(utf8, bad_at);
+  if (!code_points) {
+    throw UsageError{"--program " + utf8 + ": not valid UTF-8"};
+  }
+  ShiftJisConverter converter;
+  std::string bytes;
+  for (const char32_t c : *code_points) {
+    const auto sjis = converter.bytesFor(c);
+    if (sjis.empty()) {
+      throw UsageError{"--program " + utf8 + ": has a character with no Shift-JIS code"};
+    }
+    bytes.append(sjis.begin(), sjis.end());
+  }
+  return bytes;
+}
+
+// The nearest of the path and its parents that exists (the current directory for a relative path
+// none of whose parents exist).
+std::filesystem::path nearestExisting(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path at = path;
+  while (!at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error))) {
+    at = at.parent_path();
+  }
+  return at.empty() ? std::filesystem::path(".") : at;
+}
+
+std::string writeProblem(const std::filesystem::path& path) {
+  return ::access(path.c_str(), W_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
+}
+
+// --pages: a directory that can be written, or one that can be created where its nearest existing
+// parent is a directory that can be written.
+void checkPagesDirectory(const std::filesystem::path& pages) {
+  const std::filesystem::path existing = nearestExisting(pages);
+  std::error_code error;
+  if (!std::filesystem::is_directory(existing, error)) {
+    throw UsageError{"--pages " + pages.string() + ": " + existing.string() +
+                     " is not a directory"};
+  }
+  if (const std::string problem = writeProblem(existing); !problem.empty()) {
+    throw UsageError{"--pages " + pages.string() + ": " + existing.string() +
+                     " cannot be written: " + problem};
+  }
+}
+
+// --printer: a file that can be appended to, or one that can be made in an existing directory.
+void checkPrinterFile(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (std::filesystem::exists(status)) {
+    if (std::filesystem::is_directory(status)) {
+      throw UsageError{"--printer " + file.string() + ": is a directory"};
+    }
+    if (::access(file.c_str(), W_OK) != 0) {
+      throw UsageError{"--printer " + file.string() +
+                       ": cannot be written: " + std::strerror(errno)};
+    }
+    return;
+  }
+  const std::filesystem::path parent =
+      file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  if (!std::filesystem::is_directory(parent, error)) {
+    throw UsageError{"--printer " + file.string() + ": " + parent.string() + " is not a directory"};
+  }
+  if (const std::string problem = writeProblem(parent); !problem.empty()) {
+    throw UsageError{"--printer " + file.string() + ": " + parent.string() +
+                     " cannot be written: " + problem};
+  }
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                             std::ostream& err) {
+  CommandLine line;
+  HostOptions& o = line.options;
+  CLI::App app{"yomitas: the count-image viewer on a stand-in NEC PC-98 (window or headless)",
+               "yomitas"};
+  app.set_version_flag("--version", std::string("yomitas ") + YOMITAS_VERSION);
+
+  std::vector<std::string> drive_specs;
+  app.add_option("--drive", drive_specs,
+                 "show host directory DIR as drive X: (A to O); repeatable; A: is the bundled "
+                 "samples unless given (" +
+                     bundledSampleDirectory().string() + ")")
+      ->type_name("X=DIR");
+  app.add_option("--program", o.program_path,
+                 "the program's DOS path, from which its base directory is derived")
+      ->type_name("DOSPATH")
+      ->capture_default_str();
+  const std::map<std::string, platform::GraphicsVariant> machines{
+      {"normal", platform::GraphicsVariant::kExtended},
+      {"no-extended", platform::GraphicsVariant::kNoExtended},
+      {"switched-off", platform::GraphicsVariant::kSwitchedOff}};
+  std::string machine = "normal";
+  app.add_option("--machine", machine,
+                 "normal: extended graphics on; no-extended: none fitted; switched-off: DIP "
+                 "switch 1-8 off (the start-up machine test)")
+      ->type_name("normal|no-extended|switched-off")
+      ->check(CLI::IsMember({"normal", "no-extended", "switched-off"}).description(""));
+
+  CLI::Option* headless =
+      app.add_flag("--headless", o.headless, "no window: the key script drives the machine");
+  std::string out_directory;
+  app.add_option("--keys", o.keys, "the key script, or - for standard input")
+      ->type_name("FILE|-")
+      ->needs(headless)
+      ->check((CLI::ExistingFile | CLI::IsMember({"-"})).description(""));
+  app.add_option("--out", out_directory, "where SNAP and the end of the run write their dumps")
+      ->type_name("DIR")
+      ->needs(headless);
+
+  app.add_option("--scale", o.scale, "window: integer scale of the 640 x 400 screen")
+      ->type_name("N")
+      ->check(CLI::Range(1, 8).description("1 to 8"))
+      ->capture_default_str()
+      ->excludes(headless);
+  app.add_flag("--aspect", o.aspect, "window: show 640 x 400 as 4:3, as the monitor did")
+      ->excludes(headless);
+  bool no_sound = false;
+  app.add_flag("--no-sound", no_sound, "window: keep the buzzer silent")->excludes(headless);
+  std::string printer_file;
+  app.add_option("--printer", printer_file, "append the raw printer bytes to FILE")
+      ->type_name("FILE");
+  std::string pages = o.pages_directory.string();
+  app.add_option("--pages", pages,
+                 "where the virtual printer writes page-NNN.png and .pdf (created on first use)")
+      ->type_name("DIR")
+      ->capture_default_str();
+  app.footer(std::string("\n") + kKeyMap + kScriptAndStatus);
+
+  if (const auto status = parseOrReport(app, "yomitas", out, err, [&] {
+        app.parse(argc, argv);
+        if (o.headless && (o.keys.empty() || out_directory.empty())) {
+          throw UsageError{"--headless needs --keys FILE|- and --out DIR"};
+        }
+        o.drives = drivesFrom(drive_specs);
+        o.program_path = shiftJisPath(o.program_path);
+        checkPagesDirectory(pages);
+        if (!printer_file.empty()) {
+          checkPrinterFile(printer_file);
+        }
+      })) {
+    line.run = false;
+    line.exit_status = *status;
+    return line;
+  }
+  o.graphics = machines.at(machine);
+  o.sound = !no_sound;
+  o.out_directory = out_directory;
+  o.pages_directory = pages;
+  if (!printer_file.empty()) {
+    o.printer_file = printer_file;
+  }
+  return line;
+}
+
+}  // namespace yomitas::host

@@ -1,0 +1,47 @@
+// The command line: `yomitas [options]`. The program itself takes no arguments; these options set
+// up the stand-in machine and the front end, the way an emulator's do. Parsed with CLI11; --help
+// lists every option, the key map and the exit statuses.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/support/exit_status.h"
+#include "platform/machine.h"
+
+namespace yomitas::host {
+
+struct HostOptions {
+  std::vector<platform::DriveMapping> drives;    // A: is the bundled samples unless given
+  std::string program_path = "A:\\YOMITAS.EXE";  // Shift-JIS bytes, as the program reads it
+  platform::GraphicsVariant graphics = platform::GraphicsVariant::kExtended;
+  // Window
+  int scale = 2;
+  bool aspect = false;
+  bool sound = true;
+  // Both front ends
+  std::optional<std::filesystem::path> printer_file;
+  std::filesystem::path pages_directory = "printouts";
+  // Headless
+  bool headless = false;
+  std::string keys;  // a file, or "-" for standard input
+  std::filesystem::path out_directory;
+};
+
+// The directory A: shows when no --drive A= is given: the bundled sample images.
+std::filesystem::path bundledSampleDirectory();
+
+struct CommandLine {
+  HostOptions options;
+  bool run = true;      // false when --help or --version answered, or on a usage error
+  int exit_status = 0;  // the status to end with when run is false
+};
+
+// Parses argv; help, version and usage errors are written to out and err.
+CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                             std::ostream& err);
+
+}  // namespace yomitas::host

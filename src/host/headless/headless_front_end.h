@@ -1,0 +1,30 @@
+// The headless front end: the key script drives the machine on a virtual clock, the dumps go to
+// the output directory, and the printer's outputs are connected as the settings say.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "host/support/run_program.h"
+#include "platform/machine.h"
+
+namespace yomitas::host {
+
+struct HeadlessSettings {
+  platform::MachineSettings machine;
+  std::string keys;  // a file, or "-" for standard input
+  std::filesystem::path out_directory;
+  std::optional<std::filesystem::path> printer_file;
+  std::filesystem::path pages_directory = "printouts";
+};
+
+// Reads and checks the key script first, from a file or from the descriptor standard_input (a
+// malformed one gives status 2 and a message on err with its line and column); writes final.*
+// into the output directory however the run ends, SIGTERM and SIGINT too, even while the script
+// is read. Throws HostError on failures of input or output.
+int runHeadless(const HeadlessSettings& settings, const Program& program, int standard_input,
+                std::ostream& err);
+
+}  // namespace yomitas::host

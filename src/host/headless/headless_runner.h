@@ -1,0 +1,49 @@
+// The headless front end's side of idle(): it plays a key script into the machine on a virtual
+// clock. Each idle first releases what was tapped at the previous one; otherwise a timed wait only
+// has its clock advanced to the deadline; otherwise the next step is played. A used-up script
+// switches the machine off.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/headless/key_script.h"
+#include "host/keys/typed_text.h"
+#include "platform/machine.h"
+
+namespace yomitas::host {
+
+class HeadlessRunner final : public platform::Host {
+ public:
+  using SnapFunction = std::function<void(const platform::Machine&, const std::string& name)>;
+
+  // stop_requested, when given, is asked at every idle; true switches the machine off (SIGTERM).
+  HeadlessRunner(std::vector<ScriptStep> steps, platform::VirtualClock& clock, SnapFunction snap,
+                 std::function<bool()> stop_requested = {})
+      : steps_(std::move(steps)),
+        clock_(clock),
+        snap_(std::move(snap)),
+        stop_requested_(std::move(stop_requested)) {}
+
+  void pump(platform::Machine& machine) override;
+
+  std::size_t stepsPlayed() const { return next_; }
+
+ private:
+  bool releaseTapped(platform::Machine& machine);
+  bool typePending(platform::Machine& machine);
+  void play(const ScriptStep& step, platform::Machine& machine);
+
+  std::vector<ScriptStep> steps_;
+  platform::VirtualClock& clock_;
+  SnapFunction snap_;
+  std::function<bool()> stop_requested_;
+  std::size_t next_ = 0;
+  std::vector<uint8_t> tapped_keys_;  // scan codes to release at the next idle
+  bool mouse_clicked_ = false;
+  TypedText typed_;  // typed bytes that did not fit in the key buffer yet
+};
+
+}  // namespace yomitas::host

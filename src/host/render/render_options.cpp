@@ -1,0 +1,109 @@
+#include "host/render/render_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "host/support/command_line_parse.h"
+#include "host/support/exit_status.h"
+
+namespace yomitas::host {
+namespace {
+
+// What the window dialog's four-character integer fields can hold.
+constexpr int kLowestWindowValue = -999;
+constexpr int kHighestWindowValue = 9999;
+constexpr unsigned kMostJobs = 256;
+
+constexpr const char* kFooter = R"(
+Each image is chosen in the viewer's file chooser after the window dialog has been keyed with
+--level and --width and the colour command has been pressed until --colour-scale is shown, all on
+the stand-in machine; OUT/NAME.png is the screen just after the image was drawn (with --picture
+only the 256 x 256 picture), and with --hard-copy the COPY key then prints it to NAME.page.png and
+NAME.page.pdf. A folder gives every .IMG file in it (with --recursive, in its subfolders too,
+under the same subfolders of OUT). Existing outputs are replaced, never written through a link.
+
+Exit status: 0 every image was rendered; 2 a usage error; 4 some input could not be rendered (each
+  is reported on standard error with its reason, the others are still rendered), or none was
+  found; 1 any other failure (OUT cannot be made).
+)";
+
+// A decimal integer with an optional sign, within what the dialog's fields hold.
+int windowValue(const std::string& option, const std::string& text) {
+  std::string_view digits = text;
+  if (digits.starts_with('+')) {
+    digits.remove_prefix(1);  // from_chars takes a minus sign only
+    if (digits.starts_with('-')) {
+      digits = {};
+    }
+  }
+  int value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+      value < kLowestWindowValue || value > kHighestWindowValue) {
+    throw UsageError{option + " " + text + ": expected an integer from -999 to 9999"};
+  }
+  return value;
+}
+
+unsigned defaultJobs() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors == 0 ? 1 : std::min(processors, kMostJobs);
+}
+
+}  // namespace
+
+RenderCommandLine parseRenderCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                         std::ostream& err) {
+  RenderCommandLine line;
+  RenderOptions& o = line.options;
+  o.jobs = defaultJobs();
+  CLI::App app{"yomitas render: a PNG of the viewer's screen for every image", "yomitas render"};
+  std::string level = std::to_string(o.level);
+  std::string width = std::to_string(o.width);
+  app.add_option("--level", level, "the window's level, as keyed into the window dialog")
+      ->type_name("L")
+      ->capture_default_str();
+  app.add_option("--width", width, "the window's width, as keyed into the window dialog")
+      ->type_name("W")
+      ->capture_default_str();
+  app.add_option("--colour-scale", o.colour_scale, "the colour scale shown")
+      ->type_name("1..5")
+      ->check(CLI::Range(1, 5).description(""))
+      ->capture_default_str();
+  app.add_flag("--picture", o.picture, "only the 256 x 256 picture, in the scale's colours");
+  app.add_flag("--hard-copy", o.hard_copy,
+               "also print the screen with COPY: NAME.page.png and NAME.page.pdf");
+  app.add_flag("--recursive", o.recursive, "folders: every .IMG in their subfolders too");
+  app.add_option("--jobs", o.jobs, "images rendered at once, each on its own machine")
+      ->type_name("N")
+      ->check(CLI::Range(1u, kMostJobs).description("1 to 256"))
+      ->capture_default_str();
+  std::string out_directory;
+  app.add_option("--out", out_directory, "where the PNG files go (created when missing)")
+      ->type_name("DIR")
+      ->required();
+  std::vector<std::string> inputs;
+  app.add_option("inputs", inputs, "image files and folders of them")
+      ->type_name("FILE.IMG|DIR")
+      ->required();
+  app.footer(kFooter);
+
+  if (const auto status = parseOrReport(app, "yomitas render", out, err, [&] {
+        app.parse(argc, argv);
+        o.level = windowValue("--level", level);
+        o.width = windowValue("--width", width);
+      })) {
+    line.run = false;
+    line.exit_status = *status;
+    return line;
+  }
+  o.out_directory = out_directory;
+  o.inputs.assign(inputs.begin(), inputs.end());
+  return line;
+}
+
+}  // namespace yomitas::host

@@ -1,0 +1,359 @@
+#include "host/screen/frame_composer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace yomitas::host {
+namespace {
+
+using platform::GraphicsVram;
+using platform::TextVram;
+
+// Each bit of a plane byte spread to one nibble per pixel, the leftmost pixel (bit 7) in the
+// lowest nibble, so that four planes combine into eight colour indices with three shifts and ORs.
+constexpr std::array<uint32_t, 256> kSpread = [] {
+  std::array<uint32_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    uint32_t spread = 0;
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      if (value & (0x80 >> pixel)) {
+        spread |= uint32_t{1} << (4 * pixel);
+      }
+    }
+    table[static_cast<std::size_t>(value)] = spread;
+  }
+  return table;
+}();
+
+constexpr uint32_t analogColour(platform::PaletteEntry entry) {
+  return uint32_t{entry.red} * 17 << 16 | uint32_t{entry.green} * 17 << 8 |
+         uint32_t{entry.blue} * 17;
+}
+
+// Eight-colour mode shows the first three planes as digital colours.
+constexpr uint32_t digitalColour(int index) {
+  return ((index & 2) ? 0xFF0000u : 0) | ((index & 4) ? 0x00FF00u : 0) |
+         ((index & 1) ? 0x0000FFu : 0);
+}
+
+// The 8-pixel-wide pattern rows of one cell: a one-byte character, or the left or right half of
+// a double-width one (the cell word holds j2 in the high byte and j1 - 20h in the low byte).
+std::array<uint8_t, 16> cellGlyph(const platform::CharacterGenerator& cg, uint16_t word) {
+  if ((word & 0x7F00) == 0) {
+    return cg.halfWidth(static_cast<uint8_t>(word & 0xFF));
+  }
+  const auto jis =
+      static_cast<uint16_t>((((word & 0xFF) + 0x20) & 0xFF) << 8 | ((word >> 8) & 0x7F));
+  const auto full = cg.fullWidth(jis);
+  const std::size_t half = (word & 0x8000) ? 1 : 0;
+  std::array<uint8_t, 16> rows{};
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    rows[r] = full[2 * r + half];
+  }
+  return rows;
+}
+
+// For each pattern byte, a mask word per pixel (all ones where the bit is set, leftmost pixel in
+// bit 7), so that setting a cell row's pixels is a branch-free blend the compiler vectorises.
+using PixelMasks = std::array<uint32_t, 8>;
+constexpr std::array<PixelMasks, 256> kPixelMasks = [] {
+  std::array<PixelMasks, 256> table{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < 8; ++x) {
+      table[static_cast<std::size_t>(bits)][static_cast<std::size_t>(x)] =
+          (bits & (0x80 >> x)) ? 0xFFFFFFFFu : 0u;
+    }
+  }
+  return table;
+}();
+
+// Eight pixels as one vector (GCC and Clang), so the blend is a few wide operations.
+using EightPixels = uint32_t __attribute__((vector_size(32)));
+
+inline __attribute__((always_inline)) void setPixels(uint32_t* row, uint8_t bits, uint32_t colour) {
+  EightPixels pixels;
+  EightPixels masks;
+  std::memcpy(&pixels, row, sizeof pixels);
+  std::memcpy(&masks, kPixelMasks[bits].data(), sizeof masks);
+  pixels = (pixels & ~masks) | (colour & masks);
+  std::memcpy(row, &pixels, sizeof pixels);
+}
+
+bool blank(const std::array<uint8_t, 16>& glyph) {
+  uint8_t any = 0;
+  for (const uint8_t row : glyph)
+    any |= row;
+  return any == 0;
+}
+
+using Planes = std::array<const uint8_t*, GraphicsVram::kPlanes>;
+
+#if defined(__x86_64__)
+// Eight pixels per step in one 256-bit register. Sixteen bytes of each plane are first transposed
+// into sixteen words of one byte per plane; a word goes to every lane, each lane keeps its own bit
+// of each byte (bit 7 - lane), two multiply-adds weigh those four bits into the colour index, and
+// two table permutes with a choice on index bit 3 give the colours of all eight at once. Only one
+// shift per step: the shift units are the scarce ones here.
+__attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int first,
+                                                   const std::array<uint32_t, 16>& colours,
+                                                   uint32_t* out) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data()));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours.data() + 8));
+  const __m256i shifts = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i bit_of_each_byte = _mm256_set1_epi32(0x01010101);
+  const __m256i plane_weights = _mm256_set1_epi32(0x08040201);  // plane k's bit counts 2^k
+  const __m256i pair_sum = _mm256_set1_epi32(0x00010001);
+  const __m256i seven = _mm256_set1_epi32(7);
+  std::array<const uint8_t*, GraphicsVram::kPlanes> from{};
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    from[k] = planes[k] + first;
+  }
+  alignas(16) std::array<int, 16> words{};
+  // Stores that straddle cache lines halve the rate at which a 1 MB frame is written, so a row
+  // that starts 16 bytes into a 32-byte block (as a large allocation does) is written half a
+  // step behind, every store aligned: four pixels first, then blocks of eight, four last.
+  const bool half_offset = (reinterpret_cast<std::uintptr_t>(out) & 31) == 16;
+  uint32_t* const row_start = out;
+  __m256i previous = _mm256_setzero_si256();
+  for (int block = 0; block < GraphicsVram::kBytesPerRow / 16; ++block) {
+    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[0] + 16 * block));
+    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[1] + 16 * block));
+    const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[2] + 16 * block));
+    const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[3] + 16 * block));
+    const __m128i low01 = _mm_unpacklo_epi8(p0, p1);
+    const __m128i high01 = _mm_unpackhi_epi8(p0, p1);
+    const __m128i low23 = _mm_unpacklo_epi8(p2, p3);
+    const __m128i high23 = _mm_unpackhi_epi8(p2, p3);
+    auto* to = reinterpret_cast<__m128i*>(words.data());
+    _mm_store_si128(to, _mm_unpacklo_epi16(low01, low23));
+    _mm_store_si128(to + 1, _mm_unpackhi_epi16(low01, low23));
+    _mm_store_si128(to + 2, _mm_unpacklo_epi16(high01, high23));
+    _mm_store_si128(to + 3, _mm_unpackhi_epi16(high01, high23));
+    for (const int word : words) {
+      const __m256i bits =
+          _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(word), shifts), bit_of_each_byte);
+      const __m256i index = _mm256_madd_epi16(_mm256_maddubs_epi16(bits, plane_weights), pair_sum);
+      const __m256 from_low = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, index));
+      const __m256 from_high = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, index));
+      const __m256 upper_half = _mm256_castsi256_ps(_mm256_cmpgt_epi32(index, seven));
+      const __m256i eight = _mm256_castps_si256(_mm256_blendv_ps(from_low, from_high, upper_half));
+      if (half_offset && out == row_start) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(eight));
+        previous = eight;
+      } else if (half_offset) {
+        // The last four pixels of the step before and the first four of this one.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out - 4),
+                           _mm256_permute2x128_si256(previous, eight, 0x21));
+        previous = eight;
+      } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), eight);
+      }
+      out += 8;
+    }
+  }
+  if (half_offset) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(out - 4), _mm256_extracti128_si256(previous, 1));
+  }
+}
+
+bool haveAvx2() {
+  return __builtin_cpu_supports("avx2") != 0;
+}
+#else
+void expandRowAvx2(const Planes&, int, const std::array<uint32_t, 16>&, uint32_t*) {}
+
+bool haveAvx2() {
+  return false;
+}
+#endif
+
+// The display page's pixel rows through the colours of the moment.
+class GraphicsRows {
+ public:
+  explicit GraphicsRows(const GraphicsVram& graphics)
+      : on_(graphics.displayOn()), avx2_(haveAvx2()) {
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+      colours_[i] = graphics.colours16() ? analogColour(graphics.palette()[i])
+                                         : digitalColour(static_cast<int>(i));
+    }
+    // Two neighbouring pixels at a time: a byte of two colour indices (the left one in the low
+    // nibble) gives both colours in one word.
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      pairs_[i] = uint64_t{colours_[i & 0x0F]} | uint64_t{colours_[i >> 4]} << 32;
+    }
+    for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
+      planes_[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
+    }
+  }
+
+  void row(int y, uint32_t* out) const {
+    if (!on_) {
+      std::fill(out, out + FrameComposer::kWidth, 0u);
+      return;
+    }
+    const int first = y * GraphicsVram::kBytesPerRow;
+    if (avx2_) {
+      expandRowAvx2(planes_, first, colours_, out);
+      return;
+    }
+    for (int at = first; at < first + GraphicsVram::kBytesPerRow; ++at, out += 8) {
+      const uint32_t indices = kSpread[planes_[0][at]] | kSpread[planes_[1][at]] << 1 |
+                               kSpread[planes_[2][at]] << 2 | kSpread[planes_[3][at]] << 3;
+      for (int pair = 0; pair < 4; ++pair) {
+        const uint64_t two = pairs_[(indices >> (8 * pair)) & 0xFF];
+        std::memcpy(out + 2 * pair, &two, sizeof two);
+      }
+    }
+  }
+
+ private:
+  bool on_;
+  bool avx2_;  // the processor runs the eight-pixel path
+  std::array<uint32_t, 16> colours_{};
+  std::array<uint64_t, 256> pairs_{};
+  Planes planes_{};
+};
+
+// A cell of one text row that shows something over the graphics.
+struct TextCell {
+  int column = 0;
+  uint8_t invert = 0;  // FFh for a reverse cell
+  uint32_t colour = 0;
+  std::array<uint8_t, 16> glyph{};
+};
+
+inline __attribute__((always_inline)) void overlayCells(const TextCell* cells, std::size_t count,
+                                                        int glyph_row, uint32_t* out) {
+  const bool in_glyph = glyph_row >= 0 && glyph_row < 16;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TextCell& cell = cells[i];
+    const uint8_t bits = in_glyph ? cell.glyph[static_cast<std::size_t>(glyph_row)] : 0;
+    setPixels(out + cell.column * 8, static_cast<uint8_t>(bits ^ cell.invert), cell.colour);
+  }
+}
+
+// The same blends compiled for AVX2, eight pixels in one register each.
+__attribute__((target("avx2"))) void overlayAvx2(const TextCell* cells, std::size_t count,
+                                                 int glyph_row, uint32_t* out) {
+  overlayCells(cells, count, glyph_row, out);
+}
+
+// The cells of a text row that are drawn; blank and hidden cells cost nothing per pixel row.
+class TextRow {
+ public:
+  void prepare(const platform::Machine& machine, int text_row, bool blink_on) {
+    count_ = 0;
+    const auto& characters = machine.textVram().characterPlane();
+    const auto& attributes = machine.textVram().attributePlane();
+    for (int column = 0; column < TextVram::kColumns; ++column) {
+      const auto at = static_cast<std::size_t>(text_row * TextVram::kColumns + column) * 2;
+      const uint8_t attribute = attributes[at];
+      if ((attribute & 0x01) == 0 || ((attribute & 0x02) != 0 && !blink_on)) {
+        continue;  // hidden, or blinking and in its off phase
+      }
+      TextCell& cell = cells_[count_];
+      cell.glyph = cellGlyph(machine.characterGenerator(),
+                             static_cast<uint16_t>(characters[at] | characters[at + 1] << 8));
+      if (attribute & 0x08) {
+        cell.glyph[15] = 0xFF;  // underline on the glyph's last row
+      }
+      cell.invert = (attribute & 0x04) != 0 ? 0xFF : 0x00;
+      if (cell.invert == 0 && blank(cell.glyph)) {
+        continue;
+      }
+      cell.column = column;
+      cell.colour = textColour(attribute);
+      ++count_;
+    }
+  }
+
+  // Lays pixel row `glyph_row` of the cells (outside 0..15: above or below the glyph) over `out`.
+  // A reverse cell fills the whole row height in its colour and leaves its glyph's pixels to the
+  // graphics.
+  void overlay(int glyph_row, uint32_t* out, bool avx2) const {
+    if (avx2) {
+      overlayAvx2(cells_.data(), count_, glyph_row, out);
+    } else {
+      overlayCells(cells_.data(), count_, glyph_row, out);
+    }
+  }
+
+ private:
+  std::array<TextCell, TextVram::kColumns> cells_{};
+  std::size_t count_ = 0;
+};
+
+// Every pixel row, top to bottom: the graphics, then the text over them, at where_to(y); done(y,
+// pixels) follows each row.
+template <typename WhereTo, typename Done>
+void composeEachRow(const platform::Machine& machine, FrameComposer::Phase phase, WhereTo where_to,
+                    Done done) {
+  const GraphicsRows graphics(machine.graphicsVram());
+  const int lines = machine.textVram().lineCount();
+  const int height = textRowHeightPx(lines);
+  const int glyph_top = glyphTopPx(lines);
+  TextRow cells;
+  const bool avx2 = haveAvx2();
+  for (int text_row = 0; text_row < lines; ++text_row) {
+    cells.prepare(machine, text_row, phase.blink_on);
+    for (int r = 0; r < height; ++r) {
+      const int y = text_row * height + r;
+      uint32_t* out = where_to(y);
+      graphics.row(y, out);
+      cells.overlay(r - glyph_top, out, avx2);
+      done(y, out);
+    }
+  }
+}
+
+}  // namespace
+
+void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase phase) const {
+  composeEachRow(
+      machine, phase,
+      [frame](int y) { return frame.data() + static_cast<std::ptrdiff_t>(y) * kWidth; },
+      [](int, const uint32_t*) {});
+  if (phase.cursor) {
+    drawCursor(machine.textVram(), frame);
+  }
+}
+
+void FrameComposer::composeRows(const platform::Machine& machine, Phase phase,
+                                const std::function<void(int y, Row row)>& take) const {
+  alignas(32) std::array<uint32_t, kWidth> row;
+  composeEachRow(
+      machine, phase, [&row](int) { return row.data(); },
+      [&take](int y, const uint32_t* pixels) { take(y, Row(pixels, kWidth)); });
+}
+
+void FrameComposer::drawCursor(const TextVram& text, Frame frame) {
+  const int cell = text.cursorOffset() / 2;
+  if (!text.cursorVisible() || cell >= text.lineCount() * TextVram::kColumns) {
+    return;
+  }
+  const int height = textRowHeightPx(text.lineCount());
+  uint32_t* origin =
+      frame.data() +
+      ((cell / TextVram::kColumns) * height + glyphTopPx(text.lineCount())) * kWidth +
+      (cell % TextVram::kColumns) * 8;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      origin[y * kWidth + x] ^= 0xFFFFFFu;
+    }
+  }
+}
+
+bool FrameComposer::anyBlinking(const TextVram& text) {
+  for (int cell = 0; cell < text.lineCount() * TextVram::kColumns; ++cell) {
+    if ((text.attrWord(cell) & 0x03) == 0x03) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace yomitas::host

@@ -1,0 +1,87 @@
+#include "host/support/replace_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/support/host_error.h"
+
+namespace yomitas::host {
+namespace {
+
+// Writes all bytes to the descriptor; false with errno set on failure.
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Moves the new file onto the name. Where a file already holds the name the two are swapped and
+// the old one then removed: the name holds a whole file throughout, as with a plain rename, but
+// ext4 does not start writing the new file out at once, which it does when a rename replaces a
+// file (that made replacing a screen's four dumps cost some 3 ms). A directory of that name is
+// left to the plain rename, which refuses it.
+bool moveIntoPlace(const std::string& from, const std::filesystem::path& to) {
+  struct stat held {};
+  if (::lstat(to.c_str(), &held) == 0 && !S_ISDIR(held.st_mode) &&
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    return ::unlink(from.c_str()) == 0;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
+  replaceFile(path, [bytes](const WritePiece& write) { write(bytes); });
+}
+
+void replaceFile(const std::filesystem::path& path,
+                 const std::function<void(const WritePiece&)>& produce) {
+  // mkstemp creates the file with O_EXCL: a new file, whatever else the directory holds.
+  std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
+  }
+  bool written = true;
+  int write_error = 0;
+  try {
+    produce([&](std::string_view piece) {
+      if (written && !writeAll(fd, piece)) {
+        written = false;
+        write_error = errno;
+      }
+    });
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  // mkstemp gives 0600; a dump is as readable as any file written the ordinary way.
+  if (written && ::fchmod(fd, 0644) != 0) {
+    written = false;
+    write_error = errno;
+  }
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || !moveIntoPlace(temporary, path)) {
+    const int error = !written ? write_error : errno;
+    ::unlink(temporary.c_str());
+    throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
+  }
+}
+
+}  // namespace yomitas::host

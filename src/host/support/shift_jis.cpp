@@ -1,0 +1,153 @@
+#include "host/support/shift_jis.h"
+
+#include <array>
+
+#include "host/support/host_error.h"
+#include "platform/sjis.h"
+
+namespace yomitas::host {
+namespace {
+
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// Runs one whole conversion; nothing on any error, so a partial character never leaks out.
+std::optional<std::string> convert(iconv_t descriptor, std::string_view input) {
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  std::string in(input);
+  std::array<char, 16> out{};
+  char* in_at = in.data();
+  std::size_t in_left = in.size();
+  char* out_at = out.data();
+  std::size_t out_left = out.size();
+  if (iconv(descriptor, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
+      in_left != 0) {
+    return std::nullopt;
+  }
+  if (iconv(descriptor, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
+    return std::nullopt;
+  }
+  return std::string(out.data(), static_cast<std::size_t>(out_at - out.data()));
+}
+
+}  // namespace
+
+void appendUtf8(std::string& out, char32_t code_point) {
+  const auto c = static_cast<uint32_t>(code_point);
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::optional<std::u32string> decodeUtf8(std::string_view text, std::size_t& bad_at) {
+  std::u32string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    int extra = 0;
+    uint32_t c = 0;
+    if (lead < 0x80) {
+      c = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1;
+      c = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2;
+      c = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3;
+      c = lead & 0x07;
+    } else {
+      bad_at = i;
+      return std::nullopt;
+    }
+    if (i + static_cast<std::size_t>(extra) >= text.size()) {
+      bad_at = i;
+      return std::nullopt;
+    }
+    for (int k = 1; k <= extra; ++k) {
+      const auto next = static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) {
+        bad_at = i;
+        return std::nullopt;
+      }
+      c = (c << 6) | (next & 0x3F);
+    }
+    static constexpr std::array<uint32_t, 4> kSmallest = {0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[static_cast<std::size_t>(extra)] || c > 0x10FFFF ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
+      bad_at = i;
+      return std::nullopt;
+    }
+    out.push_back(static_cast<char32_t>(c));
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+ShiftJisConverter::ShiftJisConverter()
+    : to_sjis_(iconv_open("CP932", "UTF-8")), from_sjis_(iconv_open("UTF-8", "CP932")) {
+  if (to_sjis_ == kNoDescriptor || from_sjis_ == kNoDescriptor) {
+    closeAll();
+    throw HostError("the C library has no CP932 (Shift-JIS) conversion (iconv)");
+  }
+}
+
+ShiftJisConverter::~ShiftJisConverter() {
+  closeAll();
+}
+
+void ShiftJisConverter::closeAll() {
+  if (to_sjis_ != kNoDescriptor) {
+    iconv_close(to_sjis_);
+    to_sjis_ = kNoDescriptor;
+  }
+  if (from_sjis_ != kNoDescriptor) {
+    iconv_close(from_sjis_);
+    from_sjis_ = kNoDescriptor;
+  }
+}
+
+std::vector<uint8_t> ShiftJisConverter::bytesFor(char32_t code_point) {
+  if (code_point >= 0x20 && code_point <= 0x7E) {
+    return {static_cast<uint8_t>(code_point)};
+  }
+  if (code_point == U'\u00A5') {
+    return {0x5C};  // the yen sign is the one-byte code the backslash key types
+  }
+  if (code_point == U'\u203E') {
+    return {0x7E};
+  }
+  if (code_point >= U'\uFF61' && code_point <= U'\uFF9F') {
+    return {static_cast<uint8_t>(0xA1 + (code_point - U'\uFF61'))};
+  }
+  std::string utf8;
+  appendUtf8(utf8, code_point);
+  const auto sjis = convert(to_sjis_, utf8);
+  if (!sjis || sjis->size() != 2 || !platform::isSjisLead(static_cast<uint8_t>((*sjis)[0]))) {
+    return {};
+  }
+  return {static_cast<uint8_t>((*sjis)[0]), static_cast<uint8_t>((*sjis)[1])};
+}
+
+std::optional<std::string> ShiftJisConverter::utf8For(uint8_t lead, uint8_t trail) {
+  const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+  auto utf8 = convert(from_sjis_, pair);
+  if (!utf8 || utf8->empty()) {
+    return std::nullopt;
+  }
+  return utf8;
+}
+
+}  // namespace yomitas::host

@@ -1,0 +1,194 @@
+// The command line: the options reach HostOptions, A: is the bundled samples unless given, and
+// usage errors, --help and --version end the process with their statuses.
+#include "host/command_line/options.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace yomitas::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+CommandLine parse(std::vector<std::string> args, std::ostringstream& out, std::ostringstream& err) {
+  args.insert(args.begin(), "yomitas");
+  std::vector<const char*> argv;
+  for (const auto& arg : args)
+    argv.push_back(arg.c_str());
+  return parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+}
+
+TEST(CommandLine, OptionsReachTheMachineAndFrontEndSettings) {
+  const std::string here = fs::current_path().string();
+  std::ostringstream out;
+  std::ostringstream err;
+  {
+    const CommandLine line = parse({}, out, err);
+    ASSERT_TRUE(line.run);
+    ASSERT_EQ(line.options.drives.size(), 1u);
+    EXPECT_EQ(line.options.drives[0].letter, 'A');
+    EXPECT_EQ(line.options.drives[0].directory, bundledSampleDirectory());
+    EXPECT_EQ(line.options.program_path, "A:\\YOMITAS.EXE");
+    EXPECT_EQ(line.options.scale, 2);
+    EXPECT_TRUE(line.options.sound);
+    EXPECT_FALSE(line.options.headless);
+    EXPECT_EQ(line.options.pages_directory, "printouts");
+    EXPECT_FALSE(line.options.printer_file.has_value());
+  }
+  {
+    const CommandLine line =
+        parse({"--drive", "b=" + here, "--machine", "switched-off", "--scale", "3", "--aspect",
+               "--no-sound", "--printer", "p.bin", "--pages", "pp", "--program", "B:\\X\\Y.EXE"},
+              out, err);
+    ASSERT_TRUE(line.run) << err.str();
+    ASSERT_EQ(line.options.drives.size(), 2u);
+    EXPECT_EQ(line.options.drives[0].letter, 'A') << "A: stays the samples";
+    EXPECT_EQ(line.options.drives[1].letter, 'B');
+    EXPECT_EQ(line.options.drives[1].directory, fs::absolute(here));
+    EXPECT_EQ(line.options.graphics, platform::GraphicsVariant::kSwitchedOff);
+    EXPECT_EQ(line.options.scale, 3);
+    EXPECT_TRUE(line.options.aspect);
+    EXPECT_FALSE(line.options.sound);
+    EXPECT_EQ(line.options.printer_file, fs::path("p.bin"));
+    EXPECT_EQ(line.options.pages_directory, "pp");
+    EXPECT_EQ(line.options.program_path, "B:\\X\\Y.EXE");
+  }
+  {
+    const CommandLine line = parse({"--program", "A:\\画像\\V.EXE"}, out, err);
+    ASSERT_TRUE(line.run) << err.str();
+    EXPECT_EQ(line.options.program_path, "A:\\\x89\xE6\x91\x9C\\V.EXE") << "in Shift-JIS";
+  }
+  {
+    const CommandLine line =
+        parse({"--drive", "A=" + here, "--headless", "--keys", "-", "--out", "o"}, out, err);
+    ASSERT_TRUE(line.run) << err.str();
+    ASSERT_EQ(line.options.drives.size(), 1u);
+    EXPECT_EQ(line.options.drives[0].directory, fs::absolute(here));
+    EXPECT_TRUE(line.options.headless);
+    EXPECT_EQ(line.options.keys, "-");
+    EXPECT_EQ(line.options.out_directory, "o");
+  }
+}
+
+TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
+  const std::string here = fs::current_path().string();
+  const fs::path temporary = fs::path(::testing::TempDir()) / "yomitas-options-file";
+  std::ofstream(temporary) << "x";
+  const std::string file = temporary.string();
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string output_part;  // on stdout for 0, on stderr otherwise
+  };
+  const std::vector<Case> cases = {
+      {"help lists the key map and the exit statuses", {"--help"}, 0, "Alt+Q"},
+      {"help names the headless runner", {"--help"}, 0, "--headless"},
+      {"version", {"--version"}, 0, "yomitas 0.1"},
+      {"an unknown option", {"--bogus"}, 2, "--bogus"},
+      {"a drive letter beyond O", {"--drive", "P=" + here}, 2, "A to O"},
+      {"a drive that is no directory", {"--drive", "A=/no/such/dir"}, 2, "not a directory"},
+      {"a drive without =", {"--drive", "A"}, 2, "X=DIR"},
+      {"a drive given twice", {"--drive", "C=" + here, "--drive", "c=" + here}, 2, "twice"},
+      {"a program path with no Shift-JIS", {"--program", "A:\\\U0001F600.EXE"}, 2, "Shift-JIS"},
+      {"an unknown machine", {"--machine", "pc88"}, 2, "--machine"},
+      {"scale zero", {"--scale", "0"}, 2, "--scale"},
+      {"headless without a script", {"--headless", "--out", "o"}, 2, "--keys"},
+      {"a script without headless", {"--keys", "-"}, 2, "--headless"},
+      {"a window option when headless",
+       {"--headless", "--keys", "-", "--out", "o", "--scale", "3"},
+       2,
+       "--scale"},
+      {"pages that are a file", {"--pages", file}, 2, "is not a directory"},
+      {"pages below a file", {"--pages", file + "/pages"}, 2, "is not a directory"},
+      {"a printer file in no directory",
+       {"--printer", "/no/such/dir/p.bin"},
+       2,
+       "/no/such/dir is not a directory"},
+      {"a printer file that is a directory", {"--printer", here}, 2, "is a directory"},
+      {"a script file that is missing",
+       {"--headless", "--keys", "/no/such/file", "--out", "o"},
+       2,
+       "/no/such/file"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line = parse(c.args, out, err);
+    EXPECT_FALSE(line.run) << c.name;
+    EXPECT_EQ(line.exit_status, c.status) << c.name << ": " << err.str();
+    const std::string output = c.status == 0 ? out.str() : err.str();
+    EXPECT_NE(output.find(c.output_part), std::string::npos) << c.name << ": " << output;
+  }
+}
+
+// Runs the check in a child process as a user without root's power over permissions; true when
+// the command line is refused with status 2 and the message holds `part`.
+bool refusedAsAUser(const std::vector<std::string>& args, const std::string& part) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(3);
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line = parse(args, out, err);
+    const bool refused =
+        !line.run && line.exit_status == 2 && err.str().find(part) != std::string::npos;
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+TEST(CommandLine, PlacesThatCannotBeReadOrWrittenAreRefusedWhenTheOptionsAreRead) {
+  const fs::path base = fs::path(::testing::TempDir()) / "yomitas-options-permissions";
+  fs::remove_all(base);
+  fs::create_directories(base / "locked");
+  fs::create_directories(base / "read-only");
+  std::ofstream(base / "read-only.bin") << "x";
+  fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(base / "locked", fs::perms::none);
+  fs::permissions(base / "read-only", fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(base / "read-only.bin", fs::perms::owner_read | fs::perms::others_read);
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message_part;
+  };
+  const std::vector<Case> cases = {
+      {"a drive that cannot be read",
+       {"--drive", "B=" + (base / "locked").string()},
+       "cannot be read"},
+      {"pages in a directory that cannot be written",
+       {"--pages", (base / "read-only").string()},
+       "cannot be written"},
+      {"pages to be made below one",
+       {"--pages", (base / "read-only" / "new").string()},
+       "cannot be written"},
+      {"a printer file that cannot be written",
+       {"--printer", (base / "read-only.bin").string()},
+       "cannot be written"},
+      {"a printer file in a directory that cannot be written",
+       {"--printer", (base / "read-only" / "p.bin").string()},
+       "cannot be written"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(refusedAsAUser(c.args, c.message_part)) << c.name;
+  }
+  fs::permissions(base / "locked", fs::perms::owner_all);
+  fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace yomitas::host

@@ -1,0 +1,258 @@
+// The headless front end end to end: a test routine reads scripted keys and writes text and
+// graphics, and its dumps hold exactly what it did; every way a run ends writes final.*; a
+// malformed script is refused before the machine starts; an unwritable --out is a failure.
+#include "host/headless/headless_front_end.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/support/exit_status.h"
+#include "host/support/host_error.h"
+#include "host/support/replace_file.h"
+#include "support/png_read.h"
+#include "support/read_file.h"
+#include "support/test_folder.h"
+
+namespace yomitas::host {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Machine;
+
+using yomitas::testing::readFile;
+
+struct HeadlessSession {
+  explicit HeadlessSession(const std::string& name)
+      : folder("yomitas-front-" + name), directory(folder.path()) {
+    options.keys = (directory / "keys.txt").string();
+    options.out_directory = directory / "out";
+    options.pages_directory = directory / "pages";
+  }
+  int operator()(const std::string& script, const Program& program) {
+    std::ofstream(options.keys) << script;
+    return runHeadless(options, program, -1, err);  // the script is a file: no standard input
+  }
+  yomitas::testing::TestFolder folder;
+  fs::path directory;
+  HeadlessSettings options;
+  std::ostringstream err;
+};
+
+constexpr uint8_t kRedText = 0x41;
+
+// Types what it reads into row 1 in red; RETURN beeps 100 ms and prints the key's scan code; ESC
+// ends the routine. Before reading it draws a box of colour 2 and sets palette entry 2.
+void typingRoutine(Machine& m) {
+  auto& text = m.textVram();
+  text.setLineCount(20);
+  m.out8(0x6A, 1);
+  m.out8(0xA8, 2);
+  m.out8(0xAA, 3);   // green
+  m.out8(0xAC, 12);  // red
+  m.out8(0xAE, 7);   // blue
+  auto red_plane = m.graphicsVram().accessPlane(1);
+  for (int y = 100; y < 110; ++y) {
+    for (int byte = 10; byte < 20; ++byte)
+      red_plane[static_cast<std::size_t>(y * 80 + byte)] = 0xFF;
+  }
+  int column = 0;
+  for (;;) {
+    const platform::KeyEntry key = m.readKey();
+    if (key.scan == platform::scan::kEsc) {
+      return;
+    }
+    if (key.scan == platform::scan::kReturn) {
+      bool done = false;
+      m.buzzer().on();
+      m.intervalTimer().start(10, [&] { done = true; });
+      while (!done)
+        m.idle();
+      m.buzzer().off();
+      m.printer().send(key.scan);
+      continue;
+    }
+    text.setCharWord(column, key.character);
+    text.setAttrWord(column, kRedText);
+    ++column;
+  }
+}
+
+TEST(HeadlessRun, TheDumpsHoldExactlyWhatTheRoutineDid) {
+  HeadlessSession run("dumps");
+  ASSERT_EQ(run("\"Hi\" RETURN SNAP one \"!\" ESC", typingRoutine), 0) << run.err.str();
+  const fs::path out = run.options.out_directory;
+
+  std::string row0 = "Hi" + std::string(78, ' ');
+  std::string text;
+  for (int row = 0; row < 20; ++row)
+    text += (row == 0 ? row0 : std::string(80, ' ')) + "\n";
+  EXPECT_EQ(readFile(out / "one.txt"), text);
+  row0.replace(0, 3, "Hi!");
+  EXPECT_EQ(readFile(out / "final.txt").substr(0, 81), row0 + "\n");
+
+  std::string pgm = "P5\n640 400\n15\n";
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x)
+      pgm.push_back(y >= 100 && y < 110 && x >= 80 && x < 160 ? 2 : 0);
+  }
+  EXPECT_EQ(readFile(out / "one.idx.pgm"), pgm);
+
+  const auto json = nlohmann::json::parse(readFile(out / "one.json"));
+  EXPECT_EQ(json["lines"], 20);
+  EXPECT_EQ(json["beeps"], nlohmann::json::parse(R"([{"atMs": 0, "ms": 100}])"));
+  EXPECT_EQ(json["printedBytes"], 1);
+  EXPECT_EQ(json["clockMs"], 100);
+  EXPECT_EQ(json["palette"][2], nlohmann::json::parse("[12, 3, 7]"));
+  EXPECT_EQ(std::string(json["cells"][0]).substr(0, 12), "004800690020");
+  EXPECT_EQ(std::string(json["attributes"][0]).substr(0, 6), "4141E1");
+
+  // The composite: black, the box in palette colour 2, the red glyphs on rows 3..18 of text row 1.
+  const auto png = testing::readPng(out / "one.png", false);
+  ASSERT_EQ(png.width, 640);
+  ASSERT_EQ(png.height, 400);
+  platform::VirtualClock clock;
+  const Machine fonts(platform::MachineSettings{}, clock);
+  const auto h = fonts.characterGenerator().halfWidth('H');
+  const auto i = fonts.characterGenerator().halfWidth('i');
+  int mismatches = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      std::array<uint8_t, 3> expected = {0, 0, 0};
+      if (y >= 100 && y < 110 && x >= 80 && x < 160)
+        expected = {12 * 17, 3 * 17, 7 * 17};
+      if (y >= 2 && y < 18 && x < 16) {
+        const uint8_t bits = (x < 8 ? h : i)[static_cast<std::size_t>(y - 2)];
+        if (bits & (0x80 >> (x % 8)))
+          expected = {0xFF, 0, 0};
+      }
+      const auto at = static_cast<std::size_t>((y * 640 + x) * 3);
+      for (std::size_t k = 0; k < 3; ++k)
+        mismatches += png.bytes[at + k] != expected[k] ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(HeadlessRun, EveryEndOfARunWritesTheFinalDumps) {
+  struct Case {
+    std::string name;
+    std::string script;
+    Program program;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"the script is used up", "\"x\"",
+       [](Machine& m) {
+         for (;;)
+           m.idle();
+       },
+       0},
+      {"the program returns", "ESC RETURN", typingRoutine, 0},
+      {"the process ends through DOS 4Ch", "RETURN",
+       [](Machine& m) {
+         m.readKey();
+         m.endProcess(3);
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession run("end");
+    EXPECT_EQ(run(c.script, c.program), c.status) << c.name;
+    for (const char* file : {"final.png", "final.txt", "final.idx.pgm", "final.json"}) {
+      EXPECT_TRUE(fs::exists(run.options.out_directory / file)) << c.name << ": " << file;
+    }
+  }
+}
+
+// A file of the name is replaced whole; a directory of the name is refused and left as it was;
+// neither leaves a temporary file behind.
+TEST(ReplaceFile, ReplacesAFileAndRefusesADirectoryLeavingNothingBehind) {
+  HeadlessSession run("replace");
+  const fs::path dir = run.directory / "replace";
+  fs::create_directories(dir / "taken");
+  std::ofstream(dir / "old") << "an older and longer text";
+  replaceFile(dir / "old", "new");
+  replaceFile(dir / "fresh", "made");
+  EXPECT_EQ(readFile(dir / "old"), "new");
+  EXPECT_EQ(readFile(dir / "fresh"), "made");
+  EXPECT_THROW(replaceFile(dir / "taken", "x"), HostError);
+  EXPECT_TRUE(fs::is_directory(dir / "taken"));
+  std::vector<std::string> listed;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    listed.push_back(entry.path().filename().string());
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"fresh", "old", "taken"}));
+}
+
+TEST(HeadlessRun, DumpsReplaceLinksInOutAndNeverWriteThroughThem) {
+  HeadlessSession run("links");
+  const fs::path out = run.options.out_directory;
+  const fs::path victim = run.directory / "victim";
+  fs::create_directories(out);
+  std::ofstream(victim) << "keep";
+  const std::vector<std::string> files = {"final.png", "final.txt", "final.idx.pgm", "final.json"};
+  for (const auto& file : files)
+    fs::create_symlink(victim, out / file);
+  ASSERT_EQ(run("\"x\"", [](Machine& m) { m.readKey(); }), 0) << run.err.str();
+  EXPECT_TRUE(readFile(victim) == "keep") << "the links' target is untouched";
+  std::vector<std::string> listed;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    listed.push_back(entry.path().filename().string());
+    EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"final.idx.pgm", "final.json", "final.png", "final.txt"}))
+      << "no temporary file is left";
+  EXPECT_EQ(readFile(out / "final.txt").substr(0, 1), " ");
+}
+
+TEST(HeadlessRun, AMalformedScriptIsRefusedBeforeTheMachineStarts) {
+  HeadlessSession run("malformed");
+  bool started = false;
+  EXPECT_EQ(run("RETURN\n  WAIT soon", [&](Machine&) { started = true; }), exit_status::kUsage);
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(fs::exists(run.options.out_directory));
+  EXPECT_NE(run.err.str().find("keys.txt:2:8: WAIT needs"), std::string::npos) << run.err.str();
+}
+
+TEST(HeadlessRun, AnUnwritableOutIsAFailureThatNamesIt) {
+  HeadlessSession run("unwritable");
+  std::ofstream(run.directory / "file") << "x";
+  run.options.out_directory = run.directory / "file" / "out";
+  try {
+    run("RETURN", [](Machine&) {});
+    ADD_FAILURE() << "accepted";
+  } catch (const HostError& e) {
+    EXPECT_NE(std::string(e.what()).find("--out"), std::string::npos) << e.what();
+  }
+}
+
+TEST(HeadlessRun, PrinterBytesGoToTheRawFileAndPagesToThePagesDirectory) {
+  HeadlessSession run("printer");
+  run.options.printer_file = run.directory / "printer.bin";
+  const std::string stream = "\x1BS0001\x01\r\n\x0C";
+  ASSERT_EQ(run("RETURN",
+                [&](Machine& m) {
+                  m.readKey();
+                  for (const char byte : stream)
+                    m.printer().send(static_cast<uint8_t>(byte));
+                }),
+            0);
+  EXPECT_EQ(readFile(*run.options.printer_file), stream);
+  const auto page = testing::readPng(run.options.pages_directory / "page-001.png", true);
+  ASSERT_EQ(page.width, 640);
+  EXPECT_EQ(page.bytes[0], 0x00);
+  EXPECT_TRUE(fs::exists(run.options.pages_directory / "page-001.pdf"));
+}
+
+}  // namespace
+}  // namespace yomitas::host

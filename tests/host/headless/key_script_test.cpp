@@ -1,0 +1,128 @@
+// The key script: every kind of token read into its step, and malformed scripts refused with the
+// line and column of the token at fault.
+#include "host/headless/key_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace yomitas::host {
+namespace {
+
+namespace scan = platform::scan;
+
+TEST(KeyScript, EveryTokenKindBecomesItsStep) {
+  struct Case {
+    std::string name;
+    std::string script;
+    std::vector<ScriptStep> steps;
+  };
+  const std::vector<Case> cases = {
+      {"key names with their codes",
+       "RETURN ESC\nBS\tTAB SPACE",
+       {TapKey{scan::kReturn, 0x0D, 0}, TapKey{scan::kEsc, 0x1B, 0}, TapKey{scan::kBs, 0x08, 0},
+        TapKey{scan::kTab, 0x09, 0}, TapKey{scan::kSpace, 0x20, 0}}},
+      {"keys without a character",
+       "XFER NFER ROLLUP ROLLDOWN INS DEL HOME HELP",
+       {TapKey{0x35, 0, 0}, TapKey{0x51, 0, 0}, TapKey{0x36, 0, 0}, TapKey{0x37, 0, 0},
+        TapKey{0x38, 0, 0}, TapKey{0x39, 0, 0}, TapKey{0x3E, 0, 0}, TapKey{0x3F, 0, 0}}},
+      {"arrows, STOP, COPY and function keys",
+       "UP LEFT RIGHT DOWN STOP COPY F1 F10",
+       {TapKey{0x3A, 0, 0}, TapKey{0x3B, 0, 0}, TapKey{0x3C, 0, 0}, TapKey{0x3D, 0, 0},
+        TapKey{0x60, 0, 0}, TapKey{0x61, 0, 0}, TapKey{0x62, 0, 0}, TapKey{0x6B, 0, 0}}},
+      {"a repeat count", "DOWN*3", {TapKey{0x3D, 0, 0}, TapKey{0x3D, 0, 0}, TapKey{0x3D, 0, 0}}},
+      {"modifiers, with a repeat",
+       "SHIFT+TAB CTRL+DEL*2",
+       {TapKey{0x0F, 0x09, scan::kShift}, TapKey{0x39, 0, scan::kCtrl},
+        TapKey{0x39, 0, scan::kCtrl}}},
+      {"modifiers with the keys of the JIS layout, named by a character they type",
+       "CTRL+A CTRL+c SHIFT+1 SHIFT+a SHIFT+0 CTRL+[ CTRL+@ CTRL+1 SHIFT++",
+       {TapKey{0x1D, 0x01, scan::kCtrl}, TapKey{0x2B, 0x03, scan::kCtrl},
+        TapKey{0x01, '!', scan::kShift}, TapKey{0x1D, 'A', scan::kShift},
+        TapKey{0x0A, '0', scan::kShift}, TapKey{0x1B, 0x1B, scan::kCtrl},
+        TapKey{0x1A, 0x00, scan::kCtrl}, TapKey{0x01, '1', scan::kCtrl},
+        TapKey{0x26, '+', scan::kShift}}},
+      {"a UTF-8 byte-order mark at the start is skipped",
+       "\xEF\xBB\xBFRETURN",
+       {TapKey{0x1C, 0x0D, 0}}},
+      {"ASCII text with escapes",
+       R"("A:\\ECHO \"x\"")",
+       {TypeText{{'A', ':', 0x5C, 'E', 'C', 'H', 'O', ' ', '"', 'x', '"'}}}},
+      {"yen sign, half-width katakana and kanji", "\"¥ｱ漢\"", {TypeText{{0x5C, 0xB1, 0x8A, 0xBF}}}},
+      {"an empty text types nothing", "\"\" RETURN", {TapKey{0x1C, 0x0D, 0}}},
+      {"held keys",
+       "HOLD COPY HOLD SHIFT RELEASE COPY",
+       {HoldKey{0x61, 0}, HoldKey{scan::kShift, 0}, ReleaseKey{0x61}}},
+      {"mouse",
+       "MOUSE LEFT MOUSE RIGHT MOUSE BOTH MOUSE MOVE -5 +12",
+       {MouseClick{true, false}, MouseClick{false, true}, MouseClick{true, true},
+        MouseMove{-5, 12}}},
+      {"waits and snapshots", "WAIT 1500 SNAP start-1_a", {Wait{1500}, Snap{"start-1_a"}}},
+      {"comments and blank lines", "# set-up\n\n  RETURN # confirm\n#\n", {TapKey{0x1C, 0x0D, 0}}},
+      {"a comment ends a word", "ESC#no space", {TapKey{0x00, 0x1B, 0}}},
+  };
+  for (const Case& c : cases) {
+    try {
+      EXPECT_EQ(parseKeyScript(c.script), c.steps) << c.name;
+    } catch (const ScriptError& e) {
+      ADD_FAILURE() << c.name << ": " << e.line << ":" << e.column << " " << e.what();
+    }
+  }
+}
+
+TEST(KeyScript, MalformedScriptsAreRefusedWithLineAndColumn) {
+  struct Case {
+    std::string name;
+    std::string script;
+    int line;
+    int column;
+    std::string message_part;
+  };
+  const std::vector<Case> cases = {
+      {"unknown key", "RETURN\n  RETUNR", 2, 3, "unknown key name \"RETUNR\""},
+      {"lower-case key name", "esc", 1, 1, "unknown key name"},
+      {"column counts characters, not bytes", "\"漢字\" FOO", 1, 6, "unknown key name"},
+      {"repeat count zero", "UP*0", 1, 1, "repeat count"},
+      {"repeat count not a number", "UP*x", 1, 1, "repeat count"},
+      {"modifier with a modifier", "SHIFT+CTRL", 1, 1, "modifier"},
+      {"modifier with an unknown key", "CTRL+QQ", 1, 1, "unknown key name \"QQ\""},
+      {"modifier with a character off the keyboard", "SHIFT+\xC3\xA9", 1, 1, "unknown key name"},
+      {"a runaway token is cut in the message", std::string(10000, 'X'), 1, 1,
+       "\"" + std::string(40, 'X') + "...\""},
+      {"after a byte-order mark the columns start anew", "\xEF\xBB\xBF  FOO", 1, 3,
+       "unknown key name \"FOO\""},
+      {"HOLD at the end", "HOLD", 1, 5, "HOLD needs a key name"},
+      {"HOLD with a text", "HOLD \"a\"", 1, 6, "HOLD needs a key name"},
+      {"RELEASE of nothing known", "RELEASE X", 1, 9, "unknown key name"},
+      {"MOUSE with nothing known", "MOUSE MIDDLE", 1, 7, "MOUSE needs"},
+      {"MOUSE MOVE with one number", "MOUSE MOVE 3", 1, 13, "MOUSE MOVE needs"},
+      {"MOUSE MOVE with a word", "MOUSE MOVE 3 up", 1, 14, "MOUSE MOVE needs"},
+      {"WAIT without a number", "WAIT\nRETURN", 2, 1, "WAIT needs"},
+      {"WAIT below zero", "WAIT -1", 1, 6, "WAIT needs"},
+      {"WAIT longer than a day says the limit", "WAIT 86400001", 1, 6, "at most 86400000 ms"},
+      {"SNAP of the end-of-run name", "RETURN SNAP final", 1, 13, "SNAP final is taken"},
+      {"SNAP with a path", "SNAP ../x", 1, 6, "SNAP needs"},
+      {"unterminated text", "RETURN \"abc\nESC", 1, 8, "unterminated string"},
+      {"unknown escape", "\"a\\n\"", 1, 3, "unknown escape"},
+      {"a tab inside a text", "\"a\tb\"", 1, 3, "control character"},
+      {"a character with no Shift-JIS code", "\"😀\"", 1, 1, "no Shift-JIS code"},
+      {"invalid UTF-8", "RETURN\nESC \xFF", 2, 5, "not valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseKeyScript(c.script);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.line, c.line) << c.name;
+      EXPECT_EQ(e.column, c.column) << c.name;
+      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
+          << c.name << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yomitas::host

@@ -1,0 +1,278 @@
+// yomitas render end to end: its screens are the headless runner's dumps of the same sessions
+// keyed by hand, byte for byte; a picture is that screen's picture; the hard copy is the page the
+// virtual printer prints for COPY; files the viewer cannot read are reported and skipped; the
+// outputs replace links instead of writing through them; jobs render alike on any thread count.
+#include "host/render/render_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/batch/batch_run.h"
+#include "host/headless/headless_front_end.h"
+#include "host/render/render_options.h"
+#include "host/support/exit_status.h"
+#include "support/png_read.h"
+#include "support/read_file.h"
+#include "support/test_folder.h"
+#include "viewer/system.h"
+
+namespace yomitas::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+using yomitas::testing::readFile;
+
+std::string pattern(int seed, std::size_t size = 65536) {
+  std::string image(size, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    image[i] =
+        static_cast<char>((i * 7 + i / 256 * (3 + seed) + static_cast<std::size_t>(seed)) & 0xFF);
+  }
+  return image;
+}
+
+class Render : public ::testing::Test {
+ protected:
+  // A folder of each test's own: CTest runs the tests side by side.
+  Render() : folder_("yomitas-render"), root_(folder_.path()) {}
+
+  fs::path file(const std::string& relative, const std::string& bytes) const {
+    const fs::path at = root_ / relative;
+    fs::create_directories(at.parent_path());
+    std::ofstream(at, std::ios::binary) << bytes;
+    return at;
+  }
+
+  // The session keyed by hand through the headless front end, drive A: showing drive; the dumps
+  // of its SNAPs and its printed pages go under hand/.
+  void keyByHand(const fs::path& drive, const std::string& script) {
+    HeadlessSettings options;
+    options.machine.drives = {platform::DriveMapping{'A', drive}};
+    options.keys = (root_ / "keys.txt").string();
+    options.out_directory = root_ / "hand";
+    options.pages_directory = root_ / "hand-pages";
+    std::ofstream(options.keys) << script;
+    std::ostringstream err;
+    const Program program = [](platform::Machine& machine) {
+      viewer::System system(machine);
+      system.run();
+    };
+    ASSERT_EQ(runHeadless(options, program, -1, err), 0) << err.str();
+  }
+
+  int render(std::vector<std::string> arguments, bool terminal = false) {
+    arguments.insert(arguments.begin(), {"render", "--out", (root_ / "out").string()});
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments) {
+      argv.push_back(argument.c_str());
+    }
+    std::ostringstream out;
+    err_.str("");
+    return renderMain(static_cast<int>(argv.size()), argv.data(), out, err_, terminal);
+  }
+
+  yomitas::testing::TestFolder folder_;
+  fs::path root_;
+  std::ostringstream err_;
+};
+
+TEST_F(Render, TheScreenIsTheDumpOfTheSameSessionKeyedByHand) {
+  file("data/CT01.IMG", pattern(1));
+  // The default window and scale: the image chosen at once, with no dialog.
+  keyByHand(root_ / "data", "RETURN HOME \"A:\\\\CT01.IMG\" RETURN SNAP plain");
+  // Window 60/100 and scale 3, keyed in another order: the colour command first.
+  keyByHand(root_ / "data",
+            "DOWN RETURN RETURN DOWN RETURN HOME \"60\" RETURN HOME \"100\" RETURN RETURN "
+            "UP UP RETURN HOME \"A:\\\\CT01.IMG\" RETURN SNAP set");
+  ASSERT_EQ(render({(root_ / "data/CT01.IMG").string()}), 0) << err_.str();
+  EXPECT_EQ(readFile(root_ / "out/CT01.png"), readFile(root_ / "hand/plain.png"));
+  ASSERT_EQ(
+      render({"--level", "60", "--width", "100", "--colour-scale", "3", (root_ / "data").string()}),
+      0)
+      << err_.str();
+  EXPECT_EQ(readFile(root_ / "out/CT01.png"), readFile(root_ / "hand/set.png"));
+  EXPECT_NE(readFile(root_ / "hand/set.png"), readFile(root_ / "hand/plain.png"));
+}
+
+// Names the chooser's field cannot take (an alias's "~", kanji) are picked from its list; by hand
+// here from the list the chooser opens on, A:\ECHODATA\, with its parent on drive A:.
+TEST_F(Render, NamesThatCannotBeTypedArePickedFromTheList) {
+  file("A/ECHODATA/B.IMG", pattern(2));
+  file("A/ECHODATA/a long name.img", pattern(3));
+  file("A/ECHODATA/画像.IMG", pattern(4));
+  fs::create_directories(root_ / "A/ECHODATA/SUB");
+  // The list: .., SUB, then the files ALONGN~1, B, 画像 (directories first, then by DOS name).
+  keyByHand(root_ / "A", "RETURN DOWN DOWN RETURN SNAP alias");
+  keyByHand(root_ / "A", "RETURN DOWN DOWN DOWN DOWN RETURN SNAP kanji");
+  ASSERT_EQ(render({(root_ / "A/ECHODATA").string()}), 0) << err_.str();
+  EXPECT_EQ(readFile(root_ / "out/a long name.png"), readFile(root_ / "hand/alias.png"));
+  EXPECT_EQ(readFile(root_ / "out/画像.png"), readFile(root_ / "hand/kanji.png"));
+  EXPECT_NE(readFile(root_ / "out/画像.png"), readFile(root_ / "out/a long name.png"));
+}
+
+// The chooser lists a directory's first 300 entries: a name it cannot type beyond them is
+// reported, its DOS name readable.
+TEST_F(Render, AnUntypeableNameBeyondTheListIsReportedReadably) {
+  for (int k = 0; k < 300; ++k) {
+    file("data/A" + std::to_string(k) + ".IMG", "");
+  }
+  file("data/画像画像画像.IMG", pattern(6));
+  EXPECT_EQ(render({(root_ / "data").string()}), exit_status::kSomeFailed);
+  EXPECT_NE(err_.str().find("画像画像画像.IMG: its DOS name 画像画~1.IMG cannot be typed"),
+            std::string::npos)
+      << err_.str();
+}
+
+TEST_F(Render, APictureIsTheScreensPictureInTheScalesColours) {
+  file("data/X.IMG", pattern(5));
+  ASSERT_EQ(render({"--colour-scale", "4", (root_ / "data/X.IMG").string()}), 0) << err_.str();
+  const auto screen = testing::readPng(root_ / "out/X.png", false);
+  ASSERT_EQ(render({"--colour-scale", "4", "--picture", (root_ / "data/X.IMG").string()}), 0);
+  const auto picture = testing::readPng(root_ / "out/X.png", false);
+  ASSERT_EQ(picture.width, 256);
+  ASSERT_EQ(picture.height, 256);
+  for (int row = 0; row < 256; ++row) {
+    const auto from = screen.bytes.begin() + ((73 + row) * 640 + 141) * 3;
+    ASSERT_TRUE(std::equal(from, from + 256 * 3, picture.bytes.begin() + row * 256 * 3)) << row;
+  }
+}
+
+TEST_F(Render, TheHardCopyIsThePageTheVirtualPrinterPrintsForCopy) {
+  file("data/CT01.IMG", pattern(6));
+  keyByHand(root_ / "data", "RETURN HOME \"A:\\\\CT01.IMG\" RETURN COPY");
+  ASSERT_EQ(render({"--hard-copy", (root_ / "data").string()}), 0) << err_.str();
+  EXPECT_EQ(readFile(root_ / "out/CT01.page.png"), readFile(root_ / "hand-pages/page-001.png"));
+  EXPECT_EQ(readFile(root_ / "out/CT01.page.pdf").substr(0, 5), "%PDF-");
+  EXPECT_TRUE(fs::exists(root_ / "out/CT01.png"));
+  EXPECT_FALSE(fs::exists(root_ / "out/CT01.page-2.png"));
+  for (const auto& entry : fs::directory_iterator(root_ / "out")) {
+    EXPECT_TRUE(entry.is_regular_file()) << entry.path() << ": no scratch directory is left";
+  }
+}
+
+TEST_F(Render, FilesTheViewerCannotReadAreReportedAndTheOthersRendered) {
+  file("data/GOOD.IMG", pattern(7));
+  file("data/LONGER.IMG", pattern(8, 70000));
+  file("data/SHORT.IMG", pattern(9, 1000));
+  file("data/EMPTY.IMG", "");
+  const fs::path locked = file("data/LOCKED.IMG", pattern(10));
+  fs::permissions(locked, fs::perms::none);
+  fs::create_directories(root_ / "data/FOLDER.IMG");
+  ::mkfifo((root_ / "data/FIFO.IMG").c_str(), 0644);
+  file("data/NOTES.TXT", "not an image");
+  EXPECT_EQ(render({(root_ / "data").string(), (root_ / "MISSING.IMG").string()}),
+            exit_status::kSomeFailed);
+  const std::string err = err_.str();
+  for (const char* expected :
+       {"SHORT.IMG: is short: 1000 of the image's 65536 bytes", "EMPTY.IMG: is empty",
+        "LOCKED.IMG: cannot be read", "FOLDER.IMG: is a directory",
+        "FIFO.IMG: is not a regular file", "MISSING.IMG: No such file or directory"}) {
+    EXPECT_NE(err.find(expected), std::string::npos) << expected << " in\n" << err;
+  }
+  EXPECT_TRUE(fs::exists(root_ / "out/GOOD.png"));
+  EXPECT_TRUE(fs::exists(root_ / "out/LONGER.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "out"), fs::directory_iterator()), 2);
+  EXPECT_EQ(render({(root_ / "data/GOOD.IMG").string()}), 0);
+  EXPECT_EQ(render({(root_ / "data/NOTES.TXT").string()}), exit_status::kSomeFailed)
+      << "a file named is read as an image, whatever its name";
+  EXPECT_EQ(render({(root_ / "out").string()}), exit_status::kSomeFailed)
+      << "a folder with no .IMG";
+}
+
+TEST_F(Render, AnOutputIsReplacedAndALinkThereIsNotWrittenThrough) {
+  file("data/A.IMG", pattern(11));
+  const fs::path kept = file("elsewhere.png", "kept");
+  fs::create_directories(root_ / "out");
+  fs::create_symlink(kept, root_ / "out/A.png");
+  ASSERT_EQ(render({(root_ / "data/A.IMG").string()}), 0) << err_.str();
+  EXPECT_FALSE(fs::is_symlink(root_ / "out/A.png"));
+  EXPECT_EQ(readFile(kept), "kept");
+  EXPECT_EQ(readFile(root_ / "out/A.png").substr(1, 3), "PNG");
+}
+
+TEST_F(Render, FoldersKeepTheirSubfoldersWithRecursiveAndJobsRenderAlike) {
+  for (int k = 0; k < 10; ++k) {
+    file("data/F" + std::to_string(k) + ".IMG", pattern(k));
+  }
+  file("data/deeper/D.IMG", pattern(20));
+  ASSERT_EQ(render({"--jobs", "1", (root_ / "data").string()}), 0) << err_.str();
+  EXPECT_FALSE(fs::exists(root_ / "out/deeper"));
+  std::vector<std::string> one;
+  for (int k = 0; k < 10; ++k) {
+    one.push_back(readFile(root_ / "out" / ("F" + std::to_string(k) + ".png")));
+  }
+  fs::remove_all(root_ / "out");
+  ASSERT_EQ(render({"--jobs", "4", "--recursive", (root_ / "data").string()}), 0) << err_.str();
+  EXPECT_TRUE(fs::exists(root_ / "out/deeper/D.png"));
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(readFile(root_ / "out" / ("F" + std::to_string(k) + ".png")), one[k]) << k;
+  }
+}
+
+TEST_F(Render, AProgressLineOnlyOnATerminalForMoreThanAFewImages) {
+  for (std::size_t k = 0; k <= kFewImages; ++k) {
+    file("data/P" + std::to_string(k) + ".IMG", pattern(static_cast<int>(k)));
+  }
+  ASSERT_EQ(render({(root_ / "data").string()}, false), 0);
+  EXPECT_EQ(err_.str(), "");
+  ASSERT_EQ(render({(root_ / "data").string()}, true), 0);
+  const std::string total = std::to_string(kFewImages + 1);
+  EXPECT_NE(err_.str().find("\r\x1b[K" + total + "/" + total + " images"), std::string::npos)
+      << err_.str();
+  EXPECT_EQ(err_.str().back(), '\n');
+  fs::remove(root_ / "data/P0.IMG");
+  ASSERT_EQ(render({(root_ / "data").string()}, true), 0);
+  EXPECT_EQ(err_.str(), "") << "a few images: quiet";
+}
+
+TEST_F(Render, WindowValuesAreWhatTheDialogsFieldsHold) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--level", "-999", "--width", "9999"}, 0},
+      {{"--level", "+5", "--width", "0"}, 0},
+      {{"--level", "-1000"}, 2},
+      {{"--width", "10000"}, 2},
+      {{"--level", "12a"}, 2},
+      {{"--level", ""}, 2},
+      {{"--width", "1.5"}, 2},
+      {{"--width", "0x10"}, 2},
+      {{"--level", "+-5"}, 2},
+      {{"--colour-scale", "0"}, 2},
+      {{"--colour-scale", "6"}, 2},
+      {{"--jobs", "0"}, 2},
+  };
+  file("data/A.IMG", pattern(12));
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back((root_ / "data").string());
+    EXPECT_EQ(render(arguments), c.status) << c.arguments[0] << " " << c.arguments.back() << "\n"
+                                           << err_.str();
+  }
+  const std::string data = (root_ / "data").string();
+  const char* no_out[] = {"render", data.c_str()};
+  std::ostringstream out, err;
+  EXPECT_EQ(renderMain(2, no_out, out, err, false), 2);
+}
+
+TEST_F(Render, TheLowestWindowIsKeyedWhole) {
+  file("data/A.IMG", pattern(13));
+  keyByHand(root_ / "data",
+            "DOWN DOWN RETURN HOME \"-999\" RETURN HOME \"9999\" RETURN RETURN "
+            "UP UP RETURN HOME \"A:\\\\A.IMG\" RETURN SNAP widest");
+  ASSERT_EQ(render({"--level", "-999", "--width", "9999", (root_ / "data").string()}), 0);
+  EXPECT_EQ(readFile(root_ / "out/A.png"), readFile(root_ / "hand/widest.png"));
+}
+
+}  // namespace
+}  // namespace yomitas::host
