@@ -129,7 +129,7 @@ void BM_GrcgWordsFullScreen(benchmark::State& state) {
   Rig rig;
   auto& vram = rig.machine.graphicsVram();
   rig.machine.out8(0x7C, 0xC0);
-  for (const uint8_t tile : {0xFF, 0x00, 0xFF, 0x00})
+  for (const uint8_t tile : std::initializer_list<uint8_t>{0xFF, 0x00, 0xFF, 0x00})
     rig.machine.out8(0x7E, tile);
   for (auto _ : state) {
     for (int offset = 0; offset < platform::GraphicsVram::kPlaneBytes; offset += 2) {

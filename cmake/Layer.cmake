@@ -1,5 +1,6 @@
 # One static library per program layer, made of every .cpp in its folder. A layer links only the
-# layers below it, so an include that reaches upwards fails to link.
+# layers below it, so a call that reaches upwards fails to link; an include of a header-only file
+# would not, and the include test (tests/layers) catches that.
 function(yomitas_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

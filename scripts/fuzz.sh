@@ -21,7 +21,7 @@ harnesses=(
 )
 
 scripts/setup.sh
-cmake --preset fuzz >/dev/null
+scripts/configure.sh fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 
 build=build/fuzz

@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 (
   cd "$root"
   scripts/setup.sh
-  cmake --preset default >/dev/null
+  scripts/configure.sh default
   cmake --build --preset default -j "$(nproc)" --target yomitas >&2
 )
 exec "$root/build/default/src/host/yomitas" "$@"

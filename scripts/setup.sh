@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libcairo2-dev libpng-dev libcli11-dev nlohmann-json3-dev
   unifont console-setup-linux zlib1g-dev

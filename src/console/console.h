@@ -19,6 +19,18 @@ namespace yomitas::console {
 // 3 stands apart from 0 (success) and from the DOS codes 1 and 2 that shells commonly see.
 inline constexpr uint8_t kMachineTestRefused = 3;
 
+// Arguments of txtCursor, txtSetDevice, and the colours and attribute bits of txtPrint and
+// txtSetColor.
+inline constexpr int32_t kCursorHidden = 0;
+inline constexpr int32_t kCursorShown = 1;
+inline constexpr int32_t kDeviceScreen = 1;
+inline constexpr int32_t kDevicePrinter = 2;
+inline constexpr int32_t kTextRed = 2;    // text colour 2 (blue, red, green: bit 1)
+inline constexpr int32_t kTextWhite = 7;  // text colour 7, all three
+inline constexpr int32_t kAttrBlink = 1;  // attribute bits
+inline constexpr int32_t kAttrReverse = 2;
+inline constexpr int32_t kAttrUnderline = 4;
+
 class Console {
  public:
   Console(platform::Machine& machine, graphics::GraphicsDriver& driver);
@@ -62,8 +74,8 @@ class Console {
   // One editing key (BS, INS, DEL, LEFT, RIGHT, HOME/CLR) on the text of a field whose first
   // byte stands in the text window's left column, the text cursor marking the editing place.
   // position := the cursor's column in the field, counted from 1.
-  void txtEditKey(KeyCode key, MutableText text, int32_t& length, int32_t& insert,
-                  int32_t& changed, int32_t& position);
+  void txtEditKey(KeyCode key, MutableText text, int32_t& length, int32_t& insert, int32_t& changed,
+                  int32_t& position);
   void txtSetDevice(int32_t device);
 
   // Buzzer and printer.

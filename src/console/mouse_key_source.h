@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/key_codes.h"
+#include "platform/graphics_vram.h"
 #include "platform/machine.h"
 
 namespace yomitas::console {
@@ -20,9 +21,9 @@ struct MouseState {
   int16_t last_y = 0;  // vertical position read by the last poll
   int16_t threshold = 12;
   int16_t graphics_x_min = 0;
-  int16_t graphics_x_max = 639;
+  int16_t graphics_x_max = platform::GraphicsVram::kMaxX;
   int16_t graphics_y_min = 0;
-  int16_t graphics_y_max = 399;
+  int16_t graphics_y_max = platform::GraphicsVram::kMaxY;
   int16_t graphics_ratio_x = 8;
   int16_t graphics_ratio_y = 8;
 };

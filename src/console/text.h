@@ -14,6 +14,9 @@ namespace yomitas::console {
 using TextView = std::span<const uint8_t>;
 using MutableText = std::span<uint8_t>;
 
+// The byte texts are padded with.
+inline constexpr uint8_t kBlank = 0x20;
+
 template <std::size_t N>
 class FixedText {
  public:

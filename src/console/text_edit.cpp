@@ -9,8 +9,6 @@
 namespace yomitas::console {
 namespace {
 
-constexpr uint8_t kBlank = 0x20;
-
 // The bytes of the character at index: two for a lead byte with its trail byte inside the text,
 // else one. A lead byte in the text's last byte has no trail byte to take with it.
 int32_t characterSize(TextView text, std::size_t index) {

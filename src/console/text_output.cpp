@@ -12,7 +12,7 @@ namespace {
 constexpr int kColumns = platform::TextVram::kColumns;
 constexpr int kRows = platform::TextVram::kRows;
 constexpr int kLastColumn = kColumns - 1;
-constexpr uint16_t kBlank = 0x0020;
+constexpr uint16_t kBlankCell = 0x0020;
 
 bool onScreen(int row, int column) {
   return row >= 0 && row < kRows && column >= 0 && column < kColumns;
@@ -109,7 +109,7 @@ void Console::scrollWindowDown() {
 void Console::clearWindowRows(int top, int bottom) {
   for (int row = top; row <= bottom; ++row) {
     for (int column = state_.window.left; column <= state_.window.right; ++column) {
-      putCell(row, column, kBlank, state_.erase);
+      putCell(row, column, kBlankCell, state_.erase);
     }
   }
 }

@@ -26,16 +26,12 @@ constexpr int32_t kFieldRow = 20;
 constexpr int32_t kFieldColumn = 14;
 constexpr int32_t kFieldEndColumn = 54;
 constexpr int32_t kCountOffset = 13;
-constexpr int32_t kWhite = 7;
-constexpr int32_t kRed = 2;
 constexpr int32_t kMessageBeepMs = 1500;
 constexpr int32_t kFileNameField = 3;  // file-name characters, letters upper case
-constexpr int32_t kFrameWithRule = -1;
 constexpr int32_t kWholeGuideRow = 2;
 constexpr int32_t kShiftHeld = 1;
 constexpr std::size_t kSearchBytes = 79;  // a whole DOS path
 constexpr std::size_t kFieldBytes = 40;
-constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kBackslash = 0x5C;
 constexpr uint8_t kDot = 0x2E;
 constexpr uint8_t kColon = 0x3A;
@@ -48,12 +44,12 @@ std::size_t trimmed(TextView text) {
 // Copies from into to, blank-padding what is left; a character the end of to would cut in half
 // is dropped whole rather than left as a lone lead byte.
 void putText(TextView from, MutableText to) {
-  std::size_t n = std::min(from.size(), to.size());
-  if (n < from.size() && cutsAPair(from, n)) {
-    --n;
+  std::size_t count = std::min(from.size(), to.size());
+  if (count < from.size() && cutsAPair(from, count)) {
+    --count;
   }
-  std::copy_n(from.begin(), n, to.begin());
-  std::fill(to.begin() + static_cast<std::ptrdiff_t>(n), to.end(), kBlank);
+  std::copy_n(from.begin(), count, to.begin());
+  std::fill(to.begin() + static_cast<std::ptrdiff_t>(count), to.end(), console::kBlank);
 }
 
 // The texts parts..., one after another, into to; false (to untouched) when they do not fit.
@@ -69,7 +65,7 @@ bool joinText(std::initializer_list<TextView> parts, MutableText to) {
   for (TextView part : parts) {
     out = std::copy(part.begin(), part.end(), out);
   }
-  std::fill(out, to.end(), kBlank);
+  std::fill(out, to.end(), console::kBlank);
   return true;
 }
 
@@ -96,18 +92,18 @@ void FileChooser::ChooseFile(MutableText dir, TextView ext, MutableText path, Mu
                              int32_t& status) {
   int32_t top = 0, bottom = 0, left = 0, right = 0;
   console_.txtGetWindow(top, bottom, left, right);
-  int32_t x = 0, y = 0;
-  graphics_.grWhere(x, y);
+  int32_t pen_x = 0, pen_y = 0;
+  graphics_.grWhere(pen_x, pen_y);
 
   if (trimmed(dir) == 0) {
     currentDirectory(dir);
   }
-  const std::size_t n = trimmed(path);
-  if (n > kLastPathBytes || !sameText(path.first(n), state_.lastPath.view().first(n))) {
+  const std::size_t typed = trimmed(path);
+  if (typed > kLastPathBytes || !sameText(path.first(typed), state_.lastPath.view().first(typed))) {
     state_.cursor = 1;
     state_.firstShown = 1;
   }
-  panels_.uiPanelFrame(kFrameTop, kFrameBottom, kFrameWithRule);
+  panels_.uiPanelFrame(kFrameTop, kFrameBottom, ui::kPanelFramedWithRule);
 
   Next next = Next::kList;
   while (next != Next::kDone) {
@@ -138,7 +134,7 @@ void FileChooser::ChooseFile(MutableText dir, TextView ext, MutableText path, Mu
   }
   panels_.uiClearLine(kWholeGuideRow);
   console_.txtSetWindow(top, bottom, left, right);
-  graphics_.grMove(x, y);
+  graphics_.grMove(pen_x, pen_y);
 }
 
 // The current directory of the current drive, ending in "\"; the drive's root when that does not
@@ -147,7 +143,7 @@ void FileChooser::currentDirectory(MutableText dir) {
   int32_t drive = 0;
   directory_.dosCurrentDrive(drive);
   std::array<uint8_t, kSearchBytes> text{};
-  text.fill(kBlank);
+  text.fill(console::kBlank);
   int32_t status = 0;
   directory_.dosCurrentDir(drive, text, status);
   const std::size_t length = trimmed(text);
@@ -162,10 +158,10 @@ void FileChooser::currentDirectory(MutableText dir) {
 
 void FileChooser::listDirectory(MutableText dir, TextView ext) {
   std::array<uint8_t, kSearchBytes> search{};
-  const TextView d = TextView(dir).first(trimmed(dir));
-  const TextView e = ext.first(trimmed(ext));
+  const TextView directory = TextView(dir).first(trimmed(dir));
+  const TextView extension = ext.first(trimmed(ext));
   state_.count = 0;
-  if (joinText({d, kStar.view(), e}, search)) {
+  if (joinText({directory, kStar.view(), extension}, search)) {
     state_.lastPath = FixedText<kLastPathBytes>::copyOf(search);
     int32_t status = 0;
     directory_.dosListDir(static_cast<int32_t>(kMaxEntries),
@@ -195,7 +191,7 @@ void FileChooser::listDrives(MutableText dir) {
       continue;
     }
     FileEntry& entry = state_.entries[static_cast<std::size_t>(state_.count)];
-    entry.fill(kBlank);
+    entry.fill(console::kBlank);
     entry[0] = static_cast<uint8_t>('A' + drive - 1);
     entry[1] = kColon;
     entry[2] = kBackslash;
@@ -204,7 +200,7 @@ void FileChooser::listDrives(MutableText dir) {
       state_.cursor = state_.count;
     }
   }
-  std::fill(dir.begin(), dir.end(), kBlank);
+  std::fill(dir.begin(), dir.end(), console::kBlank);
   // The highlight stays on the current drive even when its row lies below the window.
   state_.firstShown = std::max(1, state_.cursor - kListRows + 1);
   state_.cursor -= state_.firstShown - 1;
@@ -218,30 +214,31 @@ void FileChooser::sortEntries() {
   for (int32_t i = 0; i < state_.count; ++i) {
     FileEntry& entry = state_.entries[static_cast<std::size_t>(i)];
     std::copy(entry.begin() + 1, entry.end(), entry.begin());
-    entry.back() = kBlank;
+    entry.back() = console::kBlank;
   }
 }
 
 // A position kept from the last call may lie beyond a shorter new list.
 void FileChooser::keepPositionInList() {
-  const int32_t h = listHeight();
-  state_.firstShown = std::clamp(state_.firstShown, 1, std::max(1, state_.count - h + 1));
-  state_.cursor = std::min(state_.cursor, h);
+  const int32_t rows = listHeight();
+  state_.firstShown = std::clamp(state_.firstShown, 1, std::max(1, state_.count - rows + 1));
+  state_.cursor = std::min(state_.cursor, rows);
 }
 
 void FileChooser::showHeader(TextView header) {
   const auto& layout = plot_.textLayout();
-  console_.txtPrint(kFrameTop, layout.panelLeft, header, kWhite, 0);
+  console_.txtPrint(kFrameTop, layout.panelLeft, header, console::kTextWhite, 0);
   std::array<char, 16> digits{};
   std::snprintf(digits.data(), digits.size(), "%3d", static_cast<int>(state_.count));
   console_.txtPrint(kFrameTop, layout.panelLeft + kCountOffset,
-                    TextView(reinterpret_cast<const uint8_t*>(digits.data()), 3), kWhite, 0);
+                    TextView(reinterpret_cast<const uint8_t*>(digits.data()), 3),
+                    console::kTextWhite, 0);
   std::array<uint8_t, 80> blanks{};
-  blanks.fill(kBlank);
+  blanks.fill(console::kBlank);
   const auto width =
       static_cast<std::size_t>(std::clamp(layout.panelRight - layout.panelLeft + 1, 0, 80));
   for (int32_t row = kListTop; row <= kFrameBottom; ++row) {
-    console_.txtPrint(row, layout.panelLeft, TextView(blanks).first(width), kWhite, 0);
+    console_.txtPrint(row, layout.panelLeft, TextView(blanks).first(width), console::kTextWhite, 0);
   }
 }
 
@@ -264,30 +261,31 @@ void FileChooser::markRow(int32_t row, int32_t colour, int32_t reverse) {
 
 void FileChooser::showField(TextView path, MutableText field) {
   putText(path, field);
-  console_.txtPrint(kFieldRow, 1, kFieldLabel, kWhite, 0);
-  console_.txtPrint(kFieldRow, kFieldEndColumn, kFieldEnd, kWhite, 0);
+  console_.txtPrint(kFieldRow, 1, kFieldLabel, console::kTextWhite, 0);
+  console_.txtPrint(kFieldRow, kFieldEndColumn, kFieldEnd, console::kTextWhite, 0);
 }
 
 void FileChooser::FileListSelect(TextView dir, TextView ext, MutableText path) {
   const auto& layout = plot_.textLayout();
   const int32_t colour = layout.panelColour;
   const int32_t width = std::min(layout.panelRight - layout.panelLeft + 1, 19);
-  const int32_t h = listHeight();
+  const int32_t rows = listHeight();
   const ui::ListItems items = listItems();
   console_.txtSetWindow(kListTop, kListTop + kListRows - 1, layout.panelLeft, layout.panelRight);
-  int32_t row = state_.cursor == 0 || state_.cursor > h ? kListTop : kListTop + state_.cursor - 1;
-  int32_t last = state_.firstShown + h - 1;
+  int32_t row =
+      state_.cursor == 0 || state_.cursor > rows ? kListTop : kListTop + state_.cursor - 1;
+  int32_t last = state_.firstShown + rows - 1;
   console_.txtSetColor(colour, 0);
   list_.uiListDraw(items, state_.firstShown, last, width, kListTop, layout.panelLeft);
 
   FixedText<kFieldBytes> field;
   for (;;) {
-    markRow(row, kWhite, 1);
+    markRow(row, console::kTextWhite, 1);
     const int32_t entry = row - kListTop + state_.firstShown;
     if (entry >= 1 && entry <= state_.count) {
       EntryPath(dir, ext, path, state_.entries[static_cast<std::size_t>(entry - 1)]);
     } else {
-      std::fill(path.begin(), path.end(), kBlank);
+      std::fill(path.begin(), path.end(), console::kBlank);
     }
     showField(path, field.bytes());
     KeyCode key = 0;
@@ -333,46 +331,47 @@ void FileChooser::FileListSelect(TextView dir, TextView ext, MutableText path) {
 }
 
 void FileChooser::EntryPath(TextView dir, TextView ext, MutableText path, const FileEntry& entry) {
-  const TextView e = TextView(entry).first(trimmed(TextView(entry).first(9)));
-  const TextView d = dir.first(trimmed(dir));
-  const TextView x = ext.first(trimmed(ext));
+  const TextView entry_name = TextView(entry).first(trimmed(TextView(entry).first(9)));
+  const TextView directory = dir.first(trimmed(dir));
+  const TextView extension = ext.first(trimmed(ext));
   const bool parent = entry[0] == kDot && entry[1] == kDot;
   const bool is_directory = sameText(TextView(entry).subspan(9, 5), FixedText<5>("<DIR>").view());
   std::array<uint8_t, kSearchBytes + kFileEntryBytes> whole{};
-  if (d.empty()) {
-    joinText({e}, whole);
+  if (directory.empty()) {
+    joinText({entry_name}, whole);
   } else if (parent) {
-    joinText({d, e}, whole);
+    joinText({directory, entry_name}, whole);
   } else if (is_directory) {
-    joinText({d, e, kBackslashText.view()}, whole);
+    joinText({directory, entry_name, kBackslashText.view()}, whole);
   } else {
-    joinText({d, e, x}, whole);
+    joinText({directory, entry_name, extension}, whole);
   }
   putText(TextView(whole).first(trimmed(whole)), path);
 }
 
 int32_t FileChooser::ClassifyPath(TextView path, MutableText dir, MutableText name) {
-  const std::size_t n = trimmed(path);
-  if (n == 0) {
-    return 3;
+  const std::size_t length = trimmed(path);
+  if (length == 0) {
+    return kPathInvalidName;
   }
-  const TextView typed = path.first(n);
-  if (n >= 2 && typed[n - 2] == kDot && typed[n - 1] == kDot) {
-    // Up from the directory before the "..": its own "\" stands at n - 2.
-    const auto parent_end = n >= 3 ? lastCharacter(typed, n - 3, kBackslash) : std::nullopt;
+  const TextView typed = path.first(length);
+  if (length >= 2 && typed[length - 2] == kDot && typed[length - 1] == kDot) {
+    // Up from the directory before the "..": its own "\" stands at length - 2.
+    const auto parent_end =
+        length >= 3 ? lastCharacter(typed, length - 3, kBackslash) : std::nullopt;
     if (parent_end) {
       putText(typed.first(*parent_end + 1), dir);
-    } else if (n == 5 && typed[1] == kColon && typed[2] == kBackslash) {
+    } else if (length == 5 && typed[1] == kColon && typed[2] == kBackslash) {
       putText(typed.first(3), dir);  // ".." at a root stays at the root
     } else {
       currentDirectory(dir);
     }
-    return 1;
+    return kPathParent;
   }
-  const auto last_backslash = lastCharacter(typed, n, kBackslash);
-  if (last_backslash == n - 1) {
+  const auto last_backslash = lastCharacter(typed, length, kBackslash);
+  if (last_backslash == length - 1) {
     putText(typed, dir);
-    return 2;
+    return kPathDirectory;
   }
   const FixedText<kDirBytes> old_dir = FixedText<kDirBytes>::copyOf(dir);
   const std::size_t name_start = last_backslash ? *last_backslash + 1 : 0;
@@ -386,16 +385,17 @@ int32_t FileChooser::ClassifyPath(TextView path, MutableText dir, MutableText na
 
   // The extension is what follows the name's first ".".
   const auto dot = firstCharacter(file_name, kDot);
-  int32_t result = dot && file_name.size() - *dot - 1 > kLongestExtension ? 3 : 0;
+  int32_t result =
+      dot && file_name.size() - *dot - 1 > kLongestExtension ? kPathInvalidName : kPathReadableFile;
   int32_t handle = 0;
   int32_t status = 0;
   directory_.dosOpenRead(typed, handle, status);
   if (status != 0) {
-    result = 4;
+    result = kPathCannotOpen;
   } else {
     directory_.dosClose(handle, status);
   }
-  if (result == 3) {
+  if (result == kPathInvalidName) {
     putText(old_dir.view(), dir);
   }
   return result;
@@ -408,15 +408,15 @@ FileChooser::Next FileChooser::checkChoice(MutableText dir, MutableText path, Mu
     path[2] = kBackslash;
   }
   switch (ClassifyPath(path, dir, name)) {
-    case 1:
-    case 2:
+    case kPathParent:
+    case kPathDirectory:
       state_.cursor = 1;
       state_.firstShown = 1;
       return Next::kList;
-    case 3:
+    case kPathInvalidName:
       showMessage(kInvalidName);
       return Next::kInteract;
-    case 4:
+    case kPathCannotOpen:
       showMessage(kNoSuchFile);
       return Next::kList;
     default:
@@ -428,11 +428,12 @@ FileChooser::Next FileChooser::checkChoice(MutableText dir, MutableText path, Mu
 
 void FileChooser::showMessage(TextView message) {
   const int32_t column = plot_.textLayout().panelLeft;
-  console_.txtPrint(kFieldRow, column, message, kRed, 0);
+  console_.txtPrint(kFieldRow, column, message, console::kTextRed, 0);
   console_.conBeep(kMessageBeepMs);
   std::array<uint8_t, 80> blanks{};
-  blanks.fill(kBlank);
-  console_.txtPrint(kFieldRow, column, TextView(blanks).first(message.size()), kWhite, 0);
+  blanks.fill(console::kBlank);
+  console_.txtPrint(kFieldRow, column, TextView(blanks).first(message.size()), console::kTextWhite,
+                    0);
 }
 
 }  // namespace yomitas::filechooser

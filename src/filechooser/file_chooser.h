@@ -25,6 +25,13 @@ inline constexpr std::size_t kLastPathBytes = 40;
 inline constexpr std::size_t kDirBytes = 50;
 inline constexpr std::size_t kNameBytes = 13;
 
+// What ClassifyPath finds a path to be.
+inline constexpr int32_t kPathReadableFile = 0;
+inline constexpr int32_t kPathParent = 1;
+inline constexpr int32_t kPathDirectory = 2;
+inline constexpr int32_t kPathInvalidName = 3;
+inline constexpr int32_t kPathCannotOpen = 4;
+
 struct ChooserState {
   // The search text of the list on screen; after a choice, the chosen path.
   console::FixedText<kLastPathBytes> lastPath{"A:\\"};
@@ -62,8 +69,8 @@ class FileChooser {
   // The path the entry stands for, cut to path's length.
   static void EntryPath(console::TextView dir, console::TextView ext, console::MutableText path,
                         const FileEntry& entry);
-  // 0 a file that can be read, 1 the parent, 2 a directory, 3 an invalid name, 4 a file that
-  // cannot be opened. dir and name are changed as the result says; dir is kept on 3.
+  // kPathReadableFile, kPathParent, kPathDirectory, kPathInvalidName or kPathCannotOpen (0 to 4).
+  // dir and name are changed as the result says; dir is kept on an invalid name.
   int32_t ClassifyPath(console::TextView path, console::MutableText dir, console::MutableText name);
 
   const ChooserState& state() const { return state_; }

@@ -12,6 +12,7 @@
 #include "graphics/graphics_driver.h"
 #include "graphics/graphics_param_block.h"
 #include "graphics/line_styles.h"
+#include "platform/graphics_vram.h"
 #include "platform/machine.h"
 
 namespace yomitas::graphics {
@@ -23,9 +24,9 @@ using TileBuffer = std::array<uint8_t, 32>;
 // compared as unsigned 16-bit numbers.
 struct LayerViewPort {
   uint16_t x1 = 0;
-  uint16_t x2 = 639;
+  uint16_t x2 = platform::GraphicsVram::kMaxX;
   uint16_t y1 = 0;
-  uint16_t y2 = 399;
+  uint16_t y2 = platform::GraphicsVram::kMaxY;
   friend constexpr bool operator==(LayerViewPort, LayerViewPort) = default;
 };
 
@@ -40,6 +41,9 @@ struct ScreenSetting {
 // The tile of hatch pattern `pattern` (1..16) in the planes switched on (index 0 blue .. 3
 // intensity); the other planes' bytes are 00h.
 TileBuffer hatchTile(int pattern, const std::array<bool, 4>& planes_on);
+
+// Palette entry 15, white in the palette the driver sets at start-up.
+inline constexpr int32_t kPaletteWhite = 15;
 
 class GraphicsCallLayer {
  public:

@@ -12,6 +12,7 @@
 #include "graphics/display_timing.h"
 #include "graphics/graphics_param_block.h"
 #include "graphics/line_styles.h"
+#include "platform/graphics_vram.h"
 #include "platform/machine.h"
 
 namespace yomitas::graphics {
@@ -20,8 +21,8 @@ namespace yomitas::graphics {
 struct ViewPort {
   int16_t x1 = 0;
   int16_t y1 = 0;
-  int16_t x2 = 639;
-  int16_t y2 = 399;
+  int16_t x2 = platform::GraphicsVram::kMaxX;
+  int16_t y2 = platform::GraphicsVram::kMaxY;
   friend constexpr bool operator==(ViewPort, ViewPort) = default;
 };
 

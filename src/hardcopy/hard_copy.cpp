@@ -11,7 +11,6 @@ namespace {
 
 constexpr int32_t kCopyDoneBeepMs = 500;
 constexpr int32_t kDevicePrinter = 2;
-constexpr int32_t kDeviceScreen = 1;
 constexpr int32_t kPrinterKindHardCopy = 0;
 // Carriage return, line feed, form feed; txtWrite's line-end mode 0 adds the 00h.
 constexpr std::array<uint8_t, 3> kPageEject = {0x0D, 0x0A, 0x0C};
@@ -34,7 +33,7 @@ void HardCopy::hardCopy() {
   console_.conBeep(kCopyDoneBeepMs);
   console_.txtSetDevice(kDevicePrinter);
   console_.txtWrite(kPageEject, 0);
-  console_.txtSetDevice(kDeviceScreen);
+  console_.txtSetDevice(console::kDeviceScreen);
   console_.kbFlush();
   console_.prnInit(kPrinterKindHardCopy);
 }

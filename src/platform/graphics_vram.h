@@ -21,6 +21,9 @@ class GraphicsVram {
  public:
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 400;
+  // The last column and row, the limits every clip and range on the screen starts from.
+  static constexpr int16_t kMaxX = kWidth - 1;
+  static constexpr int16_t kMaxY = kHeight - 1;
   static constexpr int kBytesPerRow = 80;
   static constexpr int kPlaneBytes = kBytesPerRow * kHeight;  // 32,000
   static constexpr int kPlanes = 4;

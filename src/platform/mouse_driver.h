@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include "platform/graphics_vram.h"
 
 namespace yomitas::platform {
 
@@ -53,9 +54,9 @@ class MouseDriver {
   int x_ = 320;
   int y_ = 200;
   int16_t min_x_ = 0;
-  int16_t max_x_ = 639;
+  int16_t max_x_ = GraphicsVram::kMaxX;
   int16_t min_y_ = 0;
-  int16_t max_y_ = 399;
+  int16_t max_y_ = GraphicsVram::kMaxY;
   int ratio_x_ = 8;
   int ratio_y_ = 8;
   int residue_x_ = 0;  // mickeys not yet worth a whole pixel, so slow motion is not lost

@@ -2,6 +2,7 @@
 // and the band styles of the layout modes.
 #include "plot/plot_package.h"
 
+#include "platform/int32_arithmetic.h"
 #include "plot/floating_point.h"
 #include "plot/interface_colours.h"
 
@@ -11,9 +12,8 @@ namespace {
 constexpr int32_t kScreenPage1 = 1;
 constexpr int32_t kScreenPage2 = 2;
 constexpr int32_t kClearTextAndGraphics = 3;
-constexpr int32_t kStripeStyle = 0;  // AAAAh: every other pixel
-constexpr int32_t kSolidStyle = 10;  // FFFFh
-constexpr int32_t kWhite = 15;
+constexpr int32_t kStripeStyle = 0;     // AAAAh: every other pixel
+constexpr int32_t kSolidStyle = 10;     // FFFFh
 constexpr int32_t kCheckerPattern = 2;  // the band hatch, drawn in colour 7 over colour 0
 constexpr int32_t kLightAreaLineX = 638;
 
@@ -21,11 +21,6 @@ constexpr int32_t kLightAreaLineX = 638;
 uint32_t magnitude(int32_t value) {
   const auto bits = static_cast<uint32_t>(value);
   return value < 0 ? 0u - bits : bits;
-}
-
-// a + b with the 32-bit wrap of the machine's addition.
-int32_t plus(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 }  // namespace
@@ -64,10 +59,11 @@ void PlotPackage::plDefaults() {
   state_.device = 1;
   state_.pageSelect = 1;
   state_.clipToGraph = 1;
-  pen_ = PenAttributes{1, state_.layoutMode < 0 ? 0 : kWhite, kSolidStyle};
+  pen_ = PenAttributes{1, state_.layoutMode < 0 ? 0 : graphics::kPaletteWhite, kSolidStyle};
   frames_.screen = Frame{0, 486, 39, 379};
   areas_.graph = frames_.screen;
-  areas_.panel = Frame{plus(frames_.screen.x2, 3), 636, frames_.screen.y1, frames_.screen.y2};
+  areas_.panel =
+      Frame{platform::wrappingAdd(frames_.screen.x2, 3), 636, frames_.screen.y1, frames_.screen.y2};
   const int32_t panel_colour = layout_.panelColour;
   layout_ = TextLayout{1, 60, 2, 18, 20, 8, 63, 79, panel_colour};
 }
@@ -79,10 +75,10 @@ void PlotPackage::bandBothPages() {
   const uint32_t mode_size = magnitude(state_.layoutMode);
   const int32_t x1 = screen.x1;
   const int32_t x2 = mode_size == 3 ? screen.x2 : 638;
-  const int32_t top_low = plus(screen.y2, 1);
-  const int32_t top_high = plus(screen.y2, layout_.lineHeight);
+  const int32_t top_low = platform::wrappingAdd(screen.y2, 1);
+  const int32_t top_high = platform::wrappingAdd(screen.y2, layout_.lineHeight);
   const int32_t bottom_low = layout_.lineHeight;
-  const int32_t bottom_high = plus(screen.y1, -1);
+  const int32_t bottom_high = platform::wrappingAdd(screen.y1, -1);
   if (mode_size <= 3) {
     plBands(state_.layoutMode, kScreenPage1, x1, x2, top_low, top_high, bottom_low, bottom_high);
   }
@@ -94,7 +90,7 @@ void PlotPackage::plBands(int32_t layoutMode, int32_t page, int32_t x1, int32_t 
   graphics_.grScreen(page, 0);
   graphics_.grCls(kClearTextAndGraphics);
   if (magnitude(layoutMode) == 1) {
-    graphics_.grColor(kWhite);
+    graphics_.grColor(graphics::kPaletteWhite);
     stripes(x1, x2, topLow, topHigh);
     stripes(x1, x2, bottomLow, bottomHigh);
   } else {
@@ -115,13 +111,14 @@ void PlotPackage::stripes(int32_t x1, int32_t x2, int32_t low, int32_t high) {
 
 // One pixel beyond the band on every side, so that its colour-0 outline lies outside the band.
 void PlotPackage::hatchedBand(int32_t x1, int32_t x2, int32_t low, int32_t high) {
-  graphics_.grBoxHatch(plus(x1, -1), plus(x2, 1), plus(low, -1), plus(high, 1), 0, kCheckerPattern,
-                       1, 1, 1, 0);
+  graphics_.grBoxHatch(platform::wrappingAdd(x1, -1), platform::wrappingAdd(x2, 1),
+                       platform::wrappingAdd(low, -1), platform::wrappingAdd(high, 1), 0,
+                       kCheckerPattern, 1, 1, 1, 0);
 }
 
 void PlotPackage::lightGraphArea() {
   const Frame& screen = frames_.screen;
-  graphics_.grColor(kWhite);
+  graphics_.grColor(graphics::kPaletteWhite);
   graphics_.grBoxFill(screen.x1, screen.x2, screen.y1, screen.y2);
   const uint32_t mode_size = magnitude(state_.layoutMode);
   if (mode_size == 1 || mode_size == 2) {

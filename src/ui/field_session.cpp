@@ -17,7 +17,6 @@ using console::KeyCode;
 
 constexpr int32_t kRefusedKeyBeepMs = 300;
 constexpr int32_t kColour = 7;
-constexpr uint8_t kBlank = 0x20;
 
 bool leavesField(KeyCode key) {
   using namespace console;
@@ -253,7 +252,7 @@ void FieldSession::restoreAfterRun(const std::array<uint8_t, kRunWorkArea>& copy
   std::copy(copy.begin() + static_cast<std::ptrdiff_t>(at + 1),
             copy.begin() + static_cast<std::ptrdiff_t>(size),
             field_.begin() + static_cast<std::ptrdiff_t>(at));
-  field_[size - 1] = kBlank;
+  field_[size - 1] = console::kBlank;
 }
 
 KeyCode FieldSession::exitKey(KeyCode key) const {

@@ -13,14 +13,11 @@ namespace {
 using console::KeyCode;
 using console::TextView;
 
-constexpr int32_t kCursorHidden = 0;
-constexpr int32_t kDeviceScreen = 1;
 constexpr int32_t kNoLineEnd = 0;
 constexpr int32_t kBarColour = 7;
 constexpr KeyCode kDigitZero = 0x30;
 constexpr KeyCode kDigitNine = 0x39;
 constexpr int32_t kZeroPicks = 10;  // the "0" key stands for item 10
-constexpr uint8_t kBlank = 0x20;
 
 // |n| without the overflow of negating the most negative number.
 int32_t itemCount(int32_t n) {
@@ -42,7 +39,7 @@ int32_t Menu::startItem(int32_t sel, int32_t count) const {
 // The first `width` bytes of item k (from 1), blanks where the caller's texts end.
 Menu::ShownItem Menu::shownItem(std::span<const TextView> items, int32_t k, int32_t width) {
   ShownItem shown;
-  shown.fill(kBlank);
+  shown.fill(console::kBlank);
   if (k >= 1 && static_cast<std::size_t>(k) <= items.size()) {
     const TextView item = items[static_cast<std::size_t>(k - 1)];
     std::copy_n(item.begin(), std::min(item.size(), static_cast<std::size_t>(width)),
@@ -115,8 +112,8 @@ KeyCode Menu::runBar(Bar& bar, int32_t n) {
 void Menu::MenuSelect(int32_t first_row, int32_t last_row, int32_t n,
                       std::span<const TextView> items, int32_t& sel) {
   const plot::TextLayout& layout = plot_.textLayout();
-  console_.txtCursor(kCursorHidden);
-  console_.txtSetDevice(kDeviceScreen);
+  console_.txtCursor(console::kCursorHidden);
+  console_.txtSetDevice(console::kDeviceScreen);
   int32_t top = 0, bottom = 0, left = 0, right = 0;
   console_.txtGetWindow(top, bottom, left, right);
   int32_t colour = 0, bits = 0;

@@ -12,7 +12,6 @@
 namespace yomitas::ui {
 namespace {
 
-constexpr uint8_t kBlank = 0x20;
 // A number without a point is read with this many decimals.
 constexpr int kImpliedDecimals = 15;
 // Far beyond any exponent a 64-bit real can reach, small enough to add to without overflow.
@@ -110,7 +109,7 @@ bool exponentText(double value, int32_t decimals, Digits& buffer, std::string_vi
 }  // namespace
 
 void writeNumber(double value, const EditDescriptor& descriptor, console::MutableText text) {
-  std::fill(text.begin(), text.end(), kBlank);
+  std::fill(text.begin(), text.end(), console::kBlank);
   const auto width = static_cast<std::size_t>(
       std::clamp<int64_t>(descriptor.width, 0, static_cast<int64_t>(text.size())));
   Digits buffer{};
@@ -147,7 +146,7 @@ std::optional<double> readDecimal(console::TextView bytes) {
   bool exponent_sign = false;
   for (const uint8_t byte : bytes) {
     const char c = static_cast<char>(byte);
-    if (byte == kBlank) {
+    if (byte == console::kBlank) {
       continue;
     }
     const bool digit = c >= '0' && c <= '9';

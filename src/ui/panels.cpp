@@ -1,5 +1,6 @@
 // The panel routines: the lazy start, the drawing on both pages and the routines built on them.
 #include "ui/panels.h"
+#include "platform/int32_arithmetic.h"
 
 #include <algorithm>
 #include <array>
@@ -24,11 +25,6 @@ constexpr int32_t kClearWindow = 4;
 
 // Wide enough for the panel from its first column to the screen's edge (columns 63..80).
 constexpr FixedText<18> kBlanks{};
-
-// a + b with the 32-bit wrap of the machine's addition.
-int32_t plus(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 TextView blanks(std::size_t count) {
   return kBlanks.view().first(count);
@@ -132,8 +128,8 @@ void Panels::uiPanelFrame(int32_t first, int32_t last, int32_t mode) {
     graphics_.grBox(panel.x1, panel.x2, top, bottom);
     if (mode < 0) {
       // The separator lies on the lowest pixel row of the first framed row.
-      graphics_.grMove(panel.x1, plus(top, -21));
-      graphics_.grLineTo(panel.x2, plus(top, -21));
+      graphics_.grMove(panel.x1, platform::wrappingAdd(top, -21));
+      graphics_.grLineTo(panel.x2, platform::wrappingAdd(top, -21));
     }
   });
   if (mode == 0) {
@@ -148,7 +144,7 @@ void Panels::uiPanelFrame(int32_t first, int32_t last, int32_t mode) {
 }
 
 void Panels::titleBox(int32_t x1, int32_t x2) {
-  const int32_t y1 = plus(plot_.deviceFrames().screen.y2, 2);
+  const int32_t y1 = platform::wrappingAdd(plot_.deviceFrames().screen.y2, 2);
   onBothPages([&] { graphics_.grBoxFill(x1, x2, y1, kScreenTop); });
 }
 
@@ -158,7 +154,7 @@ void Panels::uiTitle(TextView text, int32_t colour, int32_t bits) {
   graphics_.grColor(0);
   graphics_.grView(0, 639, 0, 399);
   // Black under columns 2..14 of row 1.
-  titleBox(char_width, plus(static_cast<int32_t>(14 * int64_t{char_width}), -1));
+  titleBox(char_width, platform::wrappingAdd(static_cast<int32_t>(14 * int64_t{char_width}), -1));
   view(graphics_, plot_.areaFrames().graph);
   const auto length = static_cast<std::size_t>(std::min(console::txtLength(text), kTitleBytes));
   console_.txtPrint(kTitleRow, 2, blanks(14), colour, bits);
@@ -196,7 +192,7 @@ void Panels::uiGraphText(int32_t kind, TextView text, int32_t step) {
   const std::size_t bytes_per_character = kind == 3 ? 2 : 1;
   const int32_t height = kind == 2 || kind == 3 ? 16 : 8;
   const int32_t pen = plot_.penAttributes().penNumber;
-  graphics_.grColor(pen == 1 ? 15 : plus(pen, -1));
+  graphics_.grColor(pen == 1 ? 15 : platform::wrappingAdd(pen, -1));
   int32_t x = 0;
   int32_t y = 0;
   graphics_.grWhere(x, y);
@@ -209,9 +205,9 @@ void Panels::uiGraphText(int32_t kind, TextView text, int32_t step) {
     std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(at),
                 std::min(bytes_per_character, text.size() - at), character.begin());
     // The driver takes the character's top-left corner; the text's position is its bottom-left.
-    graphics_.grKanji(x, plus(y, height), std::span(character).first(bytes_per_character), kind,
-                      kCombineMode);
-    x = plus(x, step);
+    graphics_.grKanji(x, platform::wrappingAdd(y, height),
+                      std::span(character).first(bytes_per_character), kind, kCombineMode);
+    x = platform::wrappingAdd(x, step);
   }
   graphics_.grMove(x, y);
   graphics_.grColor(plot_.penAttributes().penColour);

@@ -13,6 +13,11 @@
 
 namespace yomitas::ui {
 
+// The modes of uiPanelFrame.
+inline constexpr int32_t kPanelErased = 0;
+inline constexpr int32_t kPanelFramed = 1;
+inline constexpr int32_t kPanelFramedWithRule = -1;
+
 class Panels {
  public:
   Panels(plot::PlotPackage& plot, console::Console& console, graphics::GraphicsCallLayer& graphics);
@@ -20,7 +25,7 @@ class Panels {
   // The side panel cleared on both pages, and its text rows 2..18 blanked.
   void uiClearPanel();
   // Rows first..last of the panel: mode 1 framed, -1 framed with a line under the first row,
-  // 0 the framed area and its text cleared.
+  // 0 the framed area and its text cleared (kPanelFramed, kPanelFramedWithRule, kPanelErased).
   void uiPanelFrame(int32_t first, int32_t last, int32_t mode);
   // At most 13 bytes of text at row 1, column 3, on a black box; leaves the colour at 0.
   void uiTitle(console::TextView text, int32_t colour, int32_t bits);

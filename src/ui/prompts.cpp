@@ -10,9 +10,7 @@ namespace {
 using console::FixedText;
 using console::KeyCode;
 
-constexpr int32_t kCursorHidden = 0;
 constexpr int32_t kCursorShown = 1;
-constexpr int32_t kDeviceScreen = 1;
 constexpr int32_t kPromptColour = 7;
 constexpr int32_t kLinesWhenUnknown = 25;
 constexpr int32_t kAnswerColumn = 6;
@@ -72,7 +70,7 @@ Prompts::Step Prompts::step(bool yes, int32_t kind, KeyCode key) {
 }
 
 void Prompts::uiYesNo(int32_t row, int32_t column, int32_t& answer) {
-  console_.txtCursor(kCursorHidden);
+  console_.txtCursor(console::kCursorHidden);
   console_.txtPrint(row, column, kYesNo, kPromptColour, 0);
   bool yes = answer != kUpperN;
   showChoice(row, column, yes);
@@ -107,7 +105,7 @@ void Prompts::uiConfirmExit(int32_t& go_on) {
     if (lines == 0) {
       lines = kLinesWhenUnknown;
     }
-    console_.txtSetDevice(kDeviceScreen);
+    console_.txtSetDevice(console::kDeviceScreen);
     console_.txtPrint(lines, 1, kEndQuestion, kPromptColour, 0);
     int32_t answer = kUpperY;
     uiYesNo(lines, kAnswerColumn, answer);

@@ -15,7 +15,6 @@ constexpr int32_t kBackToColumnOne = 1;
 constexpr int32_t kNewLine = 2;
 constexpr int32_t kScrollUp = 1;
 constexpr int32_t kScrollDown = 2;
-constexpr uint8_t kBlank = 0x20;
 
 struct Window {
   int32_t top = 0;
@@ -49,7 +48,7 @@ ScrollList::ShownItem ScrollList::shownItem(const ListItems& items, int32_t item
   for (int32_t k = 0; k < shown.length; ++k) {
     const int64_t at = start + k;
     shown.bytes[static_cast<std::size_t>(k)] =
-        at >= 0 && at < size ? items.bytes[static_cast<std::size_t>(at)] : kBlank;
+        at >= 0 && at < size ? items.bytes[static_cast<std::size_t>(at)] : console::kBlank;
   }
   return shown;
 }

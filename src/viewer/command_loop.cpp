@@ -22,14 +22,9 @@ constexpr int32_t kLeftArrow = 0x1D;
 constexpr int32_t kRightArrow = 0x1C;
 constexpr int32_t kMenuFirstRow = 3;
 constexpr int32_t kMenuLastRow = 6;
-constexpr int32_t kFramed = 1;
 constexpr int32_t kDialogFirstRow = 15;
 constexpr int32_t kDialogLastRow = 17;
-constexpr int32_t kErased = 0;
 constexpr int32_t kTitleColour = 7;
-constexpr int32_t kReverse = 2;
-constexpr int32_t kRed = 2;
-constexpr int32_t kWhite = 7;
 constexpr int32_t kMessageBeepMs = 1500;
 constexpr int32_t kHideTitleLines = 0;
 
@@ -43,7 +38,7 @@ inline constexpr FixedText<12> kReadError =  // "読込ｴﾗｰ ｺｰﾄﾞ"
 void Viewer::commandLoop() {
   for (;;) {
     showKeyGuide(kUpArrow, kDownArrow);
-    panels_.uiPanelFrame(kMenuFirstRow, kMenuLastRow, kFramed);
+    panels_.uiPanelFrame(kMenuFirstRow, kMenuLastRow, ui::kPanelFramed);
     const std::array<TextView, 4> items = {state_.menuItems[0], state_.menuItems[1],
                                            state_.menuItems[2], state_.menuItems[3]};
     menu_.MenuSelect(kMenuFirstRow, kMenuLastRow, static_cast<int32_t>(items.size()), items,
@@ -79,7 +74,7 @@ void Viewer::imageCommand() {
   chooser_.ChooseFile(state_.dataDir.bytes(), kImageExtension, state_.pathBuf.bytes(),
                       state_.fileName.bytes(), state_.dialogStatus);
   if (state_.dialogStatus != console::KEY_ESC) {
-    panels_.uiTitle(state_.fileName, kTitleColour, kReverse);
+    panels_.uiTitle(state_.fileName, kTitleColour, console::kAttrReverse);
     readChosenImage();
   }
   panels_.uiClearPanel();
@@ -94,7 +89,7 @@ void Viewer::readChosenImage() {
   if (status != 0) {
     reportReadFailure(status);
     state_.fileName = shown_name_;
-    panels_.uiTitle(shown_name_, kTitleColour, kReverse);
+    panels_.uiTitle(shown_name_, kTitleColour, console::kAttrReverse);
     state_.menuSel = 1;
     return;
   }
@@ -117,10 +112,10 @@ void Viewer::reportReadFailure(int32_t status) {
   std::copy_n(code.begin(), code_length, message.begin() + kReadError.size());
   const TextView shown = TextView(message).first(kReadError.size() + code_length);
   const int32_t column = plot_.textLayout().panelLeft;
-  console_.txtPrint(kGuideRow, column, shown, kRed, 0);
+  console_.txtPrint(kGuideRow, column, shown, console::kTextRed, 0);
   console_.conBeep(kMessageBeepMs);
   const FixedText<20> blanks;
-  console_.txtPrint(kGuideRow, column, blanks.view().first(shown.size()), kWhite, 0);
+  console_.txtPrint(kGuideRow, column, blanks.view().first(shown.size()), console::kTextWhite, 0);
 }
 
 void Viewer::windowCommand() {
@@ -132,7 +127,7 @@ void Viewer::windowCommand() {
       picture_.DrawImage(image_, lut_, state_.x0, state_.x1, state_.y0, state_.y1);
     }
   }
-  panels_.uiPanelFrame(kDialogFirstRow, kDialogLastRow, kErased);
+  panels_.uiPanelFrame(kDialogFirstRow, kDialogLastRow, ui::kPanelErased);
 }
 
 // The guide shows left and right arrows while the end question is asked; false after NO.

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/int32_arithmetic.h"
 #include "platform/x87.h"
 #include "viewer/viewer_texts.h"
 
@@ -13,19 +14,14 @@ constexpr int32_t kTitleColumn = 22;
 constexpr int32_t kTitleColour = 7;
 constexpr std::array<int32_t, 3> kTitleRows = {5, 6, 18};
 
-// a + b with the 32-bit wrap of the machine's addition.
-int32_t plus(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 }  // namespace
 
 void MainScreen::ShowTitleLines(int32_t mode) {
   const std::array<console::TextView, 3> shown = {kProgramTitle.view(), kCreditLine1.view(),
                                                   kCreditLine2.view()};
-  constexpr FixedText<26> kBlank{};
+  constexpr FixedText<26> kBlankTitle{};
   for (std::size_t k = 0; k < kTitleRows.size(); ++k) {
-    console_.txtPrint(kTitleRows[k], kTitleColumn, mode == 1 ? shown[k] : kBlank.view(),
+    console_.txtPrint(kTitleRows[k], kTitleColumn, mode == 1 ? shown[k] : kBlankTitle.view(),
                       kTitleColour, 0);
   }
 }
@@ -39,9 +35,10 @@ void MainScreen::DrawColourBar(int32_t x0, int32_t y0, int32_t y1) {
   for (int32_t colour = 0; colour < 16; ++colour) {
     const auto below =
         static_cast<int32_t>(static_cast<uint32_t>(colour) * static_cast<uint32_t>(step));
-    const int32_t low = plus(y0, below);
+    const int32_t low = platform::wrappingAdd(y0, below);
     graphics_.grColor(colour);
-    graphics_.grBoxFill(plus(x0, -10), plus(x0, -40), low, plus(low, step));
+    graphics_.grBoxFill(platform::wrappingAdd(x0, -10), platform::wrappingAdd(x0, -40), low,
+                        platform::wrappingAdd(low, step));
   }
 }
 

@@ -9,8 +9,6 @@ namespace {
 constexpr int32_t kPanelColour = 4;
 constexpr int32_t kLayoutMode = 1;  // striped bands across the whole width
 constexpr int32_t kTitleColour = 7;
-constexpr int32_t kReverse = 2;
-constexpr int32_t kWhite = 15;
 constexpr int32_t kDottedStyle = 0;
 
 }  // namespace
@@ -40,8 +38,8 @@ void Viewer::viewerMain() {
 void Viewer::startUp() {
   plot_.plInit(kPanelColour, kLayoutMode);
   deriveDataDir();
-  panels_.uiTitle(FixedText<1>{}.view(), kTitleColour, kReverse);
-  panels_.uiPanelTitle(kTitleBoxName.view(), kTitleColour, kReverse);
+  panels_.uiTitle(FixedText<1>{}.view(), kTitleColour, console::kAttrReverse);
+  panels_.uiPanelTitle(kTitleBoxName.view(), kTitleColour, console::kAttrReverse);
   state_.level = 128;
   state_.width = 256;
   state_.x0 = 141;
@@ -76,7 +74,7 @@ void Viewer::deriveDataDir() {
 
 // One pixel outside the picture, dotted.
 void Viewer::drawPictureFrame() {
-  graphics_.grColor(kWhite);
+  graphics_.grColor(graphics::kPaletteWhite);
   graphics_.grLineStyle(kDottedStyle);
   graphics_.grBox(state_.x0 - 1, state_.x1 + 1, state_.y0 - 1, state_.y1 + 1);
 }

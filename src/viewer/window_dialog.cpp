@@ -6,6 +6,7 @@
 
 #include "console/key_codes.h"
 #include "console/text.h"
+#include "viewer/number_text.h"
 
 namespace yomitas::viewer {
 namespace {
@@ -20,9 +21,7 @@ constexpr int32_t kButtonRow = 17;
 constexpr int32_t kLabelColumn = 63;
 constexpr int32_t kLabelEnd = 72;
 constexpr int32_t kValueColumn = 74;
-constexpr int32_t kWhite = 7;
 constexpr int32_t kPressed = 4;
-constexpr int32_t kFramed = 1;
 
 inline constexpr FixedText<17> kLevelLabel =  // "  レベル  [    ] "
     "\x20\x20\x83\x8c\x83\x78\x83\x8b\x20\x20\x5b\x20\x20\x20\x20\x5d\x20";
@@ -32,16 +31,6 @@ inline constexpr FixedText<10> kStartButton =  // " 表示開始 "
     "\x20\x95\x5c\x8e\xa6\x8a\x4a\x8e\x6e\x20";
 inline constexpr FixedText<4> kValueFormat = "(I4)";
 
-// The value right-justified in four characters; asterisks when it does not fit.
-FixedText<4> fourCharacters(int32_t value) {
-  std::array<char, 16> digits{};
-  const int length = std::snprintf(digits.data(), digits.size(), "%4d", static_cast<int>(value));
-  if (length != 4) {
-    return FixedText<4>("****");
-  }
-  return FixedText<4>::copyOf(TextView(reinterpret_cast<const uint8_t*>(digits.data()), 4));
-}
-
 }  // namespace
 
 WindowDialog::WindowDialog(console::Console& console, ui::Panels& panels, ui::FieldEditor& fields,
@@ -49,12 +38,12 @@ WindowDialog::WindowDialog(console::Console& console, ui::Panels& panels, ui::Fi
     : console_(console), panels_(panels), fields_(fields), hard_copy_(hard_copy) {}
 
 void WindowDialog::run(int32_t& level, int32_t& width, int32_t& status) {
-  panels_.uiPanelFrame(kLevelRow, kButtonRow, kFramed);
-  console_.txtPrint(kLevelRow, kLabelColumn, kLevelLabel, kWhite, 0);
-  console_.txtPrint(kWidthRow, kLabelColumn, kWidthLabel, kWhite, 0);
-  console_.txtPrint(kButtonRow, kLabelColumn, kStartButton, kWhite, 0);
-  console_.txtPrint(kLevelRow, kValueColumn, fourCharacters(level), kWhite, 0);
-  console_.txtPrint(kWidthRow, kValueColumn, fourCharacters(width), kWhite, 0);
+  panels_.uiPanelFrame(kLevelRow, kButtonRow, ui::kPanelFramed);
+  console_.txtPrint(kLevelRow, kLabelColumn, kLevelLabel, console::kTextWhite, 0);
+  console_.txtPrint(kWidthRow, kLabelColumn, kWidthLabel, console::kTextWhite, 0);
+  console_.txtPrint(kButtonRow, kLabelColumn, kStartButton, console::kTextWhite, 0);
+  console_.txtPrint(kLevelRow, kValueColumn, rightJustified<4>(level), console::kTextWhite, 0);
+  console_.txtPrint(kWidthRow, kValueColumn, rightJustified<4>(width), console::kTextWhite, 0);
 
   Item item = Item::kLevel;
   while (item != Item::kDone) {
@@ -77,10 +66,10 @@ void WindowDialog::run(int32_t& level, int32_t& width, int32_t& status) {
 // One value field: UP goes to `up`, ESC leaves, every other key goes to `other`.
 WindowDialog::Item WindowDialog::editValue(int32_t row, int32_t& value, Item up, Item other,
                                            int32_t& status) {
-  mark(row, 1, kWhite);
+  mark(row, 1, console::kTextWhite);
   KeyCode key = 0;
   fields_.uiFieldInt(row, kValueColumn, value, kValueFormat, key);
-  mark(row, 0, kWhite);
+  mark(row, 0, console::kTextWhite);
   if (key == console::KEY_ESC) {
     status = console::KEY_ESC;
     return Item::kDone;
@@ -90,12 +79,12 @@ WindowDialog::Item WindowDialog::editValue(int32_t row, int32_t& value, Item up,
 
 WindowDialog::Item WindowDialog::startButton(int32_t& status) {
   for (;;) {
-    mark(kButtonRow, 1, kWhite);
+    mark(kButtonRow, 1, console::kTextWhite);
     int32_t kind = 0;
     int32_t shift = 0;
     KeyCode key = 0;
     console_.kbGetKey(kind, shift, key);
-    mark(kButtonRow, 0, kWhite);
+    mark(kButtonRow, 0, console::kTextWhite);
     switch (key) {
       case console::KEY_ESC:
         status = console::KEY_ESC;

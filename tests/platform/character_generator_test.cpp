@@ -144,7 +144,8 @@ TEST(CharacterGenerator, OneByteKanjiAreSqueezedIntoTheHalfWidthCell) {
   EXPECT_EQ(picture(yen[2 + 4]), ".#..#..#");        // the two sides and the centre stroke
   EXPECT_EQ(picture(yen[2 + 8]), ".#######");        // bottom of the upper box
   EXPECT_EQ(picture(yen[2 + 11]), ".#.....#");
-  for (const uint8_t code : {0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7}) {  // 年月日時分秒
+  for (const uint8_t code :
+       std::initializer_list<uint8_t>{0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7}) {  // 年月日時分秒
     EXPECT_FALSE(blank(pattern(readPattern(f.machine, static_cast<uint16_t>(0x8000 | code)), 16)))
         << "code " << int{code};
   }

@@ -91,8 +91,9 @@ struct DosFixture {
 
   std::string dtaName() const {
     std::string name;
-    for (std::size_t k = 0; k < 13 && memory.read8(dta.linear() + dta::kName + k) != 0; ++k) {
-      name += static_cast<char>(memory.read8(dta.linear() + dta::kName + k));
+    const uint32_t name_at = dta.linear() + static_cast<uint32_t>(dta::kName);
+    for (uint32_t k = 0; k < 13 && memory.read8(name_at + k) != 0; ++k) {
+      name += static_cast<char>(memory.read8(name_at + k));
     }
     return name;
   }

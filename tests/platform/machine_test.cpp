@@ -51,7 +51,7 @@ TEST(MachinePorts, GrcgReadModifyWriteReplacesOnlyTheMaskedPixelsOfAllPlanes) {
   for (int k = 0; k < 4; ++k)
     vram.accessPlane(k)[100] = 0xF0;
   m.out8(0x7C, 0xC0);
-  for (const uint8_t tile : {0xFF, 0x00, 0xFF, 0x00})
+  for (const uint8_t tile : std::initializer_list<uint8_t>{0xFF, 0x00, 0xFF, 0x00})
     m.out8(0x7E, tile);  // colour 5
   vram.grcgWrite(100, 0x3C);
   const std::vector<uint8_t> expected = {0xFC, 0xC0, 0xFC, 0xC0};

@@ -175,7 +175,7 @@ void checkPrinterFile(const std::filesystem::path& file) {
 CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out,
                              std::ostream& err) {
   CommandLine line;
-  HostOptions& o = line.options;
+  HostOptions& options = line.options;
   CLI::App app{"yomitas: the count-image viewer on a stand-in NEC PC-98 (window or headless)",
                "yomitas"};
   app.set_version_flag("--version", std::string("yomitas ") + YOMITAS_VERSION);
@@ -186,7 +186,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                  "samples unless given (" +
                      bundledSampleDirectory().string() + ")")
       ->type_name("X=DIR");
-  app.add_option("--program", o.program_path,
+  app.add_option("--program", options.program_path,
                  "the program's DOS path, from which its base directory is derived")
       ->type_name("DOSPATH")
       ->capture_default_str();
@@ -202,9 +202,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       ->check(CLI::IsMember({"normal", "no-extended", "switched-off"}).description(""));
 
   CLI::Option* headless =
-      app.add_flag("--headless", o.headless, "no window: the key script drives the machine");
+      app.add_flag("--headless", options.headless, "no window: the key script drives the machine");
   std::string out_directory;
-  app.add_option("--keys", o.keys, "the key script, or - for standard input")
+  app.add_option("--keys", options.keys, "the key script, or - for standard input")
       ->type_name("FILE|-")
       ->needs(headless)
       ->check((CLI::ExistingFile | CLI::IsMember({"-"})).description(""));
@@ -212,19 +212,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       ->type_name("DIR")
       ->needs(headless);
 
-  app.add_option("--scale", o.scale, "window: integer scale of the 640 x 400 screen")
+  app.add_option("--scale", options.scale, "window: integer scale of the 640 x 400 screen")
       ->type_name("N")
       ->check(CLI::Range(1, 8).description("1 to 8"))
       ->capture_default_str()
       ->excludes(headless);
-  app.add_flag("--aspect", o.aspect, "window: show 640 x 400 as 4:3, as the monitor did")
+  app.add_flag("--aspect", options.aspect, "window: show 640 x 400 as 4:3, as the monitor did")
       ->excludes(headless);
   bool no_sound = false;
   app.add_flag("--no-sound", no_sound, "window: keep the buzzer silent")->excludes(headless);
   std::string printer_file;
   app.add_option("--printer", printer_file, "append the raw printer bytes to FILE")
       ->type_name("FILE");
-  std::string pages = o.pages_directory.string();
+  std::string pages = options.pages_directory.string();
   app.add_option("--pages", pages,
                  "where the virtual printer writes page-NNN.png and .pdf (created on first use)")
       ->type_name("DIR")
@@ -233,11 +233,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
 
   if (const auto status = parseOrReport(app, "yomitas", out, err, [&] {
         app.parse(argc, argv);
-        if (o.headless && (o.keys.empty() || out_directory.empty())) {
+        if (options.headless && (options.keys.empty() || out_directory.empty())) {
           throw UsageError{"--headless needs --keys FILE|- and --out DIR"};
         }
-        o.drives = drivesFrom(drive_specs);
-        o.program_path = shiftJisPath(o.program_path);
+        options.drives = drivesFrom(drive_specs);
+        options.program_path = shiftJisPath(options.program_path);
         checkPagesDirectory(pages);
         if (!printer_file.empty()) {
           checkPrinterFile(printer_file);
@@ -247,12 +247,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
     line.exit_status = *status;
     return line;
   }
-  o.graphics = machines.at(machine);
-  o.sound = !no_sound;
-  o.out_directory = out_directory;
-  o.pages_directory = pages;
+  options.graphics = machines.at(machine);
+  options.sound = !no_sound;
+  options.out_directory = out_directory;
+  options.pages_directory = pages;
   if (!printer_file.empty()) {
-    o.printer_file = printer_file;
+    options.printer_file = printer_file;
   }
   return line;
 }
