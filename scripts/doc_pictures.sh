@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures again from the program as built, so that they show what it really
-# shows: the screens (docs/screens/) from a headless run of the viewer, the read error from the
-# window under a private Xvfb, and the five colour scales (docs/scales/) cut from the colour bar
-# of the start-up screen in each scale. Run it after a change to anything on screen.
+# shows: the screens (docs/screens/) from a headless run of the viewer, with the page the virtual
+# printer made of one, the read error from the window under a private Xvfb, and the five colour
+# scales (docs/scales/) cut from the colour bar of the start-up screen in each scale. Run it after a change to anything on screen.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -31,10 +31,11 @@ touch -d '2024-05-20 12:00' "$work/a/ECHODATA/"*.IMG
 cp data/ECHODATA/MR01.IMG "$work/b/"
 drives=(--drive "A=$work/a" --drive "B=$work/b")
 
-"$yomitas" --headless "${drives[@]}" --keys - --out "$work/out" <<'KEYS'
+"$yomitas" --headless "${drives[@]}" --pages "$work/pages" --keys - --out "$work/out" <<'KEYS'
 SNAP start                  # the start-up screen
 RETURN          SNAP chooser  # item 1: the file chooser on A:\ECHODATA\
 DOWN DOWN RETURN            # CT01.IMG is read and drawn
+COPY                        # the screen printed: page-001
 DOWN RETURN     SNAP menu     # item 2: the next colour scale (2, rainbow)
 DOWN RETURN     SNAP window   # item 3: the window dialog
 ESC
@@ -88,6 +89,7 @@ for name in start menu chooser drives window end; do
   cp "$work/out/$name.png" "docs/screens/$name.png"
 done
 cp "$work/shots/screenshot-001.png" docs/screens/read-error.png
+cp "$work/pages/page-001.png" docs/screens/printed-page.png
 names=(grey rainbow hot green blue)
 for number in 1 2 3 4 5; do
   "$work/colour_strip" "$work/out/scale$number.png" \
