@@ -67,7 +67,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
     --pages "$work/pages"
 ) &
 viewer_pid=$!
-window="$(xdotool search --sync --name '^yomitas' | head -n 1)"
+window="$(timeout 20 xdotool search --sync --name '^yomitas' | head -n 1)"
 xdotool windowfocus --sync "$window"
 # CT01.IMG first, then SHORT.IMG, four rows further down the chooser, which reopens on CT01.
 xdotool key --delay 300 Return Down Down Return Return Down Down Down Down Return
