@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 scripts/setup.sh
-cmake --preset default >/dev/null
+scripts/configure.sh default
 cmake --build --preset default -j 6 --target yomitas >&2
 yomitas="$root/build/default/src/host/yomitas"
 
