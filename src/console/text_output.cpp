@@ -123,11 +123,10 @@ void Console::txtWrite(TextView text, int32_t mode) {
     return;
   }
   writeAtCursor(text, state_.current);
-  if (mode == 2) {
-    lineEnd();
-  } else if (mode == 1) {
+  // Mode 2 ends the line; so does a text that left the cursor in the 80th column in mode 0.
+  if (mode == 1) {
     state_.cursor_column = 0;
-  } else if (state_.cursor_column == kLastColumn) {
+  } else if (mode == 2 || state_.cursor_column == kLastColumn) {
     lineEnd();
   }
   moveHardwareCursor();

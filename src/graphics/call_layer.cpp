@@ -270,8 +270,8 @@ void GraphicsCallLayer::grPixelRow(int32_t x, int32_t y, std::span<const uint8_t
   }
   std::array<uint8_t*, GraphicsVram::kPlanes> planes{};
   for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
-    planes[static_cast<std::size_t>(k)] =
-        machine_.graphicsVram().accessPlane(k).data() + row * GraphicsVram::kBytesPerRow;
+    planes[static_cast<std::size_t>(k)] = machine_.graphicsVram().accessPlane(k).data() +
+                                          std::ptrdiff_t{row} * GraphicsVram::kBytesPerRow;
   }
   const auto colourAt = [&](int32_t px) { return colours[static_cast<std::size_t>(px - start)]; };
   for (int32_t byte = first / 8; byte <= last / 8; ++byte) {

@@ -137,7 +137,9 @@ void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, u
   for (int r = 0; r < glyph.height_px; ++r) {
     uint32_t bits = 0;
     for (int b = 0; b < row_bytes; ++b) {
-      bits = (bits << 8) | glyph.rows[static_cast<std::size_t>(r * row_bytes + b)];
+      bits = (bits << 8) |
+             glyph.rows[static_cast<std::size_t>(r) * static_cast<std::size_t>(row_bytes) +
+                        static_cast<std::size_t>(b)];
     }
     const int32_t offset = (y + r) * GraphicsVram::kBytesPerRow + x / 8;
     for (int k = 0; k < GraphicsVram::kPlanes; ++k) {

@@ -210,7 +210,7 @@ void drawRow(const PlanePointers& planes, PlaneBytes tile, int32_t y, int32_t fr
     }
   }
   for (std::size_t k = 0; k < planes.size() && lo <= hi; ++k) {
-    uint8_t* const row = planes[k] + y * GraphicsVram::kBytesPerRow;
+    uint8_t* const row = planes[k] + std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow;
     for (auto b = static_cast<std::size_t>(lo); b <= static_cast<std::size_t>(hi); ++b) {
       const uint8_t m = masks[b];
       row[b] = m == 0xFF ? tile[k] : static_cast<uint8_t>((row[b] & ~m) | (tile[k] & m));
@@ -236,14 +236,14 @@ void drawColumn(const PlanePointers& planes, PlaneBytes tile, int32_t x, int32_t
       const int32_t top = std::max(std::min(from_y, to_y), 0);
       const int32_t bottom = std::min(std::max(from_y, to_y), kScreenBottom);
       for (int32_t y = top; y <= bottom; ++y) {
-        uint8_t& byte = column[y * GraphicsVram::kBytesPerRow];
+        uint8_t& byte = column[std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow];
         byte = static_cast<uint8_t>((byte & ~bit) | value);
       }
       continue;
     }
     for (int32_t i = 0, y = from_y; i < count; ++i, y += step) {
       if (y >= 0 && y <= kScreenBottom && styleBit(style, i)) {
-        uint8_t& byte = column[y * GraphicsVram::kBytesPerRow];
+        uint8_t& byte = column[std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow];
         byte = static_cast<uint8_t>((byte & ~bit) | value);
       }
     }
@@ -397,7 +397,7 @@ bool GraphicsDriver::tiledFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   for (std::size_t k = 0; k < planes.size(); ++k) {
     for (int32_t y = top; y <= bottom; ++y) {
       const auto row = static_cast<std::size_t>((y - view_port_.y1) % rows) * 4;
-      fillPlaneRow(planes[k] + y * GraphicsVram::kBytesPerRow, span,
+      fillPlaneRow(planes[k] + std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow, span,
                    rotateRight(tile[row + k], shift));
     }
   }
@@ -418,14 +418,14 @@ void GraphicsDriver::solidFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
   const bool whole_rows = left == 0 && right == kScreenRight;
   const auto planes = accessPlanes(machine_.graphicsVram());
   for (std::size_t k = 0; k < planes.size(); ++k) {
-    uint8_t* first_row = planes[k] + top * GraphicsVram::kBytesPerRow;
+    uint8_t* first_row = planes[k] + std::ptrdiff_t{top} * GraphicsVram::kBytesPerRow;
     if (whole_rows) {
       std::memset(first_row, tile[k],
                   static_cast<std::size_t>(bottom - top + 1) * GraphicsVram::kBytesPerRow);
       continue;
     }
     for (int32_t y = top; y <= bottom; ++y) {
-      fillPlaneRow(first_row + (y - top) * GraphicsVram::kBytesPerRow, span, tile[k]);
+      fillPlaneRow(first_row + std::ptrdiff_t{y - top} * GraphicsVram::kBytesPerRow, span, tile[k]);
     }
   }
 }

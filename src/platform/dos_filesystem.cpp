@@ -371,7 +371,7 @@ OpenFile* DosFileSystem::Impl::fileOf(uint16_t handle) {
   return file.fd.isOpen() ? &file : nullptr;
 }
 
-DosFileSystem::DosFileSystem(std::vector<DriveMapping> drives, Memory& memory,
+DosFileSystem::DosFileSystem(const std::vector<DriveMapping>& drives, Memory& memory,
                              std::function<uint8_t()> critical_error)
     : impl_(std::make_unique<Impl>()), memory_(memory) {
   impl_->critical_error = std::move(critical_error);

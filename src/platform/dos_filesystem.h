@@ -57,7 +57,7 @@ class DosFileSystem {
   // critical_error stands for INT 24h: called when a drive's directory cannot be reached; it
   // answers the DOS action code (3 = fail the call). Throws std::invalid_argument for a bad
   // mapping (letter outside A..O, or a directory that does not exist).
-  DosFileSystem(std::vector<DriveMapping> drives, Memory& memory,
+  DosFileSystem(const std::vector<DriveMapping>& drives, Memory& memory,
                 std::function<uint8_t()> critical_error);
   ~DosFileSystem();
   DosFileSystem(const DosFileSystem&) = delete;

@@ -213,13 +213,13 @@ std::string canonicalDosName(std::string_view name) {
 HostNameConverter::HostNameConverter() : cd_(iconv_open("CP932", "UTF-8")) {}
 
 HostNameConverter::~HostNameConverter() {
-  if (cd_ != reinterpret_cast<iconv_t>(-1)) {
+  if (cd_ != reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     iconv_close(cd_);
-  }
+}
 }
 
 std::optional<std::string> HostNameConverter::toSjis(std::string_view utf8) {
-  if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+  if (cd_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     return std::nullopt;
   }
   iconv(cd_, nullptr, nullptr, nullptr, nullptr);

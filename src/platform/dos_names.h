@@ -45,7 +45,8 @@ class HostNameConverter {
   std::optional<std::string> toSjis(std::string_view utf8);
 
  private:
-  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+  // iconv_open's failure value, (iconv_t)-1, until the converter is opened.
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 };
 
 // The DOS names of one host directory. A name stays with its host entry while the entry exists,

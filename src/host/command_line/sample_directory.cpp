@@ -12,7 +12,7 @@ std::filesystem::path bundledSampleDirectory() {
   std::error_code error;
   const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) {
-    const std::filesystem::path installed =
+    std::filesystem::path installed =
         (binary.parent_path() / YOMITAS_INSTALLED_DATA_FROM_BINARY).lexically_normal();
     if (std::filesystem::is_directory(installed, error)) {
       return installed;

@@ -22,6 +22,8 @@ constexpr double kMetresPerInch = 0.0254;
 constexpr int kLastNumber = std::numeric_limits<int>::max();
 
 constexpr uint32_t dotsPerMetre(double dots_per_inch) {
+  // Positive by construction, so adding a half rounds to nearest.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   return static_cast<uint32_t>(dots_per_inch / kMetresPerInch + 0.5);
 }
 
@@ -72,7 +74,7 @@ std::filesystem::path PageFiles::write(const PrintedPage& page) {
   for (std::size_t i = 0; i < grey.size(); ++i) {
     grey[i] = page.dots[i] ? 0x00 : 0xFF;
   }
-  const auto png = directory_ / pageName(number, "png");
+  auto png = directory_ / pageName(number, "png");
   writePng(png, PrintedPage::kWidthDots, page.height_dots, PngFormat::kGrey, grey, kPageDensity);
   writePdf(directory_ / pageName(number, "pdf"), page);
   return png;

@@ -163,7 +163,7 @@ void indexPgm(const platform::Machine& machine,
     planes[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
   }
   // Forty rows at a time: the file's 256,000 pixels never need memory of their own.
-  constexpr std::size_t kPieceBytes = 40 * platform::GraphicsVram::kBytesPerRow;
+  constexpr std::size_t kPieceBytes = std::size_t{40} * platform::GraphicsVram::kBytesPerRow;
   std::array<uint8_t, kPieceBytes * 8> pixels;
   for (std::size_t first = 0; first < platform::GraphicsVram::kPlaneBytes; first += kPieceBytes) {
     uint8_t* out = pixels.data();

@@ -120,10 +120,14 @@ __attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int fir
   uint32_t* const row_start = out;
   __m256i previous = _mm256_setzero_si256();
   for (int block = 0; block < GraphicsVram::kBytesPerRow / 16; ++block) {
-    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[0] + 16 * block));
-    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[1] + 16 * block));
-    const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[2] + 16 * block));
-    const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[3] + 16 * block));
+    const __m128i p0 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[0] + std::ptrdiff_t{16} * block));
+    const __m128i p1 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[1] + std::ptrdiff_t{16} * block));
+    const __m128i p2 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[2] + std::ptrdiff_t{16} * block));
+    const __m128i p3 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[3] + std::ptrdiff_t{16} * block));
     const __m128i low01 = _mm_unpacklo_epi8(p0, p1);
     const __m128i high01 = _mm_unpackhi_epi8(p0, p1);
     const __m128i low23 = _mm_unpacklo_epi8(p2, p3);
@@ -205,7 +209,7 @@ class GraphicsRows {
                                kSpread[planes_[2][at]] << 2 | kSpread[planes_[3][at]] << 3;
       for (int pair = 0; pair < 4; ++pair) {
         const uint64_t two = pairs_[(indices >> (8 * pair)) & 0xFF];
-        std::memcpy(out + 2 * pair, &two, sizeof two);
+        std::memcpy(out + std::ptrdiff_t{2} * pair, &two, sizeof two);
       }
     }
   }
@@ -232,7 +236,8 @@ inline __attribute__((always_inline)) void overlayCells(const TextCell* cells, s
   for (std::size_t i = 0; i < count; ++i) {
     const TextCell& cell = cells[i];
     const uint8_t bits = in_glyph ? cell.glyph[static_cast<std::size_t>(glyph_row)] : 0;
-    setPixels(out + cell.column * 8, static_cast<uint8_t>(bits ^ cell.invert), cell.colour);
+    setPixels(out + std::ptrdiff_t{8} * cell.column, static_cast<uint8_t>(bits ^ cell.invert),
+              cell.colour);
   }
 }
 
@@ -336,10 +341,9 @@ void FrameComposer::drawCursor(const TextVram& text, Frame frame) {
     return;
   }
   const int height = textRowHeightPx(text.lineCount());
-  uint32_t* origin =
-      frame.data() +
-      ((cell / TextVram::kColumns) * height + glyphTopPx(text.lineCount())) * kWidth +
-      (cell % TextVram::kColumns) * 8;
+  const int row_px = (cell / TextVram::kColumns) * height + glyphTopPx(text.lineCount());
+  uint32_t* origin = frame.data() + std::ptrdiff_t{row_px} * kWidth +
+                     std::ptrdiff_t{8} * (cell % TextVram::kColumns);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 8; ++x) {
       origin[y * kWidth + x] ^= 0xFFFFFFu;

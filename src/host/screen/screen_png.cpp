@@ -164,8 +164,9 @@ std::string encodeScreenPng(std::span<const uint32_t> pixels, int width, int hei
   PaletteImage image(width, height);
   bool fits = true;
   for (int y = 0; y < height && fits; ++y) {
-    fits = image.addRow(
-        pixels.subspan(static_cast<std::size_t>(y * width), static_cast<std::size_t>(width)));
+    fits =
+        image.addRow(pixels.subspan(static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                                    static_cast<std::size_t>(width)));
   }
   if (fits) {
     return image.png();

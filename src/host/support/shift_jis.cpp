@@ -8,7 +8,8 @@
 namespace yomitas::host {
 namespace {
 
-const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+// iconv_open's failure value.
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 
 // Runs one whole conversion; nothing on any error, so a partial character never leaks out.
 std::optional<std::string> convert(iconv_t descriptor, std::string_view input) {

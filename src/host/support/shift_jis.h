@@ -40,8 +40,9 @@ class ShiftJisConverter {
  private:
   void closeAll();
 
-  iconv_t to_sjis_ = reinterpret_cast<iconv_t>(-1);
-  iconv_t from_sjis_ = reinterpret_cast<iconv_t>(-1);
+  // iconv_open's failure value, (iconv_t)-1, marks a converter not opened.
+  iconv_t to_sjis_ = reinterpret_cast<iconv_t>(-1);    // NOLINT(performance-no-int-to-ptr)
+  iconv_t from_sjis_ = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 };
 
 }  // namespace yomitas::host

@@ -115,10 +115,10 @@ int SDL_RenderClear(SDL_Renderer* renderer) {
   return real(renderer);
 }
 
-int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
-                   const SDL_Rect* destination) {
+int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* srcrect,
+                   const SDL_Rect* dstrect) {
   static const auto real = sdl<decltype(&SDL_RenderCopy)>("SDL_RenderCopy");
-  return real(renderer, texture, source, destination);
+  return real(renderer, texture, srcrect, dstrect);
 }
 
 void SDL_RenderPresent(SDL_Renderer* renderer) {

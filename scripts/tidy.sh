@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the repository's .clang-tidy over every source file under src/, using the
+# default preset's compile_commands.json (scripts/test.sh makes it); any finding fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+if [ ! -f build/default/compile_commands.json ]; then
+  scripts/configure.sh default
+fi
+# The generated font table is built first: files that include it cannot be read without it.
+cmake --build --preset default --target yomitas_platform -j "$(nproc)" >/dev/null
+run-clang-tidy -p build/default -j "$(nproc)" -quiet "$PWD/src/" >build/default/clang-tidy.log 2>&1 ||
+  { grep -E "warning:|error:" build/default/clang-tidy.log | sed 's/\x1b\[[0-9;]*m//g' | sort -u >&2
+    echo "clang-tidy: findings above (whole log: build/default/clang-tidy.log)" >&2; exit 1; }
+echo "clang-tidy: src/ is clean" >&2
