@@ -292,6 +292,41 @@ TEST_F(Session, ChoosingAnImageDrawsItThroughTheWindowAndTheChooserReopensThere)
   EXPECT_FALSE(again.reversed(4, 63));
 }
 
+// The title lines over the empty picture go when the first picture is drawn, and stay gone.
+TEST_F(Session, TheTitleLinesGoWhenTheFirstImageIsDrawn) {
+  run("SNAP start RETURN DOWN DOWN RETURN SNAP shown RETURN DOWN DOWN DOWN RETURN SNAP second");
+  for (const int row : {5, 6, 18}) {
+    EXPECT_NE(snap("start").cells(row, 22, 26), std::string(26, ' ')) << row;
+    EXPECT_EQ(snap("shown").cells(row, 22, 26), std::string(26, ' ')) << row;
+    EXPECT_EQ(snap("second").cells(row, 22, 26), std::string(26, ' ')) << row;
+  }
+  expectPicture(snap("second"), pattern(2), 128, 256);
+}
+
+// ESC in the chooser leaves the screen as the menu had it: list, frame and name field gone.
+TEST_F(Session, EscInTheChooserGivesTheMenusScreenBack) {
+  run("SNAP menu RETURN SNAP chooser ESC SNAP back");
+  EXPECT_NE(snap("chooser").cells(7, 63, 8), snap("menu").cells(7, 63, 8));
+  const Snapshot& back = snap("back");
+  EXPECT_EQ(back.chars, snap("menu").chars);
+  EXPECT_EQ(back.attrs, snap("menu").attrs);
+  EXPECT_EQ(back.indices, snap("menu").indices);
+}
+
+// The key guide on row 20 is yellow (colour 6) in the menu, in the dialog and at the end
+// question, its arrows too.
+TEST_F(Session, TheKeyGuideIsInColourSix) {
+  run("SNAP menu DOWN DOWN RETURN SNAP dialog ESC ESC SNAP asked");
+  for (const char* name : {"menu", "dialog", "asked"}) {
+    const Snapshot& s = snap(name);
+    EXPECT_EQ(s.cells(20, 61, 1) + s.cells(20, 63, 3) + s.cells(20, 67, 13), "[],[],[RET],[ESC]")
+        << name;
+    for (int column = 61; column <= 79; ++column) {
+      EXPECT_EQ(s.attr(20, column), 0xC1) << name << " column " << column;
+    }
+  }
+}
+
 TEST_F(Session, AWindowSetBeforeAnyImageIsTheOneTheFirstImageIsDrawnThrough) {
   run("DOWN DOWN RETURN HOME \"60\" RETURN HOME \"100\" RETURN RETURN SNAP set "
       "UP UP RETURN DOWN DOWN DOWN RETURN SNAP shown");

@@ -14,10 +14,16 @@
 namespace yomitas::ui {
 namespace {
 
+using console::KEY_DEL;
 using console::KEY_DOWN;
 using console::KEY_ESC;
+using console::KEY_HELP;
+using console::KEY_INS;
 using console::KEY_LEFT;
 using console::KEY_RETURN;
+using console::KEY_RIGHT;
+using console::KEY_ROLLDOWN;
+using console::KEY_ROLLUP;
 using console::KEY_UP;
 using console::KeyCode;
 using testing::copyKey;
@@ -153,6 +159,82 @@ const std::vector<FieldCase> kFieldCases = {
      2,
      {300}},
     {"ShiftLeftLeaves", "AB  ", 4, 4, {key(scan::kLeft, scan::kShift)}, "AB  ", KEY_LEFT, 3, {}},
+    // Each key that leaves is followed by ESC: a key that failed to leave would end with ESC.
+    {"ShiftInsLeaves",
+     "AB  ",
+     4,
+     4,
+     {key(scan::kIns, scan::kShift), key(scan::kEsc)},
+     "AB  ",
+     KEY_INS,
+     3,
+     {}},
+    {"ShiftDelLeaves",
+     "AB  ",
+     4,
+     14,
+     {key(scan::kDel, scan::kShift), key(scan::kEsc)},
+     "AB  ",
+     KEY_DEL,
+     1,
+     {}},
+    {"ShiftRightLeaves",
+     "AB  ",
+     4,
+     14,
+     {key(scan::kRight, scan::kShift), key(scan::kEsc)},
+     "AB  ",
+     KEY_RIGHT,
+     1,
+     {}},
+    {"HelpLeaves", "AB  ", 4, 4, {key(scan::kHelp), key(scan::kEsc)}, "AB  ", KEY_HELP, 3, {}},
+    {"RollUpLeaves",
+     "AB  ",
+     4,
+     4,
+     {key(scan::kRollUp), key(scan::kEsc)},
+     "AB  ",
+     KEY_ROLLUP,
+     3,
+     {}},
+    {"RollDownLeaves",
+     "AB  ",
+     4,
+     4,
+     {key(scan::kRollDown), key(scan::kEsc)},
+     "AB  ",
+     KEY_ROLLDOWN,
+     3,
+     {}},
+    // STOP is seen held, as COPY is, and neither edits nor leaves.
+    {"StopIsIgnored",
+     "AB  ",
+     4,
+     4,
+     {KeyGroup{{}, scan::kStop}, typed("C"), key(scan::kReturn)},
+     "ABC ",
+     KEY_RETURN,
+     4,
+     {}},
+    // The cursor on the first column: BS has nothing to its left, so the field stays unchanged.
+    {"BackspaceAtTheFirstColumnDeletesNothing",
+     "AB  ",
+     4,
+     14,
+     {key(scan::kBs), key(scan::kReturn)},
+     "AB  ",
+     -KEY_RETURN,
+     1,
+     {}},
+    {"InsTwiceIsOverwriteAgain",
+     "123 ",
+     4,
+     11,
+     {key(scan::kIns), key(scan::kIns), typed("5"), key(scan::kReturn)},
+     "523 ",
+     KEY_RETURN,
+     2,
+     {}},
     {"CtrlLeftDoesNothing",
      "AB  ",
      4,

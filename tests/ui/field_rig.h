@@ -1,11 +1,14 @@
 // A fresh machine with the layers the field editor stands on, driven by groups of keys: each
 // idle pass lets a running beep end, lets go of a key held for the last group, or delivers the
 // next group (its entries all at once, as typed ahead, with SHIFT, CTRL or COPY held if asked).
-// When the groups are used up the machine is switched off, so no test can hang.
+// When the groups are used up the machine is switched off, so no test can hang. A test may look
+// at the machine as each group arrives and as each timed wait begins to run out.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -60,7 +63,16 @@ inline KeyGroup copyKey() {
 
 class GroupHost final : public platform::Host {
  public:
+  using Look = std::function<void(const platform::Machine&)>;
+
   explicit GroupHost(platform::VirtualClock& clock) : clock_(clock) {}
+
+  // at_key: the screen as the program waits for the next group; at_wait: the screen while a
+  // timed wait (a beep) runs, before its clock is moved on.
+  void look(Look at_key, Look at_wait) {
+    at_key_ = std::move(at_key);
+    at_wait_ = std::move(at_wait);
+  }
 
   void add(const std::vector<KeyGroup>& groups) {
     groups_.insert(groups_.end(), groups.begin(), groups.end());
@@ -69,6 +81,9 @@ class GroupHost final : public platform::Host {
 
   void pump(platform::Machine& machine) override {
     if (const auto deadline = machine.intervalTimer().deadlineMs()) {
+      if (at_wait_) {
+        at_wait_(machine);
+      }
       clock_.advanceToMs(*deadline);
       return;
     }
@@ -79,6 +94,9 @@ class GroupHost final : public platform::Host {
     }
     if (next_ >= groups_.size()) {
       throw platform::PowerOff();
+    }
+    if (at_key_) {
+      at_key_(machine);
     }
     const KeyGroup& group = groups_[next_++];
     if (group.held != 0) {
@@ -95,6 +113,8 @@ class GroupHost final : public platform::Host {
   std::vector<KeyGroup> groups_;
   std::size_t next_ = 0;
   uint8_t held_ = 0;
+  Look at_key_;
+  Look at_wait_;
 };
 
 struct FieldRig {

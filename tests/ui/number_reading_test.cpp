@@ -126,6 +126,16 @@ const std::vector<CheckCase> kCheckCases = {
     {"FixedRounds", "2.345 ", 2, "(F6.1)", "   2.3", 2.345, 0},
     {"ExponentNotation", "1500      ", 2, "(E10.3)", " 0.150E+04", 1500, 0},
     {"NegativeExponent", "-0.00125   ", 2, "(E11.2)", "  -0.13E-02", -0.00125, 0},
+    {"FixedWithNoDecimalsEndsInAPoint", "12   ", 2, "(F5.0)", "  12.", 12, 0},
+    {"NegativeZeroHasNoMinusSign", "-0    ", 2, "(F6.2)", "  0.00", 0, 0},
+    {"NegativeRoundedToZeroHasNoMinusSign", "-0.001", 2, "(F6.2)", "  0.00", -0.001, 0},
+    // The exponent of ten after the mantissa .1000: two digits up to 99, then three in the
+    // letter's place.
+    {"ExponentNineIsPaddedToTwoDigits", "1E8       ", 2, "(E10.4)", "0.1000E+09", 1e8, 0},
+    {"ExponentTenNeedsNoPadding", "1E9       ", 2, "(E10.4)", "0.1000E+10", 1e9, 0},
+    {"NegativeExponentNineIsPadded", "1E-10     ", 2, "(E10.4)", "0.1000E-09", 1e-10, 0},
+    {"ExponentNinetyNineKeepsTheLetter", "1E98      ", 2, "(E10.4)", "0.1000E+99", 1e98, 0},
+    {"ExponentOneHundredTakesTheLettersPlace", "1E99      ", 2, "(E10.4)", "0.1000+100", 1e99, 0},
     {"RealTooSmall", "1E-99 ", 2, "(F6.2)", "1E-99 ", 1e-99, 1},
     {"TextTypeIsNotChecked", "ABC ", 5, "(A4)", "ABC ", -1, 0},
 };
