@@ -3,13 +3,16 @@
 // 65,536 bytes or more gives status 0, its first 65,536 bytes as the image and their maximum;
 // a shorter one gives 13 and leaves the image and the maximum exactly as they were. The file on
 // disk is unchanged afterwards, and the read left no handle open (all 15 open again).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -24,11 +27,6 @@ using yomitas::platform::DosFileSystem;
 using yomitas::viewer::CountImage;
 using yomitas::viewer::kImageBytes;
 
-std::vector<uint8_t> readBack(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void check(bool condition, const char* what) {
   if (!condition) {
     std::fprintf(stderr, "read_image: %s\n", what);
@@ -36,16 +34,45 @@ void check(bool condition, const char* what) {
   }
 }
 
+// The file's bytes, read with plain system calls: a stream read a character at a time costs
+// more than ReadImage itself.
+std::vector<uint8_t> readBack(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return bytes;
+  }
+  std::array<uint8_t, 65536> chunk;
+  ssize_t got = 0;
+  while ((got = ::read(fd, chunk.data(), chunk.size())) > 0) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Replaces the file's contents with the input's bytes.
+void writeFile(const std::filesystem::path& path, const uint8_t* data, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  check(fd >= 0, "cannot make the image file");
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t put = ::write(fd, data + written, size - written);
+    check(put > 0, "cannot write the image file");
+    written += static_cast<std::size_t>(put);
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const yomitas::fuzz::TempDirectory drive;
+  // One drive and one machine memory for the process (ReadImage keeps nothing in the memory);
+  // each input replaces the file and gets its own DOS services, so no handle carries over.
+  static const yomitas::fuzz::TempDirectory drive;
+  static yomitas::platform::Memory memory;
   const auto file = drive.path() / "IMAGE.IMG";
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  yomitas::platform::Memory memory;
+  writeFile(file, data, size);
   DosFileSystem dos({{'A', drive.path()}}, memory, [] { return uint8_t{3}; });
   yomitas::viewer::ImageFile image_file(dos);
 
