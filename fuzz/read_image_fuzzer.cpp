@@ -3,9 +3,6 @@
 // 65,536 bytes or more gives status 0, its first 65,536 bytes as the image and their maximum;
 // a shorter one gives 13 and leaves the image and the maximum exactly as they were. The file on
 // disk is unchanged afterwards, and the read left no handle open (all 15 open again).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
+#include "file_bytes.h"
 #include "fuzz_input.h"
 #include "platform/dos_filesystem.h"
 #include "platform/memory.h"
@@ -34,36 +31,6 @@ void check(bool condition, const char* what) {
   }
 }
 
-// The file's bytes, read with plain system calls: a stream read a character at a time costs
-// more than ReadImage itself.
-std::vector<uint8_t> readBack(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return bytes;
-  }
-  std::array<uint8_t, 65536> chunk;
-  ssize_t got = 0;
-  while ((got = ::read(fd, chunk.data(), chunk.size())) > 0) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-  }
-  ::close(fd);
-  return bytes;
-}
-
-// Replaces the file's contents with the input's bytes.
-void writeFile(const std::filesystem::path& path, const uint8_t* data, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  check(fd >= 0, "cannot make the image file");
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t put = ::write(fd, data + written, size - written);
-    check(put > 0, "cannot write the image file");
-    written += static_cast<std::size_t>(put);
-  }
-  ::close(fd);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -72,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const yomitas::fuzz::TempDirectory drive;
   static yomitas::platform::Memory memory;
   const auto file = drive.path() / "IMAGE.IMG";
-  writeFile(file, data, size);
+  check(yomitas::fuzz::writeFile(file, data, size, true), "cannot write the image file");
   DosFileSystem dos({{'A', drive.path()}}, memory, [] { return uint8_t{3}; });
   yomitas::viewer::ImageFile image_file(dos);
 
@@ -97,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check(status == yomitas::platform::dos_error::kInvalidData, "a short file was not status 13");
     check(image == before && max_count == -7, "a short read changed the image");
   }
-  const auto on_disk = readBack(file);
-  check(on_disk.size() == size && std::equal(on_disk.begin(), on_disk.end(), data),
+  const auto on_disk = yomitas::fuzz::readFile(file);
+  check(on_disk && on_disk->size() == size &&
+            std::equal(on_disk->begin(), on_disk->end(), reinterpret_cast<const char*>(data)),
         "the file on disk changed");
 
   std::array<uint16_t, DosFileSystem::kMaxHandles> handles{};
