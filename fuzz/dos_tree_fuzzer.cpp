@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 using yomitas::filechooser::DosDirectory;
 using yomitas::filechooser::FileEntry;
 using yomitas::fuzz::FuzzInput;
-using yomitas::fuzz::readFile;
+using yomitas::fuzz::recordFile;
 
 constexpr int kMaxNodes = 24;
 constexpr int kMaxDepth = 3;
@@ -113,7 +113,7 @@ class Tree {
     for (const auto& entry : fs::recursive_directory_iterator(base_.path())) {
       std::error_code error;
       if (fs::is_regular_file(entry.symlink_status(error))) {
-        files_.emplace_back(entry.path(), record(entry.path()));
+        files_.emplace_back(entry.path(), recordFile(entry.path()));
       }
     }
   }
@@ -123,45 +123,10 @@ class Tree {
 
   bool unchanged() const {
     return std::all_of(files_.begin(), files_.end(),
-                       [](const auto& file) { return record(file.first) == file.second; });
+                       [](const auto& file) { return recordFile(file.first) == file.second; });
   }
 
  private:
-  // What shows that a file is unchanged. Most files are a few bytes with zeros up to their size,
-  // which may be megabytes: reading those whole for every input would cost more than the run.
-  struct Recorded {
-    ino_t inode = 0;
-    off_t size = -1;
-    timespec modified{};
-    timespec changed{};
-    std::optional<std::string> bytes;
-
-    bool operator==(const Recorded& other) const {
-      return inode == other.inode && size == other.size && same(modified, other.modified) &&
-             same(changed, other.changed) && bytes == other.bytes;
-    }
-    static bool same(const timespec& a, const timespec& b) {
-      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    }
-  };
-  static constexpr off_t kBytesKept = 4096;
-
-  static Recorded record(const fs::path& path) {
-    Recorded recorded;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-      return recorded;
-    }
-    recorded.inode = info.st_ino;
-    recorded.size = info.st_size;
-    recorded.modified = info.st_mtim;
-    recorded.changed = info.st_ctim;
-    if (info.st_size <= kBytesKept) {
-      recorded.bytes = readFile(path);
-    }
-    return recorded;
-  }
-
   fs::path linkTarget(FuzzInput& in, const fs::path& parent) const {
     switch (in.byte() % 6) {
       case 0:
@@ -185,7 +150,7 @@ class Tree {
   }
 
   yomitas::fuzz::TempDirectory base_;
-  std::vector<std::pair<fs::path, Recorded>> files_;
+  std::vector<std::pair<fs::path, yomitas::fuzz::FileRecord>> files_;
 };
 
 bool wellFormed(const FileEntry& line) {
