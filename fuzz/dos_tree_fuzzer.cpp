@@ -6,7 +6,8 @@
 // well-formed entry ("+" or "-", a name of DOS characters, " <DIR>   " or a date), no file name
 // appears twice in one directory, the slots after the count are untouched; no read ever returns
 // the bytes of the file kept beside the drive (nothing outside the drive is reached); and every
-// host file is unchanged afterwards.
+// host file is unchanged afterwards (the same inode, size and change times, and for a file of a
+// few kilobytes the same bytes; a write of any kind moves a file's change time).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,14 +16,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "filechooser/dos_directory.h"
 #include "fuzz_input.h"
 #include "platform/machine.h"
@@ -34,6 +35,7 @@ namespace fs = std::filesystem;
 using yomitas::filechooser::DosDirectory;
 using yomitas::filechooser::FileEntry;
 using yomitas::fuzz::FuzzInput;
+using yomitas::fuzz::recordFile;
 
 constexpr int kMaxNodes = 24;
 constexpr int kMaxDepth = 3;
@@ -72,7 +74,8 @@ class Tree {
   explicit Tree(FuzzInput& in) {
     fs::create_directories(drive());
     fs::create_directories(base_.path() / "outside");
-    std::ofstream(secretPath(), std::ios::binary) << kSecret;
+    check(yomitas::fuzz::writeFile(secretPath(), kSecret, std::strlen(kSecret), false),
+          "cannot write the file beside the drive");
     std::vector<fs::path> dirs{drive()};
     for (int node = 0; node < kMaxNodes && in.remaining() > 1; ++node) {
       const fs::path parent = dirs[in.byte() % dirs.size()];
@@ -87,13 +90,12 @@ class Tree {
           break;
         case 1:
         case 2: {
-          std::ofstream(path, std::ios::binary) << "file " << node << "\n";
-          // Sizes from nothing up to several times an image; the rest reads as zeros.
-          const std::uintmax_t bytes =
-              std::uintmax_t{in.word()} * static_cast<std::uintmax_t>(kind >> 3);
-          if (bytes > 0) {
-            fs::resize_file(path, bytes, ignored);
-          }
+          // Sizes from nothing up to several times an image; the rest reads as zeros. Only a
+          // free name is taken: opening a FIFO made earlier under this name would wait for a
+          // reader, and a link would lead the write out of the tree.
+          const std::string text = "file " + std::to_string(node) + "\n";
+          const std::size_t bytes = std::size_t{in.word()} * static_cast<std::size_t>(kind >> 3);
+          yomitas::fuzz::writeFile(path, text.data(), text.size(), false, bytes);
           break;
         }
         case 3:
@@ -111,7 +113,7 @@ class Tree {
     for (const auto& entry : fs::recursive_directory_iterator(base_.path())) {
       std::error_code error;
       if (fs::is_regular_file(entry.symlink_status(error))) {
-        files_.emplace_back(entry.path(), contents(entry.path()));
+        files_.emplace_back(entry.path(), recordFile(entry.path()));
       }
     }
   }
@@ -121,21 +123,17 @@ class Tree {
 
   bool unchanged() const {
     return std::all_of(files_.begin(), files_.end(),
-                       [](const auto& file) { return contents(file.first) == file.second; });
+                       [](const auto& file) { return recordFile(file.first) == file.second; });
   }
 
  private:
-  static std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
   fs::path linkTarget(FuzzInput& in, const fs::path& parent) const {
     switch (in.byte() % 6) {
       case 0:
         return secretPath();  // absolute, outside
       case 1:
-        return fs::relative(secretPath(), parent);  // relative, outside
+        // relative, outside; worked out from the names alone (the tree holds no links above it)
+        return secretPath().lexically_relative(parent);
       case 2:
         return ".";
       case 3:
@@ -152,7 +150,7 @@ class Tree {
   }
 
   yomitas::fuzz::TempDirectory base_;
-  std::vector<std::pair<fs::path, std::string>> files_;
+  std::vector<std::pair<fs::path, yomitas::fuzz::FileRecord>> files_;
 };
 
 bool wellFormed(const FileEntry& line) {
@@ -250,14 +248,18 @@ class Walker {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  // The machine is rebuilt in place for every input: a new one on the heap would be mapped and
+  // unmapped again each time.
+  static std::optional<yomitas::platform::Machine> machine_storage;
+  static yomitas::platform::VirtualClock clock;
   FuzzInput in(data, size);
   const Tree tree(in);
-  yomitas::platform::VirtualClock clock;
+  clock = {};
   yomitas::platform::MachineSettings settings;
   settings.drives = {yomitas::platform::DriveMapping{'A', tree.drive()}};
-  auto machine = std::make_unique<yomitas::platform::Machine>(settings, clock);
-  DosDirectory directory(*machine);
-  Walker walker(*machine, directory, in);
+  auto& machine = machine_storage.emplace(settings, clock);
+  DosDirectory directory(machine);
+  Walker walker(machine, directory, in);
   walker.walk("A:", 0);
   // Whatever is left: paths as the user could type them ("..", other drives, long names).
   while (!in.empty()) {

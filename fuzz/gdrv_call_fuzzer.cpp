@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -50,17 +51,31 @@ bool known(uint16_t code) {
   return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
-// The planes' pixels a call may change: the view port clipped to the screen.
-bool insideView(const ViewPort& view, int x, int y) {
-  return x >= std::max<int>(view.x1, 0) && x <= std::min<int>(view.x2, GraphicsVram::kWidth - 1) &&
-         y >= std::max<int>(view.y1, 0) && y <= std::min<int>(view.y2, GraphicsVram::kHeight - 1);
-}
+// The planes' pixels a call may change: the view port clipped to the screen, as one mask per
+// byte of a row (bit 7 the leftmost pixel) and the rows it spans.
+struct Reach {
+  std::array<uint8_t, GraphicsVram::kBytesPerRow> row_mask{};
+  int top = 0;
+  int bottom = -1;
+
+  explicit Reach(const ViewPort& view) {
+    const int left = std::max<int>(view.x1, 0);
+    const int right = std::min<int>(view.x2, GraphicsVram::kWidth - 1);
+    top = std::max<int>(view.y1, 0);
+    bottom = std::min<int>(view.y2, GraphicsVram::kHeight - 1);
+    for (int x = left; x <= right; ++x) {
+      row_mask[static_cast<std::size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+};
 
 // Every changed bit of the page lies inside the view. Rows that did not change are passed over
-// whole, which keeps a long sequence of calls fast.
+// whole, and a changed row is checked a byte at a time against the view's mask, which keeps a
+// long sequence of calls fast.
 bool changedOnlyInside(const GraphicsVram& before, const GraphicsVram& after, int page,
                        const ViewPort& view) {
   constexpr int kRowBytes = GraphicsVram::kBytesPerRow;
+  const Reach reach(view);
   for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
     const uint8_t* old_plane = before.plane(page, k).data();
     const uint8_t* new_plane = after.plane(page, k).data();
@@ -69,13 +84,22 @@ bool changedOnlyInside(const GraphicsVram& before, const GraphicsVram& after, in
       if (std::memcmp(old_plane + row, new_plane + row, kRowBytes) == 0) {
         continue;
       }
-      for (int column = 0; column < kRowBytes; ++column) {
-        const int changed = old_plane[row + column] ^ new_plane[row + column];
-        for (int bit = 0; bit < 8; ++bit) {
-          if ((changed >> bit & 1) != 0 && !insideView(view, column * 8 + (7 - bit), y)) {
-            return false;
-          }
-        }
+      if (y < reach.top || y > reach.bottom) {
+        return false;
+      }
+      // Eight bytes at a time: the changed bits that the view's mask does not cover.
+      uint64_t outside = 0;
+      for (int column = 0; column < kRowBytes; column += 8) {
+        uint64_t old_bytes = 0;
+        uint64_t new_bytes = 0;
+        uint64_t mask = 0;
+        std::memcpy(&old_bytes, old_plane + row + column, 8);
+        std::memcpy(&new_bytes, new_plane + row + column, 8);
+        std::memcpy(&mask, reach.row_mask.data() + column, 8);
+        outside |= (old_bytes ^ new_bytes) & ~mask;
+      }
+      if (outside != 0) {
+        return false;
       }
     }
   }
@@ -103,16 +127,26 @@ bool memoryUnchangedOutsideBios(const Memory& before, const Memory& after) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  yomitas::fuzz::FuzzInput in(data, size);
+// What a run needs besides the driver, kept for the whole process: the machine and the copies
+// the checks compare with are too large to allocate afresh for every input (each would be mapped
+// and unmapped again), so the machine is rebuilt in place and the copies are assigned over.
+struct Rig {
   yomitas::platform::VirtualClock clock;
-  auto machine =
-      std::make_unique<yomitas::platform::Machine>(yomitas::platform::MachineSettings{}, clock);
-  GraphicsDriver driver(*machine);
-  driver.gdrvCall(gd::GD_INIT, GraphicsParamBlock{});
-  const auto memory_at_start = std::make_unique<Memory>(machine->memory());
+  std::optional<yomitas::platform::Machine> machine;
+  Memory memory_at_start;
+  GraphicsVram before;
+};
 
-  auto before = std::make_unique<GraphicsVram>();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static Rig rig;
+  yomitas::fuzz::FuzzInput in(data, size);
+  rig.clock = {};
+  auto& machine = rig.machine.emplace(yomitas::platform::MachineSettings{}, rig.clock);
+  GraphicsDriver driver(machine);
+  driver.gdrvCall(gd::GD_INIT, GraphicsParamBlock{});
+  rig.memory_at_start = machine.memory();
+
+  GraphicsVram& before = rig.before;
   for (std::size_t call = 0; call < kMaxCalls && !in.empty(); ++call) {
     const uint16_t pick = in.word();
     const uint16_t code = (pick & 0x8000) != 0 ? static_cast<uint16_t>(pick & 0x7FFF)
@@ -121,33 +155,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const auto bytes = in.bytes(GraphicsParamBlock::kSize);
     std::copy(bytes.begin(), bytes.end(), block.bytes().begin());
     const GraphicsParamBlock block_before = block;
-    *before = machine->graphicsVram();
-    const auto text_before = machine->textVram().characterPlane();
-    const auto attributes_before = machine->textVram().attributePlane();
+    before = machine.graphicsVram();
+    const auto text_before = machine.textVram().characterPlane();
+    const auto attributes_before = machine.textVram().attributePlane();
     const ViewPort view = driver.viewPort();
 
     driver.gdrvCall(code, block);
 
-    const GraphicsVram& after = machine->graphicsVram();
+    const GraphicsVram& after = machine.graphicsVram();
     check(block == block_before, code, "the caller's block changed");
     if (drawing(code)) {
-      const int page = before->accessPage();
-      check(pageUnchanged(*before, after, page ^ 1), code, "the other page changed");
-      check(changedOnlyInside(*before, after, page, view), code, "drawn outside the view port");
+      const int page = before.accessPage();
+      check(pageUnchanged(before, after, page ^ 1), code, "the other page changed");
+      check(changedOnlyInside(before, after, page, view), code, "drawn outside the view port");
     } else if (!known(code) || code == gd::GD_VIEW || code == gd::GD_PALETTE) {
-      check(pageUnchanged(*before, after, 0) && pageUnchanged(*before, after, 1), code,
+      check(pageUnchanged(before, after, 0) && pageUnchanged(before, after, 1), code,
             "the planes changed");
     }
     if (code != gd::GD_INIT && code != gd::GD_SCREEN && code != gd::GD_PALETTE) {
-      check(before->palette() == after.palette(), code, "the palette changed");
+      check(before.palette() == after.palette(), code, "the palette changed");
     }
     if (code != gd::GD_CLS) {
-      check(text_before == machine->textVram().characterPlane() &&
-                attributes_before == machine->textVram().attributePlane(),
+      check(text_before == machine.textVram().characterPlane() &&
+                attributes_before == machine.textVram().attributePlane(),
             code, "the text screen changed");
     }
   }
-  check(memoryUnchangedOutsideBios(*memory_at_start, machine->memory()), 0xFFFF,
+  check(memoryUnchangedOutsideBios(rig.memory_at_start, machine.memory()), 0xFFFF,
         "machine memory changed");
   return 0;
 }

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <filesystem>
 
+#include "file_bytes.h"
 #include "fuzz_input.h"
 #include "platform/dos_filesystem.h"
 #include "platform/memory.h"
@@ -24,11 +24,6 @@ using yomitas::platform::DosFileSystem;
 using yomitas::viewer::CountImage;
 using yomitas::viewer::kImageBytes;
 
-std::vector<uint8_t> readBack(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void check(bool condition, const char* what) {
   if (!condition) {
     std::fprintf(stderr, "read_image: %s\n", what);
@@ -39,13 +34,12 @@ void check(bool condition, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const yomitas::fuzz::TempDirectory drive;
+  // One drive and one machine memory for the process (ReadImage keeps nothing in the memory);
+  // each input replaces the file and gets its own DOS services, so no handle carries over.
+  static const yomitas::fuzz::TempDirectory drive;
+  static yomitas::platform::Memory memory;
   const auto file = drive.path() / "IMAGE.IMG";
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  yomitas::platform::Memory memory;
+  check(yomitas::fuzz::writeFile(file, data, size, true), "cannot write the image file");
   DosFileSystem dos({{'A', drive.path()}}, memory, [] { return uint8_t{3}; });
   yomitas::viewer::ImageFile image_file(dos);
 
@@ -70,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check(status == yomitas::platform::dos_error::kInvalidData, "a short file was not status 13");
     check(image == before && max_count == -7, "a short read changed the image");
   }
-  const auto on_disk = readBack(file);
-  check(on_disk.size() == size && std::equal(on_disk.begin(), on_disk.end(), data),
+  const auto on_disk = yomitas::fuzz::readFile(file);
+  check(on_disk && on_disk->size() == size &&
+            std::equal(on_disk->begin(), on_disk->end(), reinterpret_cast<const char*>(data)),
         "the file on disk changed");
 
   std::array<uint16_t, DosFileSystem::kMaxHandles> handles{};

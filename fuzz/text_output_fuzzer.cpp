@@ -7,11 +7,12 @@
 //    one-byte text that fits in the cursor's row reads back cell for cell;
 //  - while the output device is the printer the text screen does not change.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <vector>
+#include <cstring>
+#include <optional>
 
 #include "console/console.h"
 #include "fuzz_input.h"
@@ -41,22 +42,18 @@ int32_t position(FuzzInput& in) {
   return kind >= 0xF0 ? in.int32() : static_cast<int32_t>(kind % 90) - 3;
 }
 
+// A copy of both text planes, taken whole (a cell at a time would cost more than the call).
 struct Screen {
-  std::vector<uint16_t> chars;
-  std::vector<uint16_t> attrs;
+  std::array<uint8_t, TextVram::kPlaneBytes> chars;
+  std::array<uint8_t, TextVram::kPlaneBytes> attrs;
 
-  explicit Screen(const TextVram& vram) {
-    for (int cell = 0; cell < TextVram::kCells; ++cell) {
-      chars.push_back(vram.charWord(cell));
-      attrs.push_back(vram.attrWord(cell));
-    }
-  }
+  explicit Screen(const TextVram& vram)
+      : chars(vram.characterPlane()), attrs(vram.attributePlane()) {}
   bool rowEqual(const Screen& other, int row) const {
-    const auto from = row * kColumns;
-    return std::equal(chars.begin() + from, chars.begin() + from + kColumns,
-                      other.chars.begin() + from) &&
-           std::equal(attrs.begin() + from, attrs.begin() + from + kColumns,
-                      other.attrs.begin() + from);
+    const auto from = static_cast<std::size_t>(row * kColumns * 2);
+    constexpr std::size_t kRowBytes = kColumns * 2;
+    return std::memcmp(chars.data() + from, other.chars.data() + from, kRowBytes) == 0 &&
+           std::memcmp(attrs.data() + from, other.attrs.data() + from, kRowBytes) == 0;
   }
   bool operator==(const Screen&) const = default;
 };
@@ -145,14 +142,17 @@ void write(Console& console, const TextVram& vram, FuzzInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  // The machine is rebuilt in place for every input: a new one on the heap would be mapped and
+  // unmapped again each time, which costs more than most runs.
+  static std::optional<yomitas::platform::Machine> machine_storage;
+  static yomitas::platform::VirtualClock clock;
   FuzzInput in(data, size);
-  yomitas::platform::VirtualClock clock;
-  auto machine =
-      std::make_unique<yomitas::platform::Machine>(yomitas::platform::MachineSettings{}, clock);
-  yomitas::graphics::GraphicsDriver driver(*machine);
-  Console console(*machine, driver);
+  clock = {};
+  auto& machine = machine_storage.emplace(yomitas::platform::MachineSettings{}, clock);
+  yomitas::graphics::GraphicsDriver driver(machine);
+  Console console(machine, driver);
   console.conStart((in.byte() & 1) != 0 ? 20 : 25);
-  const TextVram& vram = machine->textVram();
+  const TextVram& vram = machine.textVram();
 
   for (int call = 0; call < kMaxCalls && !in.empty(); ++call) {
     switch (in.byte() % 8) {

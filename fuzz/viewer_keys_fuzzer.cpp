@@ -3,18 +3,20 @@
 // images. Beyond not crashing it checks: the run ends only by switching off or by the process's
 // own exit; the hardware cursor stays inside the 80 x 25 text screen; the machine's clock moved
 // by no more than the waits asked for plus a bounded time per step (no wait without end); and
-// every file of the drive is byte-identical afterwards with its modification time unchanged.
+// every file of the drive is unchanged afterwards (its inode, size, modification and change
+// times, and the bytes of the small ones).
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "fuzz_input.h"
 #include "host/headless/headless_runner.h"
 #include "host/headless/key_script.h"
@@ -42,8 +44,7 @@ void check(bool condition, const char* what) {
 }
 
 std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return yomitas::fuzz::readFile(path).value_or(std::string());
 }
 
 // Drive A: as the viewer finds it: whole images, a short one, an empty one, a longer one, one
@@ -64,7 +65,7 @@ class SampleDrive {
     write(dir / "NOTES.TXT", "not an image\n");
     for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {
       if (entry.is_regular_file()) {
-        files_[entry.path()] = {contents(entry.path()), fs::last_write_time(entry.path())};
+        files_[entry.path()] = yomitas::fuzz::recordFile(entry.path());
       }
     }
   }
@@ -73,7 +74,7 @@ class SampleDrive {
 
   bool unchanged() const {
     for (const auto& [path, recorded] : files_) {
-      if (contents(path) != recorded.bytes || fs::last_write_time(path) != recorded.time) {
+      if (!(yomitas::fuzz::recordFile(path) == recorded)) {
         return false;
       }
     }
@@ -81,16 +82,12 @@ class SampleDrive {
   }
 
  private:
-  struct Recorded {
-    std::string bytes;
-    fs::file_time_type time;
-  };
   static void write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
 
   yomitas::fuzz::TempDirectory root_;
-  std::map<fs::path, Recorded> files_;
+  std::map<fs::path, yomitas::fuzz::FileRecord> files_;
 };
 
 // One step from the input: mostly the keys the viewer answers to, sometimes anything.
@@ -150,10 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const std::size_t step_count = steps.size();
 
-  yomitas::platform::VirtualClock clock;
+  // The machine is rebuilt in place for every input: a new one on the heap would be mapped and
+  // unmapped again each time.
+  static std::optional<yomitas::platform::Machine> machine_storage;
+  static yomitas::platform::VirtualClock clock;
+  clock = {};
   yomitas::platform::MachineSettings settings;
   settings.drives = {yomitas::platform::DriveMapping{'A', drive.path()}};
-  yomitas::platform::Machine machine(settings, clock);
+  auto& machine = machine_storage.emplace(settings, clock);
   yomitas::host::HeadlessRunner runner(
       std::move(steps), clock, [](const yomitas::platform::Machine&, const std::string&) {});
   machine.setHost(&runner);
