@@ -38,9 +38,13 @@ std::string_view fileName(std::string_view path) {
 }  // namespace
 
 Uuid nameBasedUuid(std::span<const uint8_t> name) {
+  return nameBasedUuid(kNameSpace, name);
+}
+
+Uuid nameBasedUuid(const Uuid& name_space, std::span<const uint8_t> name) {
   sha1_ctx context;
   sha1_init(&context);
-  sha1_update(&context, kNameSpace.size(), kNameSpace.data());
+  sha1_update(&context, name_space.size(), name_space.data());
   sha1_update(&context, name.size(), name.data());
   std::array<uint8_t, SHA1_DIGEST_SIZE> digest{};
   sha1_digest(&context, digest.size(), digest.data());

@@ -16,7 +16,8 @@ namespace yomitas::exporting {
 
 using Uuid = std::array<uint8_t, 16>;
 
-// The version-5 UUID of name within this program's own name space.
+// The version-5 UUID of name within name_space, and within this program's own name space.
+Uuid nameBasedUuid(const Uuid& name_space, std::span<const uint8_t> name);
 Uuid nameBasedUuid(std::span<const uint8_t> name);
 
 // "2.25." and the UUID read as a 128-bit unsigned integer, most significant byte first.

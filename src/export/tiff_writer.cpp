@@ -29,8 +29,14 @@ MemoryFile& fileOf(thandle_t handle) {
   return *static_cast<MemoryFile*>(handle);
 }
 
-tsize_t readNothing(thandle_t, tdata_t, tsize_t) {
-  return 0;
+// libtiff reads back what it wrote when it links a new page's directory to the last one.
+tsize_t readBytes(thandle_t handle, tdata_t data, tsize_t size) {
+  MemoryFile& file = fileOf(handle);
+  const std::size_t available = file.at < file.bytes.size() ? file.bytes.size() - file.at : 0;
+  const std::size_t count = std::min(available, static_cast<std::size_t>(size));
+  std::memcpy(data, file.bytes.data() + file.at, count);
+  file.at += count;
+  return static_cast<tsize_t>(count);
 }
 
 tsize_t writeBytes(thandle_t handle, tdata_t data, tsize_t size) {
@@ -137,7 +143,7 @@ std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages,
   const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, nullptr);
-  std::unique_ptr<TIFF, TiffClose> tiff(TIFFClientOpenExt("memory", "w", &file, readNothing,
+  std::unique_ptr<TIFF, TiffClose> tiff(TIFFClientOpenExt("memory", "w", &file, readBytes,
                                                           writeBytes, seekTo, closeNothing, sizeOf,
                                                           mapNothing, unmapNothing, options.get()));
   check(tiff != nullptr, file, "start a file");
