@@ -18,13 +18,20 @@ std::span<const uint8_t> bytesOf(std::string_view text) {
 }
 
 // Python's uuid documentation: uuid5(NAMESPACE_DNS, 'python.org') is
-// 886313e1-3b8a-5372-9b90-0c9aee199e5d.
-TEST(NameUid, VersionFiveUuidMatchesThePublishedExample) {
+// 886313e1-3b8a-5372-9b90-0c9aee199e5d; and Python's uuid5(NAMESPACE_URL, 'http://example.com/')
+// is 0a300ee9-f9e4-5697-a51a-efc7fafaba67, whose SHA-1 has neither the version nor the variant
+// bits already (2697 e51a).
+TEST(NameUid, VersionFiveUuidsMatchPythonsUuid5) {
   const Uuid dns = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1,
                     0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
   const Uuid expected = {0x88, 0x63, 0x13, 0xe1, 0x3b, 0x8a, 0x53, 0x72,
                          0x9b, 0x90, 0x0c, 0x9a, 0xee, 0x19, 0x9e, 0x5d};
   EXPECT_EQ(nameBasedUuid(dns, bytesOf("python.org")), expected);
+  Uuid url = dns;
+  url[3] = 0x11;
+  const Uuid example = {0x0a, 0x30, 0x0e, 0xe9, 0xf9, 0xe4, 0x56, 0x97,
+                        0xa5, 0x1a, 0xef, 0xc7, 0xfa, 0xfa, 0xba, 0x67};
+  EXPECT_EQ(nameBasedUuid(url, bytesOf("http://example.com/")), example);
 }
 
 TEST(NameUid, UuidIsWrittenAsOneDecimalInteger) {
