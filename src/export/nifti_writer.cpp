@@ -85,8 +85,7 @@ nifti_1_header header(std::size_t frames, const std::string& description,
 std::vector<uint8_t> gzip(std::span<const uint8_t> plain) {
   z_stream stream{};
   constexpr int kGzipWindow = 15 + 16;
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindow, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw ExportError("zlib could not start compressing");
   }
   std::vector<uint8_t> packed(deflateBound(&stream, static_cast<uLong>(plain.size())) + 32);

@@ -76,6 +76,9 @@ std::vector<uint8_t> encodePng(const SourceImage& image) {
   png.width = static_cast<png_uint_32>(viewer::kImageSide);
   png.height = static_cast<png_uint_32>(viewer::kImageSide);
   png.format = PNG_FORMAT_GRAY;
+  // Speed over size: the default settings took some 6 ms an image, which a whole process of one
+  // image cannot afford (now some 1.5 ms); the file of a sample grows by half, 22 to 33 KB.
+  png.flags = PNG_IMAGE_FLAG_FAST;
   std::vector<uint8_t> bytes(PNG_IMAGE_PNG_SIZE_MAX(png));
   png_alloc_size_t size = bytes.size();
   if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.samples.data(),

@@ -109,6 +109,7 @@ void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, uint
             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) == 1 &&
             TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1) == 1 &&
             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide) == 1 &&
             TIFFSetField(tiff, TIFFTAG_XRESOLUTION, pixels_per_cm) == 1 &&
             TIFFSetField(tiff, TIFFTAG_YRESOLUTION, pixels_per_cm) == 1 &&
