@@ -1,5 +1,6 @@
 // The yomitas executable as a whole process: a headless run maps neither SDL2 nor cairo, and a
-// render loads cairo only for its hard copy. The headless run
+// render loads cairo only for its hard copy. Neither ever loads the export formats' libraries
+// (DCMTK, NIfTI, libtiff), which only the export helper links. The headless run
 // reads its key script from a pipe that the test holds open, so the child waits there with every
 // library it was started with mapped (it has blocked its termination signals by then, which is
 // how the test knows main is running); its /proc/PID/maps is read then, and the script sent.
@@ -65,6 +66,9 @@ std::vector<std::string> mappedLibraries(const std::string& maps) {
   return libraries;
 }
 
+// The libraries of the export formats, which a viewer's or a render's start never needs.
+constexpr const char* kExportLibraries[] = {"libdcmdata", "libofstd", "libniftiio", "libtiff"};
+
 TEST(Process, HeadlessRunMapsNeitherSdlNorCairo) {
   const fs::path dir = freshDirectory();
   const fs::path out = dir / "out";
@@ -102,6 +106,9 @@ TEST(Process, HeadlessRunMapsNeitherSdlNorCairo) {
   for (const auto& library : libraries) {
     EXPECT_EQ(library.find("libSDL2"), std::string::npos) << library;
     EXPECT_EQ(library.find("libcairo"), std::string::npos) << library;
+    for (const char* format_library : kExportLibraries) {
+      EXPECT_EQ(library.find(format_library), std::string::npos) << library;
+    }
     png_mapped = png_mapped || library.find("libpng") != std::string::npos;
   }
   EXPECT_TRUE(png_mapped) << "the maps were read while the run waited for its script:\n" << maps;
@@ -142,6 +149,9 @@ TEST(Process, RenderLoadsCairoOnlyForTheHardCopyAndNeverSdl) {
   EXPECT_NE(plain.find("libpng"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("libcairo"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("libSDL2"), std::string::npos) << plain;
+  for (const char* format_library : kExportLibraries) {
+    EXPECT_EQ(plain.find(format_library), std::string::npos) << plain;
+  }
   const std::string printed =
       loadedObjects({"render", "--hard-copy", "--out", out, image}, dir / "printed");
   EXPECT_NE(printed.find("libcairo"), std::string::npos) << printed;

@@ -1,0 +1,69 @@
+#include "export/dicom_text.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace yomitas::exporting {
+namespace {
+
+bool startsCharacter(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+constexpr std::size_t kDecimalCharacters = 16;
+
+}  // namespace
+
+bool isAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    count += startsCharacter(c) ? 1 : 0;
+  }
+  return count;
+}
+
+std::string dicomValue(std::string_view text, std::size_t limit) {
+  std::string value;
+  std::size_t characters = 0;
+  for (const char c : text) {
+    if (startsCharacter(c) && ++characters > limit) {
+      break;
+    }
+    if (c == '\\') {
+      value.push_back('/');
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      value.push_back(' ');
+    } else {
+      value.push_back(c);
+    }
+  }
+  return value;
+}
+
+std::string decimalString(double value) {
+  char text[32];
+  const auto shortest = std::to_chars(text, text + sizeof text, value);
+  if (shortest.ec == std::errc{} &&
+      static_cast<std::size_t>(shortest.ptr - text) <= kDecimalCharacters) {
+    return std::string(text, shortest.ptr);
+  }
+  // Too long to read back exactly: as many significant digits as fit.
+  for (int digits = 15; digits > 0; --digits) {
+    const int length = std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (length > 0 && static_cast<std::size_t>(length) <= kDecimalCharacters) {
+      return std::string(text, static_cast<std::size_t>(length));
+    }
+  }
+  return "0";
+}
+
+}  // namespace yomitas::exporting

@@ -1,0 +1,23 @@
+// Texts as DICOM's value representations hold them: UTF-8 throughout (the files then say
+// ISO_IR 192), cut to a number of characters, never bytes, so that a character is not split.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace yomitas::exporting {
+
+bool isAscii(std::string_view text);
+
+// text cut to at most limit characters (UTF-8 sequences), backslashes (DICOM's value separator)
+// written as '/' and control characters as blanks: for values made from file and folder names.
+std::string dicomValue(std::string_view text, std::size_t limit);
+
+// The number of characters (UTF-8 sequences) in text.
+std::size_t characterCount(std::string_view text);
+
+// The shortest decimal for value that reads back as it, in at most 16 characters (DS).
+std::string decimalString(double value);
+
+}  // namespace yomitas::exporting

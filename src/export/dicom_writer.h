@@ -1,0 +1,41 @@
+// DICOM files through DCMTK: one image as a Secondary Capture Image, a folder's images as one
+// Multi-frame Grayscale Byte Secondary Capture Image, in Explicit VR Little Endian. The file's
+// bytes are the pixel data unchanged (MONOCHROME2, 8 bits stored). Nothing in them comes from
+// the clock or a random source, so the same input gives the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "export/source_image.h"
+
+namespace yomitas::exporting {
+
+// Where an instance sits: its study and series (see name_uid.h) and its Instance Number.
+struct DicomPlace {
+  std::string study_uid;
+  std::string series_uid;
+  int32_t instance_number = 1;
+};
+
+// The file of one image. Throws ExportError for settings DICOM cannot hold (a modality that is
+// not a code string, a patient name or ID over 64 characters or holding a backslash).
+std::vector<uint8_t> encodeDicomImage(const SourceImage& image, const ExportSettings& settings,
+                                      const DicomPlace& place, Warnings& warnings);
+
+// The file of a folder's images as frames in the order given; folder names the stack.
+std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
+                                      const std::string& folder, const ExportSettings& settings,
+                                      const DicomPlace& place, Warnings& warnings);
+
+// The same, written to path (see output_file.h).
+Warnings writeDicomImage(const std::filesystem::path& path, const SourceImage& image,
+                         const ExportSettings& settings, const DicomPlace& place);
+Warnings writeDicomStack(const std::filesystem::path& path, std::span<const SourceImage> frames,
+                         const std::string& folder, const ExportSettings& settings,
+                         const DicomPlace& place);
+
+}  // namespace yomitas::exporting

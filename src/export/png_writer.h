@@ -1,0 +1,19 @@
+// PNG files of the counts (not the display's colours): 8-bit greyscale, row 0 at the top, with a
+// text chunk naming the source file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "export/source_image.h"
+
+namespace yomitas::exporting {
+
+// The source's path goes in a tEXt chunk "Description" when it is Latin-1 text (as tEXt must
+// be), else in an iTXt chunk of that keyword in UTF-8.
+std::vector<uint8_t> encodePng(const SourceImage& image);
+
+void writePng(const std::filesystem::path& path, const SourceImage& image);
+
+}  // namespace yomitas::exporting

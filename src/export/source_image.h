@@ -1,0 +1,43 @@
+// What the export writers are given: one image's samples with where they came from, and the
+// settings of the run that are the same for every image. The samples are the file's bytes,
+// unchanged: 256 rows of 256, row 0 at the top.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "viewer/count_image.h"
+
+namespace yomitas::exporting {
+
+// A file's modification time, since the epoch.
+struct FileTime {
+  int64_t seconds = 0;
+  int32_t nanoseconds = 0;
+};
+
+struct SourceImage {
+  std::span<const uint8_t, viewer::kImageBytes> samples;
+  std::string path;      // the path as the user gave it, UTF-8
+  std::string dos_name;  // the name the program's DOS layer shows for the file, UTF-8
+  std::string folder;    // the host folder it lies in, UTF-8, the same text for every file of it
+  FileTime modified;
+  uint64_t size_bytes = 0;
+};
+
+// The run's settings, as the command line gives them.
+struct ExportSettings {
+  int32_t level = 128;
+  int32_t width = 256;
+  std::string modality = "OT";
+  std::string patient_name;  // UTF-8, empty when not given
+  std::string patient_id;
+  double pixel_spacing_mm = 1.0;
+};
+
+// What a writer had to leave out and why (a DICOM window for a width of 0, say), one line each.
+using Warnings = std::vector<std::string>;
+
+}  // namespace yomitas::exporting

@@ -1,0 +1,166 @@
+#include "export/tiff_writer.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "export/export_error.h"
+#include "export/local_time.h"
+#include "export/output_file.h"
+
+namespace yomitas::exporting {
+namespace {
+
+constexpr uint32_t kSide = static_cast<uint32_t>(viewer::kImageSide);
+
+// The file libtiff writes, held in memory, and the first error it reported.
+struct MemoryFile {
+  std::vector<uint8_t> bytes;
+  toff_t at = 0;
+  std::string error;
+};
+
+MemoryFile& fileOf(thandle_t handle) {
+  return *static_cast<MemoryFile*>(handle);
+}
+
+// libtiff reads back what it wrote when it links a new page's directory to the last one.
+tsize_t readBytes(thandle_t handle, tdata_t data, tsize_t size) {
+  MemoryFile& file = fileOf(handle);
+  const std::size_t available = file.at < file.bytes.size() ? file.bytes.size() - file.at : 0;
+  const std::size_t count = std::min(available, static_cast<std::size_t>(size));
+  std::memcpy(data, file.bytes.data() + file.at, count);
+  file.at += count;
+  return static_cast<tsize_t>(count);
+}
+
+tsize_t writeBytes(thandle_t handle, tdata_t data, tsize_t size) {
+  MemoryFile& file = fileOf(handle);
+  const auto count = static_cast<std::size_t>(size);
+  if (file.bytes.size() < file.at + count) {
+    file.bytes.resize(file.at + count);
+  }
+  std::memcpy(file.bytes.data() + file.at, data, count);
+  file.at += count;
+  return size;
+}
+
+toff_t seekTo(thandle_t handle, toff_t offset, int whence) {
+  MemoryFile& file = fileOf(handle);
+  const toff_t base = whence == SEEK_CUR ? file.at : whence == SEEK_END ? file.bytes.size() : 0;
+  file.at = base + offset;
+  return file.at;
+}
+
+int closeNothing(thandle_t) {
+  return 0;
+}
+toff_t sizeOf(thandle_t handle) {
+  return fileOf(handle).bytes.size();
+}
+int mapNothing(thandle_t, tdata_t*, toff_t*) {
+  return 0;
+}
+void unmapNothing(thandle_t, tdata_t, toff_t) {}
+
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
+
+int keepError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
+  auto& file = *static_cast<MemoryFile*>(user);
+  if (file.error.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    file.error = std::string(module != nullptr ? module : "libtiff") + ": " + text;
+  }
+  return 1;  // handled: libtiff prints nothing itself
+}
+
+struct TiffClose {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+void check(bool ok, const MemoryFile& file, const char* step) {
+  if (!ok) {
+    throw ExportError(std::string("libtiff could not ") + step +
+                      (file.error.empty() ? "" : ": " + file.error));
+  }
+}
+
+void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, uint16_t number,
+               uint16_t count, float pixels_per_cm) {
+  const bool several = count > 1;
+  const std::string stamp = localStamp(page.modified).tiff;
+  bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_XRESOLUTION, pixels_per_cm) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_YRESOLUTION, pixels_per_cm) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, page.path.c_str()) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_DOCUMENTNAME, page.dos_name.c_str()) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_DATETIME, stamp.c_str()) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_SOFTWARE, "yomitas " YOMITAS_VERSION) == 1;
+  if (ok && several) {
+    ok = TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_PAGENUMBER, number, count) == 1;
+  }
+  check(ok, file, "set a page's tags");
+  // One strip of the whole image: libtiff compresses it in one go.
+  const auto size = static_cast<tmsize_t>(page.samples.size());
+  check(TIFFWriteEncodedStrip(tiff, 0, const_cast<uint8_t*>(page.samples.data()), size) == size,
+        file, "write a page");
+  check(TIFFWriteDirectory(tiff) == 1, file, "write a page's directory");
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages,
+                                const ExportSettings& settings) {
+  if (pages.empty() || pages.size() > UINT16_MAX) {
+    throw ExportError("a TIFF file holds 1 to 65535 pages, not " + std::to_string(pages.size()));
+  }
+  if (!(settings.pixel_spacing_mm > 0)) {
+    throw ExportError("a pixel spacing is a positive number of millimetres");
+  }
+  MemoryFile file;
+  const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &file);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, nullptr);
+  std::unique_ptr<TIFF, TiffClose> tiff(TIFFClientOpenExt("memory", "w", &file, readBytes,
+                                                          writeBytes, seekTo, closeNothing, sizeOf,
+                                                          mapNothing, unmapNothing, options.get()));
+  check(tiff != nullptr, file, "start a file");
+  const auto pixels_per_cm = static_cast<float>(10.0 / settings.pixel_spacing_mm);
+  const auto count = static_cast<uint16_t>(pages.size());
+  for (uint16_t number = 0; number < count; ++number) {
+    writePage(tiff.get(), file, pages[number], number, count, pixels_per_cm);
+  }
+  check(TIFFFlush(tiff.get()) == 1, file, "finish the file");
+  tiff.reset();
+  return std::move(file.bytes);
+}
+
+void writeTiff(const std::filesystem::path& path, std::span<const SourceImage> pages,
+               const ExportSettings& settings) {
+  writeWholeFile(path, encodeTiff(pages, settings));
+}
+
+}  // namespace yomitas::exporting

@@ -1,0 +1,87 @@
+// The counts as CSV and the summary's rows, compared as text.
+#include "export/csv_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "export/export_error.h"
+#include "export/output_file.h"
+#include "export_rig.h"
+
+namespace yomitas::exporting {
+namespace {
+
+using testing::cornerImage;
+using testing::sourceOf;
+
+std::string line(const std::string& text, std::size_t number) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < number; ++k) {
+    at = text.find("\r\n", at) + 2;
+  }
+  return text.substr(at, text.find("\r\n", at) - at);
+}
+
+TEST(CountsCsv, HoldsTwoHundredFiftySixLinesOfCountsRowZeroFirst) {
+  const auto samples = cornerImage();
+  const std::string text = encodeCountsCsv(sourceOf(samples));
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+       at = text.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 256U);
+  EXPECT_TRUE(text.ends_with("\r\n"));
+  EXPECT_TRUE(line(text, 0).starts_with("11,1,2,3,4,"));
+  EXPECT_TRUE(line(text, 0).ends_with(",250,0,1,2,3,22"));
+  EXPECT_TRUE(line(text, 1).starts_with("2,3,4,"));
+  EXPECT_TRUE(line(text, 255).starts_with("33,9,10,"));
+  EXPECT_TRUE(line(text, 255).ends_with(",9,10,11,44"));
+}
+
+TEST(SummaryRow, NamesTheImageAndItsCountsWithRfc4180Quoting) {
+  viewer::CountImage samples{};
+  samples[0] = 200;
+  samples[1] = 55;
+  samples[65535] = 1;
+  auto image = sourceOf(samples, "scans/a,\"b\".IMG", "A_B.IMG");
+  image.size_bytes = 70000;
+  EXPECT_EQ(summaryHeader(),
+            "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,"
+            "output\r\n");
+  // 256 / 65536 = 0.00390625.
+  EXPECT_EQ(summaryRow(image, "out/a.dcm"),
+            "\"scans/a,\"\"b\"\".IMG\",A_B.IMG,70000,200,256,0.0039,3,out/a.dcm\r\n");
+  viewer::CountImage full{};
+  full.fill(255);
+  EXPECT_EQ(summaryRow(sourceOf(full, "検査/画像.IMG", "ｶﾞｿﾞｳ.IMG"), ""),
+            "検査/画像.IMG,ｶﾞｿﾞｳ.IMG,65536,255,16711680,255.0000,65536,\r\n");
+}
+
+TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain", "plain"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+      {"", ""},
+  };
+  for (const auto& [text, field] : cases) {
+    EXPECT_EQ(csvField(text), field) << text;
+  }
+}
+
+TEST(OutputFile, AFullDeviceIsReported) {
+  const std::vector<uint8_t> bytes(4096, 7);
+  try {
+    writeWholeFile("/dev/full", bytes);
+    FAIL() << "no error";
+  } catch (const ExportError& error) {
+    EXPECT_NE(std::string(error.what()).find("write /dev/full"), std::string::npos) << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace yomitas::exporting

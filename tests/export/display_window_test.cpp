@@ -1,0 +1,50 @@
+// The program's window as DICOM's Window Center/Width and NIfTI's cal_min/cal_max: each row a
+// window, the program's ramp ends and DICOM's linear window that reproduces it.
+#include "export/display_window.h"
+
+#include <gtest/gtest.h>
+
+namespace yomitas::exporting {
+namespace {
+
+struct WindowCase {
+  const char* name;
+  int32_t level;
+  int32_t width;
+  int64_t low;  // where the ramp starts and ends
+  int64_t high;
+  double center;
+  double dicom_width;
+};
+
+TEST(DisplayWindow, RampAndDicomWindowOfEachWindow) {
+  const WindowCase cases[] = {
+      {"initial window", 128, 256, 0, 256, 128.5, 257},
+      {"level 100 width 50", 100, 50, 75, 125, 100.5, 51},
+      {"low clamped at 0", 10, 100, 0, 100, 50.5, 101},
+      {"odd width truncates its half", 100, 51, 75, 126, 101, 52},
+      {"width 1", 128, 1, 128, 129, 129, 2},
+      {"past the samples", 1000, 512, 744, 1256, 1000.5, 513},
+  };
+  for (const auto& c : cases) {
+    const auto ramp = windowRamp(c.level, c.width);
+    const auto window = dicomWindow(c.level, c.width);
+    ASSERT_TRUE(ramp && window) << c.name;
+    EXPECT_EQ(ramp->low, c.low) << c.name;
+    EXPECT_EQ(ramp->high, c.high) << c.name;
+    EXPECT_EQ(window->center, c.center) << c.name;
+    EXPECT_EQ(window->width, c.dicom_width) << c.name;
+    // DICOM's linear window starts at c - 0.5 - (w - 1) / 2: where the program's ramp does.
+    EXPECT_EQ(window->center - 0.5 - (window->width - 1) / 2, static_cast<double>(c.low)) << c.name;
+  }
+}
+
+TEST(DisplayWindow, WidthOfZeroOrLessHasNoWindow) {
+  for (const int32_t width : {0, -1, -256}) {
+    EXPECT_FALSE(windowRamp(128, width)) << width;
+    EXPECT_FALSE(dicomWindow(128, width)) << width;
+  }
+}
+
+}  // namespace
+}  // namespace yomitas::exporting

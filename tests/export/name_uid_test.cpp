@@ -1,0 +1,84 @@
+// Name-based UIDs: RFC 4122's version-5 UUIDs (checked against a published one), written under
+// 2.25 as one integer, stable for the same name and different for a different one.
+#include "export/name_uid.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "export_rig.h"
+
+namespace yomitas::exporting {
+namespace {
+
+std::span<const uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// Python's uuid documentation: uuid5(NAMESPACE_DNS, 'python.org') is
+// 886313e1-3b8a-5372-9b90-0c9aee199e5d; and Python's uuid5(NAMESPACE_URL, 'http://example.com/')
+// is 0a300ee9-f9e4-5697-a51a-efc7fafaba67, whose SHA-1 has neither the version nor the variant
+// bits already (2697 e51a).
+TEST(NameUid, VersionFiveUuidsMatchPythonsUuid5) {
+  const Uuid dns = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1,
+                    0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
+  const Uuid expected = {0x88, 0x63, 0x13, 0xe1, 0x3b, 0x8a, 0x53, 0x72,
+                         0x9b, 0x90, 0x0c, 0x9a, 0xee, 0x19, 0x9e, 0x5d};
+  EXPECT_EQ(nameBasedUuid(dns, bytesOf("python.org")), expected);
+  Uuid url = dns;
+  url[3] = 0x11;
+  const Uuid example = {0x0a, 0x30, 0x0e, 0xe9, 0xf9, 0xe4, 0x56, 0x97,
+                        0xa5, 0x1a, 0xef, 0xc7, 0xfa, 0xfa, 0xba, 0x67};
+  EXPECT_EQ(nameBasedUuid(url, bytesOf("http://example.com/")), example);
+}
+
+TEST(NameUid, UuidIsWrittenAsOneDecimalInteger) {
+  Uuid zero{};
+  Uuid one{};
+  one[15] = 1;
+  Uuid all{};
+  all.fill(0xFF);
+  Uuid high{};
+  high[0] = 1;  // 2^120
+  EXPECT_EQ(uuidUid(zero), "2.25.0");
+  EXPECT_EQ(uuidUid(one), "2.25.1");
+  EXPECT_EQ(uuidUid(all), "2.25.340282366920938463463374607431768211455");
+  EXPECT_EQ(uuidUid(high), "2.25.1329227995784915872903807060280344576");
+}
+
+TEST(NameUid, SameInputGivesTheSameUidAndAnyChangeAnother) {
+  const auto samples = testing::cornerImage();
+  auto other_samples = samples;
+  other_samples[1000] ^= 1;
+  const auto image = testing::sourceOf(samples, "scans/CT01.IMG");
+  const auto same = testing::sourceOf(samples, "other/../scans/CT01.IMG");  // same folder, name
+  const auto renamed = testing::sourceOf(samples, "scans/CT02.IMG");
+  const auto changed = testing::sourceOf(other_samples, "scans/CT01.IMG");
+  auto moved = image;
+  moved.folder = "elsewhere";
+
+  const std::string uid = instanceUid(image);
+  EXPECT_TRUE(std::regex_match(uid, std::regex("2\\.25\\.[1-9][0-9]*"))) << uid;
+  EXPECT_LE(uid.size(), 64U);
+  EXPECT_EQ(instanceUid(same), uid);
+  EXPECT_NE(instanceUid(renamed), uid);
+  EXPECT_NE(instanceUid(changed), uid);
+  EXPECT_NE(instanceUid(moved), uid);
+
+  EXPECT_EQ(seriesUid("scans"), seriesUid("scans"));
+  EXPECT_NE(seriesUid("scans"), seriesUid("scans2"));
+  const std::vector<std::string> run = {"a", "bc"};
+  const std::vector<std::string> joined = {"ab", "c"};
+  EXPECT_EQ(studyUid(run), studyUid(std::vector<std::string>{"a", "bc"}));
+  EXPECT_NE(studyUid(run), studyUid(joined));
+  const std::vector<SourceImage> frames = {image, renamed};
+  const std::vector<SourceImage> swapped = {renamed, image};
+  EXPECT_NE(stackInstanceUid("scans", frames), stackInstanceUid("scans", swapped));
+  // The kinds stay apart: a series of a folder is never the study of that one folder.
+  EXPECT_NE(seriesUid("scans"), studyUid(std::vector<std::string>{"scans"}));
+}
+
+}  // namespace
+}  // namespace yomitas::exporting

@@ -1,0 +1,128 @@
+// NIfTI files read back by nibabel (Debian's, under Debian's Python): the array is the files'
+// bytes, and the affine puts row 0 anterior (the top of an axial view) and column 0 on the
+// patient's right (the screen's left in the radiological convention).
+#include "export/nifti_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "export_rig.h"
+
+namespace yomitas::exporting {
+namespace {
+
+using testing::cornerImage;
+using testing::ScratchFolder;
+using testing::sourceOf;
+
+// Prints "ok" when the file at argv[1] holds the raw images argv[2:] in order, upright, with the
+// header fields asked for; else what differs.
+constexpr const char* kCheck = R"(
+import sys
+import nibabel as nib
+import numpy as np
+image = nib.load(sys.argv[1])
+raws = [np.fromfile(p, np.uint8).reshape(256, 256) for p in sys.argv[3:]]
+data = np.asanyarray(image.dataobj)
+problems = []
+def want(what, got, expected):
+    if got != expected:
+        problems.append(f'{what}: {got!r}, not {expected!r}')
+want('shape', data.shape, (256, 256, len(raws)))
+want('dtype', str(data.dtype), 'uint8')
+for k, raw in enumerate(raws):
+    # data[i, j, k]: i the column, j the row of the file.
+    want(f'frame {k}', bool((data[:, :, k].T == raw).all()), True)
+want('axes', nib.aff2axcodes(image.affine), ('L', 'P', 'S'))
+want('qform is sform', bool(np.allclose(image.get_qform(), image.get_sform())), True)
+codes = (int(image.header['qform_code']), int(image.header['sform_code']))
+want('codes', codes, (1, 1))
+top_left = image.affine @ [0, 0, 0, 1]
+bottom_right = image.affine @ [255, 255, 0, 1]
+# Row 0 is the most anterior (largest y), column 0 the patient's rightmost (largest x, RAS).
+want('row 0 anterior', bool(top_left[1] > bottom_right[1]), True)
+want('column 0 right', bool(top_left[0] > bottom_right[0]), True)
+want('pixdim', [float(v) for v in image.header['pixdim'][1:4]], [float(sys.argv[2])] * 3)
+want('units', image.header.get_xyzt_units()[0], 'mm')
+print(f"cal {float(image.header['cal_min'])} {float(image.header['cal_max'])}")
+print('descrip ' + image.header['descrip'].item().decode())
+print('\n'.join(problems) if problems else 'ok')
+)";
+
+std::string checkWithNibabel(const ScratchFolder& folder, const std::filesystem::path& file,
+                             const std::vector<viewer::CountImage>& images, double spacing) {
+  const auto script = folder / "check.py";
+  std::ofstream(script) << kCheck;
+  std::string command = std::string(YOMITAS_PYTHON) + " " + script.string() + " " + file.string() +
+                        " " + std::to_string(spacing);
+  for (std::size_t k = 0; k < images.size(); ++k) {
+    const auto raw = folder / ("frame" + std::to_string(k) + ".raw");
+    testing::writeBytes(raw, images[k]);
+    command += " " + raw.string();
+  }
+  return testing::runCommand(command).output;
+}
+
+TEST(NiftiFile, OneImageReadsBackUprightToItsBytes) {
+  ScratchFolder folder;
+  const std::vector<viewer::CountImage> samples = {cornerImage()};
+  ExportSettings settings;
+  settings.level = 100;
+  settings.width = 50;
+  settings.pixel_spacing_mm = 2.5;
+  const auto path = folder / "CT01.nii.gz";
+  const std::vector<SourceImage> frames = {sourceOf(samples[0])};
+  EXPECT_TRUE(writeNifti(path, frames, "scans/CT01.IMG", settings).empty());
+  const std::string report = checkWithNibabel(folder, path, samples, 2.5);
+  EXPECT_NE(report.find("\nok"), std::string::npos) << report;
+  EXPECT_NE(report.find("cal 75.0 125.0"), std::string::npos) << report;
+  EXPECT_NE(report.find("descrip scans/CT01.IMG"), std::string::npos) << report;
+}
+
+TEST(NiftiFile, StackHoldsTheFramesInOrder) {
+  ScratchFolder folder;
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1), cornerImage(2)};
+  std::vector<SourceImage> frames;
+  for (const auto& s : samples) {
+    frames.push_back(sourceOf(s));
+  }
+  const auto path = folder / "scans.nii.gz";
+  writeNifti(path, frames, "scans", {});
+  const std::string report = checkWithNibabel(folder, path, samples, 1);
+  EXPECT_NE(report.find("\nok"), std::string::npos) << report;
+  EXPECT_NE(report.find("cal 0.0 256.0"), std::string::npos) << report;
+}
+
+TEST(NiftiFile, WidthOfZeroLeavesNoDisplayRangeWithAWarning) {
+  ScratchFolder folder;
+  const std::vector<viewer::CountImage> samples = {cornerImage()};
+  ExportSettings settings;
+  settings.width = 0;
+  const auto path = folder / "CT01.nii.gz";
+  const std::vector<SourceImage> frames = {sourceOf(samples[0])};
+  EXPECT_EQ(writeNifti(path, frames, "CT01.IMG", settings).size(), 1U);
+  const std::string report = checkWithNibabel(folder, path, samples, 1);
+  EXPECT_NE(report.find("cal 0.0 0.0"), std::string::npos) << report;
+}
+
+TEST(NiftiFile, LongNonAsciiDescriptionIsCutAtACharacter) {
+  ScratchFolder folder;
+  const std::vector<viewer::CountImage> samples = {cornerImage()};
+  const std::vector<SourceImage> frames = {sourceOf(samples[0])};
+  // 30 three-byte characters: 90 bytes, of which 79 fit, cut back to 78 (26 characters).
+  std::string description;
+  for (int k = 0; k < 30; ++k) {
+    description += "画";
+  }
+  const auto path = folder / "long.nii.gz";
+  writeNifti(path, frames, description, {});
+  const std::string report = checkWithNibabel(folder, path, samples, 1);
+  EXPECT_NE(report.find("descrip " + description.substr(0, 78) + "\n"), std::string::npos)
+      << report;
+}
+
+}  // namespace
+}  // namespace yomitas::exporting

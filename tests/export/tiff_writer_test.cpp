@@ -1,0 +1,86 @@
+// TIFF files read back through libtiff: one page per image in order, each the file's bytes, 8-bit
+// grey, deflate, with the source in ImageDescription and the pixel spacing as resolution.
+#include "export/tiff_writer.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export_rig.h"
+
+namespace yomitas::exporting {
+namespace {
+
+using testing::cornerImage;
+using testing::ScratchFolder;
+using testing::sourceOf;
+
+struct Page {
+  std::vector<uint8_t> pixels;
+  std::string description;
+  uint16_t bits = 0;
+  uint16_t compression = 0;
+  uint16_t photometric = 0;
+  float x_resolution = 0;
+  uint16_t resolution_unit = 0;
+};
+
+std::vector<Page> readPages(const std::filesystem::path& path) {
+  std::vector<Page> pages;
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "r"), TIFFClose);
+  if (!tiff) {
+    return pages;
+  }
+  do {
+    Page page;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    char* description = nullptr;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, &page.bits);
+    TIFFGetField(tiff.get(), TIFFTAG_COMPRESSION, &page.compression);
+    TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &page.photometric);
+    TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &page.x_resolution);
+    TIFFGetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, &page.resolution_unit);
+    if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEDESCRIPTION, &description) == 1) {
+      page.description = description;
+    }
+    page.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (uint32_t row = 0; row < height; ++row) {
+      TIFFReadScanline(tiff.get(), page.pixels.data() + static_cast<std::size_t>(row) * width, row);
+    }
+    pages.push_back(std::move(page));
+  } while (TIFFReadDirectory(tiff.get()) == 1);
+  return pages;
+}
+
+TEST(TiffFile, PagesReadBackToTheFilesBytesWithTheirTags) {
+  ScratchFolder folder;
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1)};
+  const std::vector<SourceImage> frames = {sourceOf(samples[0], "scans/A.IMG"),
+                                           sourceOf(samples[1], "scans/B.IMG")};
+  ExportSettings settings;
+  settings.pixel_spacing_mm = 2.5;  // 4 pixels a centimetre
+  for (const std::size_t count : {std::size_t{1}, std::size_t{2}}) {
+    const auto path = folder / ("out" + std::to_string(count) + ".tif");
+    writeTiff(path, std::span(frames).first(count), settings);
+    const auto pages = readPages(path);
+    ASSERT_EQ(pages.size(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+      EXPECT_EQ(pages[k].pixels, std::vector<uint8_t>(samples[k].begin(), samples[k].end())) << k;
+      EXPECT_EQ(pages[k].description, frames[k].path);
+      EXPECT_EQ(pages[k].bits, 8);
+      EXPECT_EQ(pages[k].compression, COMPRESSION_ADOBE_DEFLATE);
+      EXPECT_EQ(pages[k].photometric, PHOTOMETRIC_MINISBLACK);
+      EXPECT_FLOAT_EQ(pages[k].x_resolution, 4.0F);
+      EXPECT_EQ(pages[k].resolution_unit, RESUNIT_CENTIMETER);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yomitas::exporting
