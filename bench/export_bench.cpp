@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "export/csv_writer.h"
-#include "export/dicom_writer.h"
-#include "export/name_uid.h"
-#include "export/nifti_writer.h"
-#include "export/output_file.h"
-#include "export/png_writer.h"
-#include "export/tiff_writer.h"
+#include "host/export/csv_writer.h"
+#include "host/export/dicom_writer.h"
+#include "host/export/name_uid.h"
+#include "host/export/nifti_writer.h"
+#include "host/export/output_file.h"
+#include "host/export/png_writer.h"
+#include "host/export/tiff_writer.h"
 
 namespace {
 

@@ -32,6 +32,9 @@ const std::map<std::string, std::set<std::string>> kRooms = {
     {"host/render",
      {"host/batch", "host/headless", "host/keys", "host/screen", "host/printer", "host/support",
       "viewer"}},
+    {"host/export",
+     {"host/batch", "host/headless", "host/keys", "host/screen", "host/printer", "host/support",
+      "viewer"}},
     {"host/command_line", {"host/support"}},
 };
 

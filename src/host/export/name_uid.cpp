@@ -1,4 +1,4 @@
-#include "export/name_uid.h"
+#include "host/export/name_uid.h"
 
 #include <nettle/sha1.h>
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "export/csv_writer.h"
-#include "export/dicom_writer.h"
-#include "export/nifti_writer.h"
-#include "export/png_writer.h"
-#include "export/tiff_writer.h"
+#include "host/export/csv_writer.h"
+#include "host/export/dicom_writer.h"
+#include "host/export/nifti_writer.h"
+#include "host/export/png_writer.h"
+#include "host/export/tiff_writer.h"
 #include "export_rig.h"
 
 namespace yomitas::exporting {

@@ -1,4 +1,4 @@
-#include "export/nifti_writer.h"
+#include "host/export/nifti_writer.h"
 
 #include <nifti1_io.h>
 #include <zlib.h>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "export/display_window.h"
-#include "export/export_error.h"
-#include "export/output_file.h"
+#include "host/export/display_window.h"
+#include "host/export/export_error.h"
+#include "host/export/output_file.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -45,7 +45,7 @@ void copyText(char* field, std::size_t size, const std::string& text) {
     --length;
   }
   std::memset(field, 0, size);
-  std::memcpy(field, text.data(), length);
+  std::copy_n(text.data(), length, field);  // the zeros after it end the field
 }
 
 nifti_1_header header(std::size_t frames, const std::string& description,

@@ -1,4 +1,4 @@
-#include "export/dicom_text.h"
+#include "host/export/dicom_text.h"
 
 #include <charconv>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "export/source_image.h"
+#include "host/export/source_image.h"
 
 namespace yomitas::exporting {
 

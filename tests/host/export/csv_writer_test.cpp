@@ -1,12 +1,12 @@
 // The counts as CSV and the summary's rows, compared as text.
-#include "export/csv_writer.h"
+#include "host/export/csv_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "export/export_error.h"
-#include "export/output_file.h"
+#include "host/export/export_error.h"
+#include "host/export/output_file.h"
 #include "export_rig.h"
 
 namespace yomitas::exporting {

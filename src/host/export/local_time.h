@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "export/source_image.h"
+#include "host/export/source_image.h"
 
 namespace yomitas::exporting {
 

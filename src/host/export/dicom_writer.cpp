@@ -1,4 +1,4 @@
-#include "export/dicom_writer.h"
+#include "host/export/dicom_writer.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "export/dicom_text.h"
-#include "export/display_window.h"
-#include "export/export_error.h"
-#include "export/local_time.h"
-#include "export/name_uid.h"
-#include "export/output_file.h"
+#include "host/export/dicom_text.h"
+#include "host/export/display_window.h"
+#include "host/export/export_error.h"
+#include "host/export/local_time.h"
+#include "host/export/name_uid.h"
+#include "host/export/output_file.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -50,8 +50,11 @@ class DatasetBuilder {
  private:
   static void check(const OFCondition& status, const DcmTagKey& tag) {
     if (status.bad()) {
-      throw ExportError("DICOM refused " + std::string(tag.toString().c_str()) + ": " +
-                        status.text());
+      // OFString is std::string only in some builds of DCMTK, so it goes through its bytes.
+      throw ExportError(
+          "DICOM refused " +
+          std::string(tag.toString().c_str()) +  // NOLINT(readability-redundant-string-cstr)
+          ": " + status.text());
     }
   }
 
@@ -143,7 +146,7 @@ void putCommon(DatasetBuilder& out, const ExportSettings& settings, const DicomP
 // The whole file, meta header first, gathered from DCMTK's buffer stream as it fills.
 std::vector<uint8_t> serialise(DcmFileFormat& file) {
   std::vector<uint8_t> bytes;
-  std::vector<uint8_t> buffer(256 * 1024);
+  std::vector<uint8_t> buffer(std::size_t{256} * 1024);
   DcmOutputBufferStream stream(buffer.data(), static_cast<offile_off_t>(buffer.size()));
   const auto collect = [&] {
     void* data = nullptr;

@@ -1,4 +1,4 @@
-#include "export/png_writer.h"
+#include "host/export/png_writer.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "export/export_error.h"
-#include "export/output_file.h"
+#include "host/export/export_error.h"
+#include "host/export/output_file.h"
 
 namespace yomitas::exporting {
 namespace {

@@ -1,4 +1,4 @@
-#include "export/tiff_writer.h"
+#include "host/export/tiff_writer.h"
 
 #include <tiffio.h>
 
@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "export/export_error.h"
-#include "export/local_time.h"
-#include "export/output_file.h"
+#include "host/export/export_error.h"
+#include "host/export/local_time.h"
+#include "host/export/output_file.h"
 
 namespace yomitas::exporting {
 namespace {
