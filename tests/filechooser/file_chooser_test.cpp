@@ -79,16 +79,7 @@ class ChooserTest : public ::testing::Test {
   bool choose(const std::string& script) {
     host::HeadlessRunner runner(host::parseKeyScript(script), rig().clock,
                                 [](const platform::Machine&, const std::string&) {});
-    rig().machine.setHost(&runner);
-    bool returned = true;
-    try {
-      rig().chooser.ChooseFile(dir_.bytes(), FixedText<4>(".IMG"), path_.bytes(), name_.bytes(),
-                               status_);
-    } catch (const platform::PowerOff&) {
-      returned = false;
-    }
-    rig().machine.setHost(nullptr);
-    return returned;
+    return chooseUnder(runner);
   }
 
   // One call of the chooser under groups of keys, each group typed at once; false when the
@@ -98,6 +89,11 @@ class ChooserTest : public ::testing::Test {
     ui::testing::GroupHost host(rig().clock);
     host.look({}, at_wait);
     host.add(groups);
+    return chooseUnder(host);
+  }
+
+  // One call of the chooser with host feeding the machine; false when it switched the machine off.
+  bool chooseUnder(platform::Host& host) {
     rig().machine.setHost(&host);
     bool returned = true;
     try {
