@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_filesystem.h"
@@ -238,6 +239,45 @@ TEST(DosFolderNames, EntriesChangedAfterTheReadAreCheckedAgainAtUse) {
   EXPECT_EQ(shared.names("A:\\*.*"), (std::vector<std::string>{"TARGET.IMG"}));
   EXPECT_EQ(shared.names("A:\\*.*", 0x04), (std::vector<std::string>{"FILE.IMG", "TARGET.IMG"}))
       << "the FIFO is a system entry";
+}
+
+// As a batch uses them: one set of names, many drives on threads of their own at once.
+TEST(DosFolderNames, OneSetOfNamesServesDrivesOnManyThreadsAlike) {
+  TempTree tree;
+  constexpr int kFiles = 200;
+  for (int k = 0; k < kFiles; ++k) {
+    tree.file("A/long name " + std::to_string(1000 + k) + ".img", std::to_string(k));
+  }
+  const auto names = readNames(tree.drive());
+  ASSERT_NE(names, nullptr);
+  Drive own(tree);
+  const std::vector<std::string> expected = own.names("A:\\*.IMG", 0);
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFiles));
+  std::vector<std::string> expected_contents;
+  for (const std::string& name : expected) {
+    expected_contents.push_back(own.read("A:\\" + name));
+  }
+  constexpr int kThreads = 8;
+  std::vector<std::vector<std::string>> listed(kThreads);
+  std::vector<std::vector<std::string>> contents(kThreads, std::vector<std::string>(kFiles));
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        Drive drive(tree, names);
+        listed[t] = drive.names("A:\\*.IMG", 0);
+        // Each thread opens the files in an order of its own.
+        for (int k = 0; k < kFiles; ++k) {
+          const int at = (k + t * kFiles / kThreads) % kFiles;
+          contents[t][at] = drive.read("A:\\" + expected[at]);
+        }
+      });
+    }
+  }
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(listed[t], expected) << "thread " << t;
+    EXPECT_EQ(contents[t], expected_contents) << "thread " << t;
+  }
 }
 
 TEST(DosFolderNames, NamesOnlyForTheFolderTheyWereReadFrom) {
