@@ -130,9 +130,10 @@ std::optional<FoundEntry> foundFor(const DosNameTable::Listed& named, const FcbN
 }
 
 // A search through shared names: the names stay alive and unchanged while it runs, so it walks
-// their listing as find next asks.
+// their listing as find next asks, looking at each entry through the folder held open.
 struct SharedSearch {
   std::shared_ptr<const DosFolderNames> names;
+  HostFd folder;
   std::size_t next = 0;  // into names->listed()
   FcbName pattern{};
   uint8_t mask = 0;
@@ -141,7 +142,7 @@ struct SharedSearch {
     const std::vector<DosNameTable::Listed>& listed = names->listed();
     while (next < listed.size()) {
       if (auto found =
-              foundFor(listed[next++], pattern, mask, AT_FDCWD, names->root(), names->root())) {
+              foundFor(listed[next++], pattern, mask, folder.get(), names->root(), names->root())) {
         return found;
       }
     }
@@ -270,12 +271,13 @@ void DosFileSystem::Impl::addDotEntries(const struct stat& info, const FcbName& 
 }
 
 uint16_t DosFileSystem::Impl::findShared(const Place& place, const FcbName& pattern, uint8_t mask) {
-  // Opened only to fail as a drive reading the folder itself would, on a folder it may not read.
-  const HostDirectoryReader reader(place.host_path);
-  if (!reader.isOpen()) {
-    return reader.error() == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound;
+  // Opened for reading, though never read, to fail as a drive reading the folder itself would
+  // on a folder it may not read.
+  HostFd folder(::open(place.host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.isOpen()) {
+    return errno == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound;
   }
-  shared_search = SharedSearch{place.drive->names, 0, pattern, mask};
+  shared_search = SharedSearch{place.drive->names, std::move(folder), 0, pattern, mask};
   std::optional<FoundEntry> first = shared_search->advance();
   if (!first) {
     shared_search.reset();
