@@ -35,6 +35,7 @@ DosFolderNames::DosFolderNames(std::string root, dev_t device, ino_t inode,
     : root_(std::move(root)), device_(device), inode_(inode) {
   HostNameConverter converter;
   table_.update(std::move(names), converter);
+  table_.forgetLastRead();  // never updated again
 }
 
 bool DosFolderNames::isFolder(const struct stat& info) const {

@@ -82,6 +82,10 @@ class DosNameTable {
   const std::string* dosName(const std::string& host_name) const;
   // Every named entry, sorted by DOS name, as the last update gave it.
   const std::vector<Listed>& listed() const { return sorted_; }
+  // Frees the host names as the directory last gave them, kept only so that an update with the
+  // same names costs one comparison each: for a table that is not updated again. A later update
+  // still gives the same names, only without that shortcut.
+  void forgetLastRead() { last_read_ = {}; }
 
  private:
   struct Named {
