@@ -1,7 +1,11 @@
 // The MS-DOS file services on host directories: a whole find-first/find-next pass over N host
 // files (half of them with long names that need aliases), warm (names already known) and cold
 // (a fresh file system that names every entry first; ns_per_entry counts the whole pass), and an
-// image read through DOS handles next to the same read with plain open/read/close.
+// image read through DOS handles next to the same read with plain open/read/close. A fresh file
+// system per image, as a batch gives every image: one file looked up, opened and read, alone and
+// after the chooser's listing of the first 300 entries, in folders of 1, 2,000 and 100,000
+// entries, with the drive naming its folder itself (Fresh...) and with the folder's names read
+// once and shared (Shared...), beside the cost of reading those names once (ReadFolderNames).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "platform/dos_filesystem.h"
+#include "platform/dos_folder_names.h"
 
 namespace {
 
@@ -162,6 +167,87 @@ void readPlain(benchmark::State& state, const fs::path& file) {
   state.SetBytesProcessed(state.iterations() * 4 * static_cast<int64_t>(kChunk));
 }
 
+constexpr int kChooserEntries = 300;
+
+// A folder of count entries: CT01.IMG (one image's bytes) and count - 1 others named as in
+// makeFiles.
+fs::path makeImageFolder(const fs::path& directory, int count) {
+  makeFiles(directory, count - 1);
+  std::ofstream(directory / "CT01.IMG", std::ios::binary) << std::string(65536, '\x42');
+  return directory;
+}
+
+bool openAndRead(DosFileSystem& dos, std::array<uint8_t, kChunk>& buffer) {
+  uint16_t handle = 0;
+  if (dos.open(text("A:\\CT01.IMG"), 0, handle) != 0) {
+    return false;
+  }
+  for (int k = 0; k < 4; ++k) {
+    uint16_t count = 0;
+    dos.read(handle, buffer, count);
+    benchmark::DoNotOptimize(count);
+  }
+  dos.close(handle);
+  return true;
+}
+
+// The first entries of A:\*.*, as many as the chooser takes.
+int64_t chooserPass(DosFileSystem& dos) {
+  int64_t entries = 0;
+  for (uint16_t status = dos.findFirst(text("A:\\*.*"), 0x10);
+       status == 0 && entries < kChooserEntries; status = dos.findNext()) {
+    ++entries;
+  }
+  return entries;
+}
+
+// One image's DOS work on a file system of its own: optionally the chooser's listing, then the
+// file's lookup, open and read.
+void freshImage(benchmark::State& state, std::vector<yomitas::platform::DriveMapping> drives,
+                bool list) {
+  Memory memory;
+  const auto dta = memory.allocate(yomitas::platform::dta::kSize);
+  std::array<uint8_t, kChunk> buffer{};
+  for (auto _ : state) {
+    auto dos = std::make_unique<DosFileSystem>(drives, memory, [] { return uint8_t{3}; });
+    dos->setDta(dta);
+    if (list) {
+      benchmark::DoNotOptimize(chooserPass(*dos));
+    }
+    if (!openAndRead(*dos, buffer)) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    state.PauseTiming();
+    dos.reset();
+    state.ResumeTiming();
+  }
+}
+
+void readFolderNames(benchmark::State& state, const fs::path& folder) {
+  for (auto _ : state) {
+    int error = 0;
+    benchmark::DoNotOptimize(yomitas::platform::DosFolderNames::read(folder, error));
+  }
+}
+
+void registerFreshImage(const fs::path& folder, int count) {
+  const std::string n = "/" + std::to_string(count);
+  int error = 0;
+  const std::vector<yomitas::platform::DriveMapping> own{{'A', folder}};
+  const std::vector<yomitas::platform::DriveMapping> shared{
+      {'A', folder, yomitas::platform::DosFolderNames::read(folder, error)}};
+  for (const bool list : {false, true}) {
+    const std::string what = list ? "ListOpenRead" : "OpenRead";
+    benchmark::RegisterBenchmark(("Fresh" + what + n).c_str(), freshImage, own, list)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Shared" + what + n).c_str(), freshImage, shared, list)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark(("ReadFolderNames" + n).c_str(), readFolderNames, folder)
+      ->Unit(benchmark::kMicrosecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +271,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ImageReadThroughDos", readThroughDos, image_drive);
   benchmark::RegisterBenchmark("ImageReadPlainHost", readPlain,
                                image_drive / "ECHODATA" / "CT01.IMG");
+  for (const int count : {1, 2'000, 100'000}) {
+    registerFreshImage(makeImageFolder(tree.root() / ("image" + std::to_string(count)), count),
+                       count);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

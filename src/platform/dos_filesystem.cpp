@@ -2,7 +2,10 @@
 // component at a time through the directories' name tables, so nothing outside a drive is ever
 // reached, and every host file is opened read-only. A search takes a sorted snapshot of the
 // matching entries at find first (the name tables keep each directory in DOS-name order); find
-// next only hands them out.
+// next only hands them out. A drive's root with shared names is never read here: its lookups
+// and searches go through those names, and a search there looks at each entry only when find
+// next comes to it, so that a chooser taking the first few hundred entries of a huge folder
+// pays for those alone.
 #include "platform/dos_filesystem.h"
 
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/dos_folder_names.h"
 #include "platform/dos_host.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
@@ -40,9 +44,15 @@ constexpr uint8_t kSpecial = kHidden | kSystem | kDirectory;
 }  // namespace attribute
 
 struct Drive {
-  std::string root;                    // canonical host directory
-  std::vector<std::string> directory;  // current directory, DOS names below the root
+  std::string root;                             // canonical host directory
+  std::vector<std::string> directory;           // current directory, DOS names below the root
+  std::shared_ptr<const DosFolderNames> names;  // of the root, when shared
 };
+
+// The shared names of the drive when dir_info is of its root, otherwise nullptr.
+const DosFolderNames* sharedNames(const Drive& drive, const struct stat& dir_info) {
+  return drive.names != nullptr && drive.names->isFolder(dir_info) ? drive.names.get() : nullptr;
+}
 
 struct OpenFile {
   HostFd fd;
@@ -102,6 +112,44 @@ void writeDta(Memory& memory, FarPointer dta_at, const FoundEntry& found) {
   }
 }
 
+// The entry a search finds for one named host entry: nullopt when its DOS name does not match
+// the pattern, when it is absent on the host (gone, or a link leading outside or nowhere) or
+// when its attributes are not in the search's mask. dir_fd is the open directory or AT_FDCWD.
+std::optional<FoundEntry> foundFor(const DosNameTable::Listed& named, const FcbName& pattern,
+                                   uint8_t mask, int dir_fd, const std::string& dir_path,
+                                   const std::string& root) {
+  if (!fcbMatches(pattern, fcbName(named.dosName()))) {
+    return std::nullopt;
+  }
+  const HostEntry entry = classifyHostEntry(dir_fd, dir_path, *named.host, root);
+  const uint8_t bits = attributeOf(entry, *named.host);
+  if (entry.kind == HostKind::kAbsent || (bits & attribute::kSpecial & ~mask) != 0) {
+    return std::nullopt;
+  }
+  return foundEntry(named.dosName(), bits, entry.info);
+}
+
+// A search through shared names: the names stay alive and unchanged while it runs, so it walks
+// their listing as find next asks, looking at each entry through the folder held open.
+struct SharedSearch {
+  std::shared_ptr<const DosFolderNames> names;
+  HostFd folder;
+  std::size_t next = 0;  // into names->listed()
+  FcbName pattern{};
+  uint8_t mask = 0;
+
+  std::optional<FoundEntry> advance() {
+    const std::vector<DosNameTable::Listed>& listed = names->listed();
+    while (next < listed.size()) {
+      if (auto found =
+              foundFor(listed[next++], pattern, mask, folder.get(), names->root(), names->root())) {
+        return found;
+      }
+    }
+    return std::nullopt;
+  }
+};
+
 // Where the directory part of a path leads.
 struct Place {
   Drive* drive = nullptr;
@@ -121,6 +169,7 @@ struct DosFileSystem::Impl {
   std::array<OpenFile, kMaxHandles> files;
   std::vector<FoundEntry> found;
   std::size_t next_found = 0;
+  std::optional<SharedSearch> shared_search;  // after found, for a search through shared names
 
   const Drive* mapped(std::size_t index) const {
     return index < kDriveCount && drives[index] ? &*drives[index] : nullptr;
@@ -131,9 +180,9 @@ struct DosFileSystem::Impl {
   uint16_t reach(const DosPath& path, std::size_t steps, Place& place);
   uint16_t reachDrive(std::optional<uint8_t> letter, Place& place);
   HostEntry lookup(const Drive& drive, const Place& in, const std::string& dos_name);
-  std::vector<std::string> readNames(HostDirectoryReader& reader, const std::string& dir_path,
-                                     const Drive& drive);
   void addDotEntries(const struct stat& info, const FcbName& pattern, uint8_t mask);
+  uint16_t findShared(const Place& place, const FcbName& pattern, uint8_t mask);
+  std::optional<FoundEntry> nextFound();
   uint16_t openFile(const HostEntry& entry, uint8_t access, OpenFile& file);
   uint16_t open(DosText text, uint8_t access_mode, uint16_t& handle);
   uint16_t findFirst(DosText search, uint8_t mask);
@@ -184,6 +233,12 @@ HostEntry DosFileSystem::Impl::lookup(const Drive& drive, const Place& in,
   if (dos_name.empty()) {
     return {};
   }
+  if (const DosFolderNames* shared = sharedNames(drive, in.info)) {
+    // The folder as its names were read: nothing to read again for a name they lack.
+    const std::string* host = shared->hostName(dos_name);
+    return host == nullptr ? HostEntry{}
+                           : classifyHostEntry(AT_FDCWD, in.host_path, *host, drive.root);
+  }
   DosNameTable& table = names[keyOf(in.info)];
   if (const std::string* host = table.hostName(dos_name)) {
     HostEntry entry = classifyHostEntry(AT_FDCWD, in.host_path, *host, drive.root);
@@ -196,27 +251,10 @@ HostEntry DosFileSystem::Impl::lookup(const Drive& drive, const Place& in,
   if (!reader.isOpen()) {
     return {};
   }
-  table.update(readNames(reader, in.host_path, drive), converter);
+  table.update(readEntryNames(reader, in.host_path, drive.root), converter);
   const std::string* host = table.hostName(dos_name);
   return host == nullptr ? HostEntry{}
                          : classifyHostEntry(AT_FDCWD, in.host_path, *host, drive.root);
-}
-
-std::vector<std::string> DosFileSystem::Impl::readNames(HostDirectoryReader& reader,
-                                                        const std::string& dir_path,
-                                                        const Drive& drive) {
-  std::vector<std::string> host_names;
-  std::string name;
-  unsigned char type = DT_UNKNOWN;
-  while (reader.next(name, type)) {
-    // A link that leads outside the drive or nowhere does not exist here and takes no name.
-    if ((type == DT_LNK || type == DT_UNKNOWN) &&
-        classifyHostEntry(reader.fd(), dir_path, name, drive.root).kind == HostKind::kAbsent) {
-      continue;
-    }
-    host_names.push_back(name);
-  }
-  return host_names;
 }
 
 void DosFileSystem::Impl::addDotEntries(const struct stat& info, const FcbName& pattern,
@@ -232,9 +270,34 @@ void DosFileSystem::Impl::addDotEntries(const struct stat& info, const FcbName& 
   }
 }
 
+uint16_t DosFileSystem::Impl::findShared(const Place& place, const FcbName& pattern, uint8_t mask) {
+  // Opened for reading, though never read, to fail as a drive reading the folder itself would
+  // on a folder it may not read.
+  HostFd folder(::open(place.host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.isOpen()) {
+    return errno == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound;
+  }
+  shared_search = SharedSearch{place.drive->names, std::move(folder), 0, pattern, mask};
+  std::optional<FoundEntry> first = shared_search->advance();
+  if (!first) {
+    shared_search.reset();
+    return dos_error::kFileNotFound;
+  }
+  found.push_back(*first);
+  return dos_error::kNone;
+}
+
+std::optional<FoundEntry> DosFileSystem::Impl::nextFound() {
+  if (next_found < found.size()) {
+    return found[next_found++];
+  }
+  return shared_search ? shared_search->advance() : std::nullopt;
+}
+
 uint16_t DosFileSystem::Impl::findFirst(DosText search, uint8_t mask) {
   found.clear();
   next_found = 0;
+  shared_search.reset();
   const std::optional<DosPath> path = parseDosPath(search, kMaxPath);
   if (!path) {
     return dos_error::kPathNotFound;
@@ -246,28 +309,26 @@ uint16_t DosFileSystem::Impl::findFirst(DosText search, uint8_t mask) {
   if (path->components.back().empty()) {
     return dos_error::kFileNotFound;  // "A:\DATA\" names no entry
   }
+  const FcbName pattern = fcbName(path->components.back());
+  if (sharedNames(*place.drive, place.info) != nullptr) {
+    return findShared(place, pattern, mask);
+  }
   HostDirectoryReader reader(place.host_path);
   if (!reader.isOpen()) {
     return reader.error() == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound;
   }
   DosNameTable& table = names[keyOf(reader.info())];
   const std::vector<DosNameTable::Listed>& listed =
-      table.update(readNames(reader, place.host_path, *place.drive), converter);
+      table.update(readEntryNames(reader, place.host_path, place.drive->root), converter);
 
-  const FcbName pattern = fcbName(path->components.back());
   if (!place.directory.empty()) {
     addDotEntries(reader.info(), pattern, mask);
   }
   found.reserve(found.size() + listed.size());
   for (const DosNameTable::Listed& named : listed) {
-    if (!fcbMatches(pattern, fcbName(named.dosName()))) {
-      continue;
-    }
-    const HostEntry entry =
-        classifyHostEntry(reader.fd(), place.host_path, *named.host, place.drive->root);
-    const uint8_t bits = attributeOf(entry, *named.host);
-    if (entry.kind != HostKind::kAbsent && (bits & attribute::kSpecial & ~mask) == 0) {
-      found.push_back(foundEntry(named.dosName(), bits, entry.info));
+    if (auto entry =
+            foundFor(named, pattern, mask, reader.fd(), place.host_path, place.drive->root)) {
+      found.push_back(*entry);
     }
   }
   return found.empty() ? dos_error::kFileNotFound : dos_error::kNone;
@@ -389,7 +450,11 @@ DosFileSystem::DosFileSystem(const std::vector<DriveMapping>& drives, Memory& me
     if (drive) {
       throw std::invalid_argument(std::string("drive mapped twice: ") + letter);
     }
-    drive = Drive{std::filesystem::canonical(mapping.directory).string(), {}};
+    drive = Drive{std::filesystem::canonical(mapping.directory).string(), {}, mapping.names};
+    if (drive->names != nullptr && drive->names->root() != drive->root) {
+      throw std::invalid_argument("folder names read from " + drive->names->root() +
+                                  " given to drive " + letter + ": " + drive->root);
+    }
   }
   const auto first =
       std::find_if(impl_->drives.begin(), impl_->drives.end(),
@@ -449,10 +514,11 @@ uint16_t DosFileSystem::findFirst(DosText search, uint8_t attribute_mask) {
 }
 
 uint16_t DosFileSystem::findNext() {
-  if (impl_->next_found >= impl_->found.size()) {
+  const std::optional<FoundEntry> found = impl_->nextFound();
+  if (!found) {
     return dos_error::kNoMoreFiles;
   }
-  writeDta(memory_, dta_, impl_->found[impl_->next_found++]);
+  writeDta(memory_, dta_, *found);
   return dos_error::kNone;
 }
 

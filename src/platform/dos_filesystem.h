@@ -1,7 +1,8 @@
 // MS-DOS file services on the host file system: drives A: to O: mapped to host directories,
 // a current directory per drive, file handles, find first/next into the disk transfer area, and
 // DOS error codes. Host names appear as DOS names (upper case, 8.3, Shift-JIS); names that do not
-// fit get a stable ~N alias. Nothing outside a drive's directory is ever reached, only regular
+// fit get a stable ~N alias; a drive's root may take names read once for many machines
+// (DosFolderNames). Nothing outside a drive's directory is ever reached, only regular
 // files open as files, and nothing on a drive is ever written.
 #pragma once
 
@@ -40,9 +41,15 @@ inline constexpr std::size_t kFileSize = 26;
 inline constexpr std::size_t kName = 30;  // 13 bytes, NUL-terminated
 }  // namespace dta
 
+class DosFolderNames;
+
 struct DriveMapping {
   char letter = 'A';  // 'A'..'O'
   std::filesystem::path directory;
+  // The DOS names of directory, read once and shared with other machines; null for a drive
+  // that names its root itself. How a drive given them sees a folder that has changed since is
+  // said in dos_folder_names.h.
+  std::shared_ptr<const DosFolderNames> names = nullptr;
 };
 
 // Paths and search texts are byte strings as the program holds them (Shift-JIS); a NUL or the
@@ -56,7 +63,8 @@ class DosFileSystem {
 
   // critical_error stands for INT 24h: called when a drive's directory cannot be reached; it
   // answers the DOS action code (3 = fail the call). Throws std::invalid_argument for a bad
-  // mapping (letter outside A..O, or a directory that does not exist).
+  // mapping (letter outside A..O, a directory that does not exist, or names read from another
+  // directory).
   DosFileSystem(const std::vector<DriveMapping>& drives, Memory& memory,
                 std::function<uint8_t()> critical_error);
   ~DosFileSystem();

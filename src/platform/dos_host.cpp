@@ -112,6 +112,22 @@ HostEntry classifyHostEntry(int dir_fd, const std::string& dir_path, const std::
   return entry;
 }
 
+std::vector<std::string> readEntryNames(HostDirectoryReader& reader, const std::string& dir_path,
+                                        const std::string& root) {
+  std::vector<std::string> names;
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+  while (reader.next(name, type)) {
+    // A link that leads outside the drive or nowhere does not exist here and takes no name.
+    if ((type == DT_LNK || type == DT_UNKNOWN) &&
+        classifyHostEntry(reader.fd(), dir_path, name, root).kind == HostKind::kAbsent) {
+      continue;
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
 DosStamp dosStamp(std::time_t mtime) {
   std::tm local{};
   if (::localtime_r(&mtime, &local) == nullptr) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace yomitas::platform {
 
@@ -66,6 +67,12 @@ struct HostEntry {
 // dangling or escaping link is absent.
 HostEntry classifyHostEntry(int dir_fd, const std::string& dir_path, const std::string& name,
                             const std::string& root);
+
+// The names of the entries the reader's directory dir_path holds as a drive whose canonical
+// directory is root sees them: a link that leads outside root or nowhere is left out, as if it
+// did not exist. In the order the host gives them.
+std::vector<std::string> readEntryNames(HostDirectoryReader& reader, const std::string& dir_path,
+                                        const std::string& root);
 
 bool liesInside(const std::string& resolved, const std::string& root);
 

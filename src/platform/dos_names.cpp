@@ -304,6 +304,11 @@ const std::string* DosNameTable::hostName(const std::string& dos_name) const {
   return it == by_dos_.end() ? nullptr : it->second;
 }
 
+const std::string* DosNameTable::dosName(const std::string& host_name) const {
+  const auto it = by_host_.find(host_name);
+  return it == by_host_.end() ? nullptr : &it->second.dos;
+}
+
 void DosNameTable::assign(const std::string& host, std::string dos) {
   const auto named = by_host_.emplace(host, Named{std::move(dos), generation_}).first;
   by_dos_.emplace(named->second.dos, &named->first);

@@ -53,6 +53,14 @@ class HostNameConverter {
 // so two listings give the same names; a name is freed when its entry disappears.
 class DosNameTable {
  public:
+  DosNameTable() = default;
+  // Listed and the DOS-name index point into the table's own nodes, which a move keeps and a
+  // copy would not.
+  DosNameTable(const DosNameTable&) = delete;
+  DosNameTable& operator=(const DosNameTable&) = delete;
+  DosNameTable(DosNameTable&&) = default;
+  DosNameTable& operator=(DosNameTable&&) = default;
+
   // A DOS name held in place (at most 12 bytes and its NUL), so that sorting a large directory
   // compares neighbouring bytes instead of chasing pointers.
   struct Listed {
@@ -71,6 +79,14 @@ class DosNameTable {
 
   // The host name shown as dos_name (upper case), or nullptr.
   const std::string* hostName(const std::string& dos_name) const;
+  // The DOS name of a host entry the table knows, or nullptr.
+  const std::string* dosName(const std::string& host_name) const;
+  // Every named entry, sorted by DOS name, as the last update gave it.
+  const std::vector<Listed>& listed() const { return sorted_; }
+  // Frees the host names as the directory last gave them, kept only so that an update with the
+  // same names costs one comparison each: for a table that is not updated again. A later update
+  // still gives the same names, only without that shortcut.
+  void forgetLastRead() { last_read_ = {}; }
 
  private:
   struct Named {
