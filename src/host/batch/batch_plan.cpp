@@ -17,6 +17,7 @@
 #include "filechooser/file_chooser.h"
 #include "host/support/shift_jis.h"
 #include "platform/clock.h"
+#include "platform/dos_folder_names.h"
 #include "platform/dos_host.h"
 #include "platform/dos_names.h"
 #include "platform/machine.h"
@@ -102,28 +103,15 @@ std::string imageProblem(const fs::path& file) {
 class DirectoryNames {
  public:
   explicit DirectoryNames(const fs::path& directory) : directory_(directory) {
-    platform::HostDirectoryReader reader(directory.string());
-    if (!reader.isOpen()) {
-      problem_ = std::string("its folder cannot be read: ") + std::strerror(reader.error());
-      return;
-    }
-    std::vector<std::string> names;
-    std::string name;
-    unsigned char type = DT_UNKNOWN;
-    while (reader.next(name, type)) {
-      // As the DOS layer reads a directory: a link leading nowhere or off the drive has no name.
-      if ((type == DT_LNK || type == DT_UNKNOWN) &&
-          platform::classifyHostEntry(reader.fd(), directory.string(), name, directory.string())
-                  .kind == platform::HostKind::kAbsent) {
-        continue;
-      }
-      names.push_back(name);
-    }
-    platform::HostNameConverter converter;
-    for (const auto& listed : table_.update(std::move(names), converter)) {
-      dos_names_[*listed.host] = std::string(listed.dosName());
+    int error = 0;
+    names_ = platform::DosFolderNames::read(directory, error);
+    if (!names_) {
+      problem_ = std::string("its folder cannot be read: ") + std::strerror(error);
     }
   }
+
+  // The folder's DOS names, which every machine of the batch shows its drive A: with.
+  const std::shared_ptr<const platform::DosFolderNames>& names() const { return names_; }
 
   // The DOS name, or the reason there is none.
   std::optional<std::string> dosName(const std::string& host_name, std::string& problem) const {
@@ -131,12 +119,12 @@ class DirectoryNames {
       problem = problem_;
       return std::nullopt;
     }
-    const auto found = dos_names_.find(host_name);
-    if (found == dos_names_.end()) {
+    const auto found = names_->dosName(host_name);
+    if (!found) {
       problem = "has no DOS name (its name has no Shift-JIS form)";
       return std::nullopt;
     }
-    return found->second;
+    return std::string(*found);
   }
 
   // How far below the first entry the chooser lists the file, or nullopt when it is not listed.
@@ -156,7 +144,7 @@ class DirectoryNames {
   std::vector<filechooser::FileEntry> listChooserRows() const {
     platform::VirtualClock clock;
     platform::MachineSettings settings;
-    settings.drives = {platform::DriveMapping{'A', directory_}};
+    settings.drives = {platform::DriveMapping{'A', directory_, names_}};
     platform::Machine machine(settings, clock);
     filechooser::DosDirectory dos(machine);
     std::vector<filechooser::FileEntry> entries(filechooser::kMaxEntries);
@@ -173,8 +161,7 @@ class DirectoryNames {
 
   fs::path directory_;
   std::string problem_;
-  platform::DosNameTable table_;
-  std::map<std::string, std::string> dos_names_;  // host name to DOS name
+  std::shared_ptr<const platform::DosFolderNames> names_;
   std::optional<std::vector<filechooser::FileEntry>> rows_;
 };
 
@@ -224,8 +211,8 @@ class Planner {
       plan.problems.push_back({candidate.source, problem});
       return;
     }
-    BatchJob job{candidate.source, candidate.output_stem, real.parent_path(), *dos_name,
-                 TypedPath{"A:\\" + *dos_name}};
+    BatchJob job{candidate.source, candidate.output_stem,        real.parent_path(), names.names(),
+                 *dos_name,        TypedPath{"A:\\" + *dos_name}};
     if (!typeableDosPath(std::get<TypedPath>(job.choice).dos_path)) {
       const auto row = names.chooserRow(*dos_name);
       if (!row) {

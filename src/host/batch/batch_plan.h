@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/batch/image_choice.h"
+#include "platform/dos_folder_names.h"
 
 namespace yomitas::host {
 
@@ -19,7 +21,9 @@ struct BatchJob {
   std::filesystem::path source;       // as named or found
   std::filesystem::path output_stem;  // under --out, without the extension
   std::filesystem::path drive;        // the image's own host directory, shown as A:
-  std::string dos_name;               // the image's name there as the DOS layer shows it
+  // drive's DOS names, read once for the whole batch and shared by its machines
+  std::shared_ptr<const platform::DosFolderNames> drive_names;
+  std::string dos_name;  // the image's name there as the DOS layer shows it
   ImageChoice choice;
 };
 

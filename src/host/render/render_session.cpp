@@ -33,7 +33,7 @@ RenderedImage renderImage(const BatchJob& job, const RenderSettings& settings,
                           const fs::path& pages_directory) {
   platform::VirtualClock clock;
   platform::MachineSettings machine_settings;
-  machine_settings.drives = {platform::DriveMapping{'A', job.drive}};
+  machine_settings.drives = {platform::DriveMapping{'A', job.drive, job.drive_names}};
   platform::Machine machine(machine_settings, clock);
   std::optional<PrinterOutputs> printer;
   if (settings.hard_copy) {
