@@ -15,6 +15,7 @@
 #include "host/support/host_error.h"
 #include "platform/machine.h"
 #include "support/png_read.h"
+#include "support/test_folder.h"
 
 namespace yomitas::host {
 namespace {
@@ -220,8 +221,8 @@ TEST(VirtualPrinter, PagesEndAtFormFeedOrAtPowerOffWhenTheyHoldDots) {
 }
 
 TEST(PageFiles, WritesNumberedPngAndPdfAtThePrintedSize) {
-  const auto directory = std::filesystem::path(::testing::TempDir()) / "yomitas-pages-test";
-  std::filesystem::remove_all(directory);
+  const testing::TestFolder folder("yomitas-pages");
+  const auto directory = folder / "pages";
   PrintedPage page;
   page.height_dots = 400;
   page.dots.assign(640 * 400, 0);
@@ -245,11 +246,11 @@ TEST(PageFiles, WritesNumberedPngAndPdfAtThePrintedSize) {
   EXPECT_EQ(density.x, 3150u) << "80 dots per inch";
   EXPECT_EQ(density.y, 2362u) << "60 dots per inch";
   EXPECT_EQ(density.unit, PNG_RESOLUTION_METER);
-  std::filesystem::remove_all(directory);
 }
 
 TEST(PageFiles, NumberingStopsAtTheLargestNumberWithAnError) {
-  const auto directory = std::filesystem::path(::testing::TempDir()) / "yomitas-pages-last";
+  const testing::TestFolder folder("yomitas-pages");
+  const auto directory = folder / "pages";
   PrintedPage page;
   page.height_dots = 1;
   page.dots.assign(640, 0);
@@ -271,7 +272,6 @@ TEST(PageFiles, NumberingStopsAtTheLargestNumberWithAnError) {
       EXPECT_EQ(entry.path().filename().string().find("--"), std::string::npos) << entry.path();
     }
   }
-  std::filesystem::remove_all(directory);
 }
 
 }  // namespace
