@@ -25,8 +25,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Whether the process blocks the signal, from its status in /proc.
+// Whether the process blocks the signal, from its status in /proc. Only once it runs the
+// executable: until then it is the test's own child, which posix_spawn holds with every signal
+// blocked while it sets it up.
 bool blocks(pid_t pid, int signal) {
+  std::error_code error;
+  const fs::path running = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (error || running != fs::canonical(YOMITAS_EXECUTABLE, error)) {
+    return false;
+  }
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
