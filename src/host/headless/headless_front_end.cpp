@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/headless/headless_runner.h"
@@ -23,80 +25,205 @@ namespace yomitas::host {
 namespace {
 
 constexpr int kSignalCheckMs = 50;
+// This much of the script is read and checked before the machine starts, so that a fault in a
+// script of ordinary length stops it before anything has run; the rest is read as it runs.
+constexpr std::size_t kReadAheadBytes = 65536;
 
-// Reads the whole key script, file or standard input, checking between reads for SIGTERM and
-// SIGINT, which end the run even while a pipe is held open; nothing is returned then.
-std::optional<std::string> readScript(const std::string& keys, int standard_input,
-                                      TerminationSignals& termination) {
-  const bool from_file = keys != "-";
-  // Non-blocking, so that opening a FIFO does not wait for its writer.
-  const int fd =
-      from_file ? ::open(keys.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : standard_input;
-  if (fd < 0) {
-    throw HostError("cannot read the key script " + keys + ": " + std::strerror(errno));
-  }
-  std::string text;
-  std::optional<std::string> failure;
-  char chunk[65536];
-  for (;;) {
-    if (termination.requested()) {
-      break;
-    }
-    pollfd readable{fd, POLLIN, 0};
-    if (::poll(&readable, 1, kSignalCheckMs) <= 0) {
-      continue;  // nothing yet (or a signal woke the poll): check for a stop and wait again
-    }
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got > 0) {
-      text.append(chunk, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      if (from_file)
-        ::close(fd);
-      return text;
-    } else if (errno != EAGAIN && errno != EINTR) {
-      failure = std::strerror(errno);
-      break;
+// The script's bytes, file or standard input, read as they are asked for. Between reads it looks
+// for SIGTERM and SIGINT, which end the script even while a pipe is held open.
+class ScriptInput {
+ public:
+  ScriptInput(const std::string& keys, int standard_input, TerminationSignals& termination)
+      : keys_(keys), termination_(termination) {
+    // Non-blocking, so that opening a FIFO does not wait for its writer.
+    fd_ = from_file() ? ::open(keys.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : standard_input;
+    if (fd_ < 0) {
+      throw HostError("cannot read the key script " + keys + ": " + std::strerror(errno));
     }
   }
-  if (from_file)
-    ::close(fd);
-  if (failure) {
-    throw HostError("cannot read the key script " + keys + ": " + *failure);
+  ~ScriptInput() {
+    if (from_file()) {
+      ::close(fd_);
+    }
   }
-  return std::nullopt;
-}
+  ScriptInput(const ScriptInput&) = delete;
+  ScriptInput& operator=(const ScriptInput&) = delete;
+
+  // Fills the buffer with what is there, waiting for it; 0 at the end or once a signal came.
+  std::size_t read(std::span<char> buffer) {
+    while (!stopped_) {
+      if (termination_.requested()) {
+        stopped_ = true;
+        break;
+      }
+      pollfd readable{fd_, POLLIN, 0};
+      if (::poll(&readable, 1, kSignalCheckMs) <= 0) {
+        continue;  // nothing yet (or a signal woke the poll): check for a stop and wait again
+      }
+      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+      if (got >= 0) {
+        delivered_bytes_ += static_cast<std::size_t>(got);
+        return static_cast<std::size_t>(got);
+      }
+      if (errno != EAGAIN && errno != EINTR) {
+        throw HostError("cannot read the key script " + keys_ + ": " + std::strerror(errno));
+      }
+    }
+    return 0;
+  }
+
+  // Whether SIGTERM or SIGINT has come, while the script was read or since.
+  bool stopped() {
+    stopped_ = stopped_ || termination_.requested();
+    return stopped_;
+  }
+  std::size_t deliveredBytes() const { return delivered_bytes_; }
+
+ private:
+  bool from_file() const { return keys_ != "-"; }
+
+  std::string keys_;
+  TerminationSignals& termination_;
+  int fd_ = -1;
+  bool stopped_ = false;
+  std::size_t delivered_bytes_ = 0;
+};
+
+// The script's steps for the runner: the ones read ahead first, then the rest as they are read.
+// A fault ends the script at once, reported on err; so does a signal, which is no fault even when
+// it cut a step short.
+class ScriptSteps {
+ public:
+  ScriptSteps(const HeadlessSettings& settings, int standard_input, TerminationSignals& termination,
+              std::ostream& err)
+      : name_(settings.keys == "-" ? "<stdin>" : settings.keys),
+        input_(settings.keys, standard_input, termination),
+        reader_([this](std::span<char> buffer) { return input_.read(buffer); }),
+        err_(err) {}
+
+  // Reads and checks the start of the script; false when it is faulty (reported on err).
+  bool readAhead() {
+    while (input_.deliveredBytes() < kReadAheadBytes && !ended_) {
+      auto step = read();
+      if (!step) {
+        break;
+      }
+      // NAME*N is held as one step and a count, so that the steps read ahead stay few.
+      if (!ahead_.empty() && ahead_.back().first == *step) {
+        ++ahead_.back().second;
+      } else {
+        ahead_.emplace_back(std::move(*step), 1);
+      }
+    }
+    return status_ == exit_status::kOk;
+  }
+
+  std::optional<ScriptStep> next() {
+    if (!ahead_.empty()) {
+      ScriptStep step = ahead_.front().first;
+      if (--ahead_.front().second == 0) {
+        ahead_.pop_front();
+      }
+      return step;
+    }
+    return ended_ ? std::nullopt : read();
+  }
+
+  bool stopped() { return input_.stopped(); }
+  // kUsage after a faulty script, kFailure after a script that could not be read, else kOk.
+  int status() const { return status_; }
+
+ private:
+  std::optional<ScriptStep> read() {
+    try {
+      if (auto step = reader_.next()) {
+        return step;
+      }
+    } catch (const ScriptError& error) {
+      if (!input_.stopped()) {
+        err_ << "yomitas: key script " << name_ << ":" << error.line << ":" << error.column << ": "
+             << error.what() << "\n";
+        status_ = exit_status::kUsage;
+      }
+    } catch (const HostError& error) {
+      err_ << "yomitas: " << error.what() << "\n";
+      status_ = exit_status::kFailure;
+    }
+    ended_ = true;
+    return std::nullopt;
+  }
+
+  std::string name_;
+  ScriptInput input_;
+  KeyScriptReader reader_;
+  std::ostream& err_;
+  std::deque<std::pair<ScriptStep, int>> ahead_;
+  bool ended_ = false;
+  int status_ = exit_status::kOk;
+};
+
+// What the printer's outputs report in a headless run: each failure and a page cut short by the
+// end of the run go to err at once; the page also goes into final.json.
+struct PrinterReport {
+  PrinterOutputs::Events events(std::ostream& err) {
+    return PrinterOutputs::Events{
+        {},
+        [&err](const HostError& error) { err << "yomitas: " << error.what() << "\n"; },
+        [this, &err](const std::filesystem::path& png, int printed_rows) {
+          err << "yomitas: the machine was switched off while a page was being printed; "
+              << (png.empty() ? "it could not be saved"
+                              : png.string() + " holds the " + std::to_string(printed_rows) +
+                                    " rows of dots printed")
+              << "\n";
+          cut_short = CutShort{png, printed_rows};
+        }};
+  }
+
+  // final.json's pageCutShort: null unless a page was cut short.
+  nlohmann::ordered_json cutShortJson() const {
+    if (!cut_short) {
+      return nullptr;
+    }
+    return nlohmann::ordered_json{
+        {"png", cut_short->png.empty() ? nlohmann::ordered_json()
+                                       : nlohmann::ordered_json(cut_short->png.string())},
+        {"printedRows", cut_short->printed_rows}};
+  }
+
+  struct CutShort {
+    std::filesystem::path png;  // empty when the page could not be saved
+    int printed_rows = 0;
+  };
+  std::optional<CutShort> cut_short;
+};
 
 }  // namespace
 
 int runHeadless(const HeadlessSettings& settings, const Program& program, int standard_input,
                 std::ostream& err) {
   TerminationSignals termination;
-  const auto script = readScript(settings.keys, standard_input, termination);
-  // A stop while the script was being read ends the run at the program's first idle.
-  const bool stopped = !script;
-  std::vector<ScriptStep> steps;
-  try {
-    if (script) {
-      steps = parseKeyScript(*script);
-    }
-  } catch (const ScriptError& error) {
-    err << "yomitas: key script " << (settings.keys == "-" ? "<stdin>" : settings.keys) << ":"
-        << error.line << ":" << error.column << ": " << error.what() << "\n";
-    return exit_status::kUsage;
+  ScriptSteps script(settings, standard_input, termination, err);
+  if (!script.readAhead()) {
+    return script.status();
   }
   DumpWriter dumps(settings.out_directory);
   platform::VirtualClock clock;
   platform::Machine machine(settings.machine, clock);
-  PrinterOutputs printer(machine, settings.printer_file, settings.pages_directory);
+  PrinterReport report;
+  PrinterOutputs printer(machine, settings.printer_file, settings.pages_directory,
+                         report.events(err));
   HeadlessRunner runner(
-      std::move(steps), clock,
+      StepStream([&script] { return script.next(); }), clock,
       [&dumps](const platform::Machine& m, const std::string& name) { dumps.write(m, name); },
-      [&termination, stopped] { return stopped || termination.requested(); });
+      [&script] { return script.stopped(); });
   machine.setHost(&runner);
   const int status = runProgram(machine, program);
-  dumps.write(machine, "final");
   printer.powerOff();
-  return status;
+  dumps.write(machine, "final", {{"pageCutShort", report.cutShortJson()}});
+  if (script.status() != exit_status::kOk) {
+    return script.status();
+  }
+  return status == exit_status::kOk && printer.failed() ? exit_status::kFailure : status;
 }
 
 }  // namespace yomitas::host

@@ -20,10 +20,13 @@ struct HeadlessSettings {
   std::filesystem::path pages_directory = "printouts";
 };
 
-// Reads and checks the key script first, from a file or from the descriptor standard_input (a
-// malformed one gives status 2 and a message on err with its line and column); writes final.*
-// into the output directory however the run ends, SIGTERM and SIGINT too, even while the script
-// is read. Throws HostError on failures of input or output.
+// Reads the key script, from a file or from the descriptor standard_input, as the machine runs:
+// its start is checked before the machine starts, and a fault there gives status 2 with nothing
+// run; a fault found later stops the run (status 2 after final.*). Each fault goes to err with its
+// line and column at once. Writes final.* into the output directory however the run ends, SIGTERM
+// and SIGINT too, even while the script is read. A printer output that failed is reported on err
+// and ends the run with status 1 after final.*. Throws HostError on other failures of input or
+// output.
 int runHeadless(const HeadlessSettings& settings, const Program& program, int standard_input,
                 std::ostream& err);
 

@@ -29,10 +29,19 @@ void HeadlessRunner::pump(platform::Machine& machine) {
   if (typePending(machine)) {
     return;
   }
-  if (next_ >= steps_.size()) {
+  const auto step = used_up_ ? std::nullopt : steps_.next();
+  if (!step) {
+    used_up_ = true;
     throw platform::PowerOff();
   }
-  play(steps_[next_++], machine);
+  ++played_;
+  play(*step, machine);
+}
+
+StepStream HeadlessRunner::listed(std::vector<ScriptStep> steps) {
+  return StepStream([steps = std::move(steps), next = std::size_t{0}]() mutable {
+    return next < steps.size() ? std::optional<ScriptStep>(std::move(steps[next++])) : std::nullopt;
+  });
 }
 
 bool HeadlessRunner::releaseTapped(platform::Machine& machine) {

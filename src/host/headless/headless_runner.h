@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,32 +16,46 @@
 
 namespace yomitas::host {
 
+// The steps of a script read while the machine runs: next gives each in turn, and nothing at the
+// script's end.
+struct StepStream {
+  explicit StepStream(std::function<std::optional<ScriptStep>()> next_step)
+      : next(std::move(next_step)) {}
+  std::function<std::optional<ScriptStep>()> next;
+};
+
 class HeadlessRunner final : public platform::Host {
  public:
   using SnapFunction = std::function<void(const platform::Machine&, const std::string& name)>;
 
   // stop_requested, when given, is asked at every idle; true switches the machine off (SIGTERM).
-  HeadlessRunner(std::vector<ScriptStep> steps, platform::VirtualClock& clock, SnapFunction snap,
+  HeadlessRunner(StepStream steps, platform::VirtualClock& clock, SnapFunction snap,
                  std::function<bool()> stop_requested = {})
       : steps_(std::move(steps)),
         clock_(clock),
         snap_(std::move(snap)),
         stop_requested_(std::move(stop_requested)) {}
+  HeadlessRunner(std::vector<ScriptStep> steps, platform::VirtualClock& clock, SnapFunction snap,
+                 std::function<bool()> stop_requested = {})
+      : HeadlessRunner(listed(std::move(steps)), clock, std::move(snap),
+                       std::move(stop_requested)) {}
 
   void pump(platform::Machine& machine) override;
 
-  std::size_t stepsPlayed() const { return next_; }
+  std::size_t stepsPlayed() const { return played_; }
 
  private:
+  static StepStream listed(std::vector<ScriptStep> steps);
   bool releaseTapped(platform::Machine& machine);
   bool typePending(platform::Machine& machine);
   void play(const ScriptStep& step, platform::Machine& machine);
 
-  std::vector<ScriptStep> steps_;
+  StepStream steps_;
   platform::VirtualClock& clock_;
   SnapFunction snap_;
   std::function<bool()> stop_requested_;
-  std::size_t next_ = 0;
+  std::size_t played_ = 0;
+  bool used_up_ = false;  // the script has ended: every later idle switches the machine off
   std::vector<uint8_t> tapped_keys_;  // scan codes to release at the next idle
   bool mouse_clicked_ = false;
   TypedText typed_;  // typed bytes that did not fit in the key buffer yet

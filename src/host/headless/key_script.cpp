@@ -1,6 +1,10 @@
 #include "host/headless/key_script.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "host/keys/jis_layout.h"
@@ -14,9 +18,16 @@ constexpr int kMaxRepeat = 1000;
 constexpr int64_t kMaxWaitMs = 24LL * 60 * 60 * 1000;
 constexpr int kMaxMovePx = 10000;
 constexpr std::size_t kMaxSnapName = 64;
+// No word of the script is longer than a few dozen characters; a text is typed into a 16-entry
+// key buffer. Tokens beyond these are refused as they grow, so that no token, however it runs
+// on (a missing quote, a file of zeros), can take the memory.
+constexpr std::size_t kMaxWordCharacters = 256;
+constexpr std::size_t kMaxTextCharacters = 65536;
 // A token echoed in a message is cut to this many characters, so that a runaway token (a missing
 // blank, a pasted file) still gives a message that fits on a line.
 constexpr std::size_t kMaxEchoed = 40;
+// The script's bytes are read this many at a time.
+constexpr std::size_t kPieceBytes = 4096;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The end of the run writes final.*; a snapshot of that name would be overwritten by it.
 constexpr std::u32string_view kFinalDumpName = U"final";
@@ -36,90 +47,208 @@ std::string utf8Of(std::u32string_view text) {
   return out;
 }
 
+// Text as a message shows it: control characters spelt out (NUL as \0, the others as \xNN), so
+// that a message holds nothing a terminal would swallow or a reader would stop at.
+std::string readable(std::u32string_view text) {
+  std::string out;
+  for (const char32_t c : text) {
+    if (c == 0) {
+      out += "\\0";
+    } else if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      appendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
 // A token as a message shows it: in full when short, else its start and an ellipsis.
 std::string echoed(std::u32string_view text) {
   if (text.size() <= kMaxEchoed) {
-    return utf8Of(text);
+    return readable(text);
   }
-  return utf8Of(text.substr(0, kMaxEchoed)) + "...";
+  return readable(text.substr(0, kMaxEchoed)) + "...";
 }
 
 bool isBlank(char32_t c) {
   return c == U' ' || c == U'\t' || c == U'\r' || c == U'\u3000';
 }
 
-class Tokenizer {
+// The script's characters, decoded from UTF-8 as its bytes come in, each with its line and column
+// (a byte-order mark at the start is skipped, as editors on Windows save UTF-8).
+class CharacterStream {
  public:
-  explicit Tokenizer(std::u32string_view text) : text_(text) {}
+  explicit CharacterStream(KeyScriptReader::ReadBytes read) : read_(std::move(read)) {}
 
-  std::vector<Token> run() {
-    std::vector<Token> tokens;
-    while (at_ < text_.size()) {
-      const char32_t c = text_[at_];
-      if (c == U'\n') {
-        ++line_;
-        column_ = 1;
-        ++at_;
-      } else if (isBlank(c)) {
-        advance();
-      } else if (c == U'#') {
-        while (at_ < text_.size() && text_[at_] != U'\n')
-          advance();
-      } else if (c == U'"') {
-        tokens.push_back(quoted());
-      } else {
-        tokens.push_back(word());
+  // The next character, or nothing at the end; throws ScriptError where the UTF-8 is not valid.
+  std::optional<char32_t> peek() {
+    if (!peeked_) {
+      decode();
+    }
+    return peeked_;
+  }
+
+  // Moves past the character peek() gave.
+  void take() {
+    begin_ += peeked_length_;
+    if (*peeked_ == U'\n') {
+      ++line_;
+      column_ = 1;
+    } else {
+      ++column_;
+    }
+    peeked_.reset();
+  }
+
+  int line() const { return line_; }
+  int column() const { return column_; }
+
+ private:
+  // Whether `wanted` bytes are there, reading more as needed unless the script ends first.
+  bool have(std::size_t wanted) {
+    if (end_ - begin_ >= wanted) {
+      return true;
+    }
+    std::memmove(bytes_.data(), bytes_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    while (end_ < wanted && !ended_) {
+      const std::size_t got = read_(std::span<char>(bytes_.data() + end_, bytes_.size() - end_));
+      ended_ = got == 0;
+      end_ += got;
+    }
+    return end_ >= wanted;
+  }
+
+  uint8_t byteAt(std::size_t offset) const { return static_cast<uint8_t>(bytes_[begin_ + offset]); }
+
+  [[noreturn]] void invalid() const {
+    throw ScriptError(line_, column_, "the script is not valid UTF-8");
+  }
+
+  void decode() {
+    if (!started_) {
+      started_ = true;
+      if (have(kByteOrderMark.size()) &&
+          std::string_view(bytes_.data() + begin_, kByteOrderMark.size()) == kByteOrderMark) {
+        begin_ += kByteOrderMark.size();
       }
     }
-    return tokens;
+    if (!have(1)) {
+      return;  // the end of the script
+    }
+    const uint8_t lead = byteAt(0);
+    const std::size_t extra = lead < 0x80             ? 0
+                              : (lead & 0xE0) == 0xC0 ? 1
+                              : (lead & 0xF0) == 0xE0 ? 2
+                              : (lead & 0xF8) == 0xF0 ? 3
+                                                      : 4;
+    if (extra == 4 || !have(extra + 1)) {
+      invalid();
+    }
+    static constexpr std::array<uint8_t, 4> kLeadBits = {0x7F, 0x1F, 0x0F, 0x07};
+    static constexpr std::array<uint32_t, 4> kSmallest = {0, 0x80, 0x800, 0x10000};
+    uint32_t c = lead & kLeadBits[extra];
+    for (std::size_t k = 1; k <= extra; ++k) {
+      if ((byteAt(k) & 0xC0) != 0x80) {
+        invalid();
+      }
+      c = (c << 6) | (byteAt(k) & 0x3F);
+    }
+    if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      invalid();  // an overlong form, beyond Unicode, or a surrogate
+    }
+    peeked_ = static_cast<char32_t>(c);
+    peeked_length_ = extra + 1;
+  }
+
+  KeyScriptReader::ReadBytes read_;
+  std::array<char, kPieceBytes> bytes_{};
+  std::size_t begin_ = 0;  // bytes_[begin_, end_) are read and not yet decoded
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  bool started_ = false;
+  std::optional<char32_t> peeked_;
+  std::size_t peeked_length_ = 0;
+  int line_ = 1;
+  int column_ = 1;
+};
+
+class Tokenizer {
+ public:
+  explicit Tokenizer(CharacterStream& in) : in_(in) {}
+
+  // The next token, or nothing at the end of the script.
+  std::optional<Token> next() {
+    while (const auto c = in_.peek()) {
+      if (*c == U'\n' || isBlank(*c)) {
+        in_.take();
+      } else if (*c == U'#') {
+        for (auto at = in_.peek(); at && *at != U'\n'; at = in_.peek()) {
+          in_.take();
+        }
+      } else if (*c == U'"') {
+        return quoted();
+      } else {
+        return word();
+      }
+    }
+    return std::nullopt;
   }
 
  private:
-  void advance() {
-    ++at_;
-    ++column_;
-  }
-
   Token word() {
-    Token token{{}, line_, column_, false};
-    while (at_ < text_.size() && text_[at_] != U'\n' && text_[at_] != U'#' &&
-           !isBlank(text_[at_])) {
-      token.text.push_back(text_[at_]);
-      advance();
+    Token token{{}, in_.line(), in_.column(), false};
+    for (auto c = in_.peek(); c && *c != U'\n' && *c != U'#' && !isBlank(*c); c = in_.peek()) {
+      if (token.text.size() == kMaxWordCharacters) {
+        throw ScriptError(token.line, token.column,
+                          "a word of more than " + std::to_string(kMaxWordCharacters) +
+                              " characters: \"" + echoed(token.text) + "\"");
+      }
+      token.text.push_back(*c);
+      in_.take();
     }
     return token;
   }
 
   Token quoted() {
-    Token token{{}, line_, column_, true};
-    advance();
+    Token token{{}, in_.line(), in_.column(), true};
+    in_.take();
     for (;;) {
-      if (at_ >= text_.size() || text_[at_] == U'\n') {
+      auto c = in_.peek();
+      if (!c || *c == U'\n') {
         throw ScriptError(token.line, token.column, "unterminated string");
       }
-      const char32_t c = text_[at_];
-      if (c == U'"') {
-        advance();
+      if (*c == U'"') {
+        in_.take();
         return token;
       }
-      if (c == U'\\') {
-        advance();
-        if (at_ >= text_.size() || (text_[at_] != U'"' && text_[at_] != U'\\')) {
-          throw ScriptError(line_, column_ - 1,
+      if (*c == U'\\') {
+        const int line = in_.line();
+        const int column = in_.column();
+        in_.take();
+        c = in_.peek();
+        if (!c || (*c != U'"' && *c != U'\\')) {
+          throw ScriptError(line, column,
                             "unknown escape in a string (only \\\" and \\\\ are known)");
         }
-      } else if (c < 0x20 || c == 0x7F) {
-        throw ScriptError(line_, column_, "a control character cannot be typed");
+      } else if (*c < 0x20 || *c == 0x7F) {
+        throw ScriptError(in_.line(), in_.column(), "a control character cannot be typed");
       }
-      token.text.push_back(text_[at_]);
-      advance();
+      if (token.text.size() == kMaxTextCharacters) {
+        throw ScriptError(
+            token.line, token.column,
+            "a string of more than " + std::to_string(kMaxTextCharacters) + " characters");
+      }
+      token.text.push_back(*c);
+      in_.take();
     }
   }
 
-  std::u32string_view text_;
-  std::size_t at_ = 0;
-  int line_ = 1;
-  int column_ = 1;
+  CharacterStream& in_;
 };
 
 std::optional<int64_t> wholeNumber(const std::u32string& text, bool signed_allowed) {
@@ -153,71 +282,77 @@ bool isSnapName(const std::u32string& text) {
   return true;
 }
 
+// Makes the steps from the tokens, one step at a time; NAME*N is kept as one tap and a count.
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, int end_line, int end_column)
-      : tokens_(std::move(tokens)), end_line_(end_line), end_column_(end_column) {}
+  Parser(Tokenizer& tokens, const CharacterStream& in) : tokens_(tokens), in_(in) {}
 
-  std::vector<ScriptStep> run() {
-    while (next_ < tokens_.size()) {
-      step(tokens_[next_++]);
+  std::optional<ScriptStep> next() {
+    if (repeats_left_ > 0) {
+      --repeats_left_;
+      return repeated_;
     }
-    return std::move(steps_);
+    while (const auto token = tokens_.next()) {
+      if (auto made = step(*token)) {
+        return made;
+      }
+    }
+    return std::nullopt;
   }
 
  private:
-  template <class Step, class... Fields>
-  void add(Fields... fields) {
-    steps_.emplace_back(std::in_place_type<Step>, Step{fields...});
-  }
-
   [[noreturn]] static void fail(const Token& at, const std::string& message) {
     throw ScriptError(at.line, at.column, message);
   }
 
-  // The next token, which must be there and be a word.
-  const Token& operand(const std::string& message) {
-    if (next_ >= tokens_.size()) {
-      throw ScriptError(end_line_, end_column_, message);
+  // The next token, which must be there and be a word; one missing at the end of the script is
+  // placed just past its last character.
+  Token operand(const std::string& message) {
+    auto token = tokens_.next();
+    if (!token) {
+      throw ScriptError(in_.line(), in_.column(), message);
     }
-    if (tokens_[next_].quoted) {
-      fail(tokens_[next_], message);
+    if (token->quoted) {
+      fail(*token, message);
     }
-    return tokens_[next_++];
+    return std::move(*token);
   }
 
-  void step(const Token& token) {
+  // The step a token begins, reading its operands; nothing for a text that types nothing.
+  std::optional<ScriptStep> step(const Token& token) {
     if (token.quoted) {
-      typeText(token);
-      return;
+      return typeText(token);
     }
     const std::string word = utf8Of(token.text);
     if (word == "HOLD") {
       const NamedKey key = keyNamed(operand("HOLD needs a key name"));
-      add<HoldKey>(key.scan, key.character);
-    } else if (word == "RELEASE") {
-      add<ReleaseKey>(keyNamed(operand("RELEASE needs a key name")).scan);
-    } else if (word == "MOUSE") {
-      mouse();
-    } else if (word == "WAIT") {
-      const Token& ms = operand("WAIT needs a time in milliseconds");
+      return HoldKey{key.scan, key.character};
+    }
+    if (word == "RELEASE") {
+      return ReleaseKey{keyNamed(operand("RELEASE needs a key name")).scan};
+    }
+    if (word == "MOUSE") {
+      return mouse();
+    }
+    if (word == "WAIT") {
+      const Token ms = operand("WAIT needs a time in milliseconds");
       const auto value = wholeNumber(ms.text, false);
       if (!value)
         fail(ms, "WAIT needs a time in milliseconds");
       if (*value > kMaxWaitMs)
         fail(ms, "WAIT is too long: at most " + std::to_string(kMaxWaitMs) + " ms (24 hours)");
-      add<Wait>(*value);
-    } else if (word == "SNAP") {
+      return Wait{*value};
+    }
+    if (word == "SNAP") {
       const std::string message = "SNAP needs a name of letters, digits, '-' and '_'";
-      const Token& name = operand(message);
+      const Token name = operand(message);
       if (!isSnapName(name.text))
         fail(name, message);
       if (name.text == kFinalDumpName)
         fail(name, "SNAP final is taken: the end of the run writes final.*");
-      add<Snap>(utf8Of(name.text));
-    } else {
-      tap(token);
+      return Snap{utf8Of(name.text)};
     }
+    return tap(token);
   }
 
   NamedKey keyNamed(const Token& token) { return keyNamed(token, token.text); }
@@ -230,7 +365,7 @@ class Parser {
     return *key;
   }
 
-  void tap(const Token& token) {
+  ScriptStep tap(const Token& token) {
     std::u32string expression = token.text;
     int count = 1;
     if (const auto star = expression.rfind(U'*'); star != std::u32string::npos) {
@@ -254,7 +389,9 @@ class Parser {
     const TapKey key =
         modifier != 0 ? withModifier(modifier, Token{expression, token.line, token.column, false})
                       : plainTap(keyNamed(token, expression));
-    steps_.insert(steps_.end(), static_cast<std::size_t>(count), ScriptStep(key));
+    repeated_ = key;
+    repeats_left_ = count - 1;
+    return key;
   }
 
   static TapKey plainTap(const NamedKey& key) { return TapKey{key.scan, key.character, 0}; }
@@ -277,81 +414,82 @@ class Parser {
     return TapKey{key.scan, key.character, modifier};
   }
 
-  void mouse() {
+  ScriptStep mouse() {
     const std::string message = "MOUSE needs LEFT, RIGHT, BOTH or MOVE";
-    const Token& what = operand(message);
+    const Token what = operand(message);
     const std::string word = utf8Of(what.text);
     if (word == "LEFT" || word == "RIGHT" || word == "BOTH") {
-      add<MouseClick>(word != "RIGHT", word != "LEFT");
-      return;
+      return MouseClick{word != "RIGHT", word != "LEFT"};
     }
     if (word != "MOVE")
       fail(what, message);
-    const std::string move_message = "MOUSE MOVE needs two whole numbers of pixels, DX DY";
+    const std::string move_message = "MOUSE MOVE needs two whole numbers of pixels, DX DY, from " +
+                                     std::to_string(-kMaxMovePx) + " to " +
+                                     std::to_string(kMaxMovePx);
     int delta[2] = {0, 0};
     for (int& d : delta) {
-      const Token& number = operand(move_message);
+      const Token number = operand(move_message);
       const auto value = wholeNumber(number.text, true);
       if (!value || *value < -kMaxMovePx || *value > kMaxMovePx)
         fail(number, move_message);
       d = static_cast<int>(*value);
     }
-    add<MouseMove>(delta[0], delta[1]);
+    return MouseMove{delta[0], delta[1]};
   }
 
-  void typeText(const Token& token) {
+  std::optional<ScriptStep> typeText(const Token& token) {
     TypeText text;
     for (const char32_t c : token.text) {
       const auto bytes = converter_.bytesFor(c);
       if (bytes.empty()) {
-        fail(token,
-             "\"" + utf8Of(std::u32string(1, c)) + "\" cannot be typed: it has no Shift-JIS code");
+        fail(token, "\"" + readable(std::u32string(1, c)) +
+                        "\" cannot be typed: it has no Shift-JIS code");
       }
       text.bytes.insert(text.bytes.end(), bytes.begin(), bytes.end());
     }
-    if (!text.bytes.empty()) {
-      steps_.emplace_back(std::in_place_type<TypeText>, std::move(text));
+    if (text.bytes.empty()) {
+      return std::nullopt;
     }
+    return text;
   }
 
-  std::vector<Token> tokens_;
-  int end_line_;
-  int end_column_;
-  std::size_t next_ = 0;
-  std::vector<ScriptStep> steps_;
+  Tokenizer& tokens_;
+  const CharacterStream& in_;
+  TapKey repeated_;  // the tap of NAME*N, and how many of its N are still to come
+  int repeats_left_ = 0;
   ShiftJisConverter converter_;
 };
 
-// Line and column just past the last character, for operands missing at the end of the text.
-std::pair<int, int> endOf(std::u32string_view text) {
-  int line = 1;
-  int column = 1;
-  for (const char32_t c : text) {
-    if (c == U'\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return {line, column};
-}
-
 }  // namespace
 
+struct KeyScriptReader::State {
+  explicit State(ReadBytes read) : characters(std::move(read)) {}
+  CharacterStream characters;
+  Tokenizer tokens{characters};
+  Parser parser{tokens, characters};
+};
+
+KeyScriptReader::KeyScriptReader(ReadBytes read)
+    : state_(std::make_unique<State>(std::move(read))) {}
+
+KeyScriptReader::~KeyScriptReader() = default;
+
+std::optional<ScriptStep> KeyScriptReader::next() {
+  return state_->parser.next();
+}
+
 std::vector<ScriptStep> parseKeyScript(std::string_view text) {
-  if (text.starts_with(kByteOrderMark)) {
-    text.remove_prefix(kByteOrderMark.size());  // as editors on Windows save UTF-8
+  KeyScriptReader reader([&text](std::span<char> buffer) {
+    const std::size_t count = std::min(buffer.size(), text.size());
+    std::memcpy(buffer.data(), text.data(), count);
+    text.remove_prefix(count);
+    return count;
+  });
+  std::vector<ScriptStep> steps;
+  while (auto step = reader.next()) {
+    steps.push_back(std::move(*step));
   }
-  std::size_t bad_at = 0;
-  const auto decoded = decodeUtf8(text, bad_at);
-  if (!decoded) {
-    std::size_t ignored = 0;
-    const auto [line, column] = endOf(*decodeUtf8(text.substr(0, bad_at), ignored));
-    throw ScriptError(line, column, "the script is not valid UTF-8");
-  }
-  const auto [end_line, end_column] = endOf(*decoded);
-  return Parser(Tokenizer(*decoded).run(), end_line, end_column).run();
+  return steps;
 }
 
 }  // namespace yomitas::host

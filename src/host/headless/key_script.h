@@ -1,9 +1,14 @@
 // The key script of the headless runner: a UTF-8 text of key names, typed strings, held keys,
-// mouse actions, waits and snapshots, read into a list of steps before the machine starts. A
-// malformed script is refused with the line and column of the token at fault.
+// mouse actions, waits and snapshots. It is read as a stream, a token at a time, so that a script
+// of any length needs no more memory than its longest token; a malformed one is refused, as soon
+// as the token at fault is read, with that token's line and column.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,6 +76,27 @@ struct ScriptError : std::runtime_error {
       : std::runtime_error(message), line(at_line), column(at_column) {}
   int line;    // 1-based
   int column;  // 1-based, in characters
+};
+
+// Reads a script's steps in turn from its bytes, which `read` gives a piece at a time: it fills
+// its buffer with the next bytes and returns how many, 0 at the script's end. Only as much is
+// read as the step asked for needs, and a token is kept only until its step is made.
+class KeyScriptReader {
+ public:
+  using ReadBytes = std::function<std::size_t(std::span<char> buffer)>;
+
+  explicit KeyScriptReader(ReadBytes read);
+  ~KeyScriptReader();
+  KeyScriptReader(const KeyScriptReader&) = delete;
+  KeyScriptReader& operator=(const KeyScriptReader&) = delete;
+
+  // The next step, or nothing at the end of the script; throws ScriptError at the first fault.
+  // NAME*N gives N taps, one at a time.
+  std::optional<ScriptStep> next();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Reads a whole script; throws ScriptError on the first fault. NAME*N becomes N taps.

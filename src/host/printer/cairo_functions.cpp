@@ -67,6 +67,14 @@ cairo_surface_t* cairo_pdf_surface_create(const char* filename, double width_in_
   return real(filename, width_in_points, height_in_points);
 }
 
+cairo_surface_t* cairo_pdf_surface_create_for_stream(cairo_write_func_t write_func, void* closure,
+                                                     double width_in_points,
+                                                     double height_in_points) {
+  static const auto real =
+      cairo<decltype(&cairo_pdf_surface_create_for_stream)>("cairo_pdf_surface_create_for_stream");
+  return real(write_func, closure, width_in_points, height_in_points);
+}
+
 void cairo_scale(cairo_t* cr, double sx, double sy) {
   static const auto real = cairo<decltype(&cairo_scale)>("cairo_scale");
   real(cr, sx, sy);

@@ -5,12 +5,15 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/support/host_error.h"
 #include "host/support/png_file.h"
+#include "host/support/replace_file.h"
 
 namespace yomitas::host {
 namespace {
@@ -35,6 +38,47 @@ std::string pageName(int number, const char* extension) {
   char name[32];
   std::snprintf(name, sizeof name, "page-%03d.%s", number, extension);
   return name;
+}
+
+struct SurfaceRelease {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextRelease {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+using Context = std::unique_ptr<cairo_t, ContextRelease>;
+
+// cairo's PDF output goes through here into the file being written; a write that fails is
+// recorded by the file's writer, which then refuses the whole file.
+cairo_status_t writeToPiece(void* closure, const unsigned char* data, unsigned int length) {
+  const auto& write = *static_cast<const WritePiece*>(closure);
+  write(std::string_view(reinterpret_cast<const char*>(data), length));
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void throwOnCairoError(const std::filesystem::path& path, cairo_status_t status) {
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw HostError("cannot write " + path.string() + ": " + cairo_status_to_string(status));
+  }
+}
+
+// The page's dots as a cairo image, black on white.
+Surface pageImage(const std::filesystem::path& path, const PrintedPage& page) {
+  Surface image(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, PrintedPage::kWidthDots, page.height_dots));
+  throwOnCairoError(path, cairo_surface_status(image.get()));
+  cairo_surface_flush(image.get());
+  unsigned char* data = cairo_image_surface_get_data(image.get());
+  const int stride = cairo_image_surface_get_stride(image.get());
+  for (int y = 0; y < page.height_dots; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < PrintedPage::kWidthDots; ++x) {
+      row[x] = page.dot(x, y) ? 0x000000u : 0xFFFFFFu;
+    }
+  }
+  cairo_surface_mark_dirty(image.get());
+  return image;
 }
 
 }  // namespace
@@ -70,49 +114,61 @@ std::filesystem::path PageFiles::write(const PrintedPage& page) {
                     pageName(kLastNumber, "png") + " is there");
   }
   const int number = static_cast<int>(next_number_++);
+  auto png = directory_ / pageName(number, "png");
+  // Each file is written whole under a temporary name and only then given its own, so a page
+  // that cannot be written leaves nothing under its name; the other file is still tried.
+  std::string failures;
+  const auto attempt = [&failures](const std::function<void()>& write_file) {
+    try {
+      write_file();
+    } catch (const HostError& error) {
+      failures += (failures.empty() ? "" : "; ") + std::string(error.what());
+    }
+  };
+  attempt([&] { writePng(png, page); });
+  attempt([&] { writePdf(directory_ / pageName(number, "pdf"), page); });
+  if (!failures.empty()) {
+    throw HostError(failures);
+  }
+  return png;
+}
+
+void PageFiles::writePng(const std::filesystem::path& path, const PrintedPage& page) const {
   std::vector<uint8_t> grey(page.dots.size());
   for (std::size_t i = 0; i < grey.size(); ++i) {
     grey[i] = page.dots[i] ? 0x00 : 0xFF;
   }
-  auto png = directory_ / pageName(number, "png");
-  writePng(png, PrintedPage::kWidthDots, page.height_dots, PngFormat::kGrey, grey, kPageDensity);
-  writePdf(directory_ / pageName(number, "pdf"), page);
-  return png;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes =
+        encodePng(PrintedPage::kWidthDots, page.height_dots, PngFormat::kGrey, grey, kPageDensity);
+  } catch (const HostError& error) {
+    throw HostError("cannot write " + path.string() + ": " + error.what());
+  }
+  replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void PageFiles::writePdf(const std::filesystem::path& path, const PrintedPage& page) const {
   const double width_pt = PrintedPage::kWidthDots / kDotsPerInchAcross * kPointsPerInch;
   const double height_pt = page.height_dots / kDotsPerInchDown * kPointsPerInch;
-  cairo_surface_t* image =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, PrintedPage::kWidthDots, page.height_dots);
-  cairo_surface_flush(image);
-  unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  for (int y = 0; y < page.height_dots && data != nullptr; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < PrintedPage::kWidthDots; ++x) {
-      row[x] = page.dot(x, y) ? 0x000000u : 0xFFFFFFu;
+  const Surface image = pageImage(path, page);
+  replaceFile(path, [&](const WritePiece& write) {
+    Surface pdf(cairo_pdf_surface_create_for_stream(writeToPiece, const_cast<WritePiece*>(&write),
+                                                    width_pt, height_pt));
+    {
+      const Context cr(cairo_create(pdf.get()));
+      cairo_scale(cr.get(), kPointsPerInch / kDotsPerInchAcross, kPointsPerInch / kDotsPerInchDown);
+      cairo_set_source_surface(cr.get(), image.get(), 0, 0);
+      // Dots stay square-edged.
+      cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+      cairo_paint(cr.get());
+      cairo_show_page(cr.get());
+      throwOnCairoError(path, cairo_status(cr.get()));
     }
-  }
-  cairo_surface_mark_dirty(image);
-
-  cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), width_pt, height_pt);
-  cairo_t* cr = cairo_create(pdf);
-  cairo_scale(cr, kPointsPerInch / kDotsPerInchAcross, kPointsPerInch / kDotsPerInchDown);
-  cairo_set_source_surface(cr, image, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);  // dots stay square-edged
-  cairo_paint(cr);
-  cairo_show_page(cr);
-  const cairo_status_t drawn = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(pdf);
-  const cairo_status_t written = cairo_surface_status(pdf);
-  cairo_surface_destroy(pdf);
-  cairo_surface_destroy(image);
-  const cairo_status_t status = drawn != CAIRO_STATUS_SUCCESS ? drawn : written;
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw HostError("cannot write " + path.string() + ": " + cairo_status_to_string(status));
-  }
+    // The document's end is written here: every write has been made once this returns.
+    cairo_surface_finish(pdf.get());
+    throwOnCairoError(path, cairo_surface_status(pdf.get()));
+  });
 }
 
 }  // namespace yomitas::host

@@ -15,11 +15,14 @@ class PageFiles {
  public:
   explicit PageFiles(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
-  // Writes both files and returns the PNG's path; throws HostError when they cannot be written.
+  // Writes both files and returns the PNG's path; throws HostError, naming each file that could
+  // not be written, when either cannot. A file is written under a temporary name and renamed
+  // into place once whole, so no empty or cut-off page is ever left under a page's name.
   std::filesystem::path write(const PrintedPage& page);
 
  private:
   int64_t firstFreeNumber() const;
+  void writePng(const std::filesystem::path& path, const PrintedPage& page) const;
   void writePdf(const std::filesystem::path& path, const PrintedPage& page) const;
 
   std::filesystem::path directory_;

@@ -1,9 +1,18 @@
 #include "host/printer/printer_outputs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 namespace yomitas::host {
+namespace {
+
+// The raw stream is written in pieces of this size, and at each page's end.
+constexpr std::size_t kRawPieceBytes = 65536;
+
+}  // namespace
 
 PrinterOutputs::PrinterOutputs(platform::Machine& machine,
                                const std::optional<std::filesystem::path>& raw_file,
@@ -13,43 +22,92 @@ PrinterOutputs::PrinterOutputs(platform::Machine& machine,
       events_(std::move(events)),
       printer_(machine.characterGenerator(), [this](const PrintedPage& page) { pageEnded(page); }) {
   if (raw_path_) {
-    raw_.open(*raw_path_, std::ios::binary | std::ios::app);
-    if (!raw_) {
+    raw_fd_ = ::open(raw_path_->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (raw_fd_ < 0) {
       throw HostError("cannot open --printer " + raw_path_->string() + ": " + std::strerror(errno));
     }
+    raw_buffer_.reserve(kRawPieceBytes);
   }
   machine.printer().addSink([this](uint8_t byte) { receive(byte); });
 }
 
+PrinterOutputs::~PrinterOutputs() {
+  if (raw_fd_ >= 0) {
+    ::close(raw_fd_);  // only when the run ended without powerOff(), by an exception
+  }
+}
+
+void PrinterOutputs::fail(const HostError& error) {
+  failed_ = true;
+  if (!events_.failed) {
+    throw error;
+  }
+  events_.failed(error);
+}
+
 void PrinterOutputs::receive(uint8_t byte) {
-  if (raw_path_) {
-    raw_.put(static_cast<char>(byte));
+  if (raw_fd_ >= 0) {
+    raw_buffer_.push_back(static_cast<char>(byte));
+    if (raw_buffer_.size() >= kRawPieceBytes) {
+      writeRaw();
+    }
   }
   printer_.receive(byte);
 }
 
+// Writes out what the buffer holds. On a failure the raw file is given up (the bytes after it
+// would not follow on from what it holds) and the reason, errno as the write left it, reported.
+void PrinterOutputs::writeRaw() {
+  std::string_view left = raw_buffer_;
+  while (raw_fd_ >= 0 && !left.empty()) {
+    const ssize_t written = ::write(raw_fd_, left.data(), left.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      const std::string reason = written < 0 ? std::strerror(errno) : "nothing was written";
+      ::close(raw_fd_);
+      raw_fd_ = -1;
+      fail(HostError("cannot write --printer " + raw_path_->string() + ": " + reason));
+      break;
+    }
+    left.remove_prefix(static_cast<std::size_t>(written));
+  }
+  raw_buffer_.clear();
+}
+
+void PrinterOutputs::closeRaw() {
+  writeRaw();
+  if (raw_fd_ < 0) {
+    return;
+  }
+  const int closed = ::close(raw_fd_);
+  raw_fd_ = -1;
+  if (closed != 0) {
+    fail(HostError("cannot write --printer " + raw_path_->string() + ": " + std::strerror(errno)));
+  }
+}
+
 void PrinterOutputs::pageEnded(const PrintedPage& page) {
+  writeRaw();  // the raw file holds the page's bytes by the time the page is there
+  std::filesystem::path png;
   try {
-    const auto path = pages_.write(page);
+    png = pages_.write(page);
     if (events_.written) {
-      events_.written(path);
+      events_.written(png);
     }
   } catch (const HostError& error) {
-    if (!events_.failed) {
-      throw;
-    }
-    events_.failed(error);
+    fail(HostError("page not saved: " + std::string(error.what())));
+  }
+  if (page.cut_short && events_.cut_short) {
+    events_.cut_short(png, page.height_dots);
   }
 }
 
 void PrinterOutputs::powerOff() {
   printer_.powerOff();
   if (raw_path_) {
-    raw_.flush();
-    if (!raw_) {
-      throw HostError("cannot write --printer " + raw_path_->string() + ": " +
-                      std::strerror(errno));
-    }
+    closeRaw();
   }
 }
 

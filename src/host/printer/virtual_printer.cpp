@@ -65,7 +65,7 @@ void VirtualPrinter::text(uint8_t byte) {
       y_120_ += pitch_120_;
       return;
     case 0x0C:
-      endPage();
+      endPage(false);
       return;
     case 0x00:
       return;  // filler after a line end
@@ -205,7 +205,7 @@ void VirtualPrinter::plot(int x, int y) {
   inked_ = true;
 }
 
-void VirtualPrinter::endPage() {
+void VirtualPrinter::endPage(bool cut_short) {
   const auto fed_rows =
       static_cast<std::size_t>(std::min<int64_t>((y_120_ + 1) / 2, kMaxHeightDots));
   PrintedPage page;
@@ -214,6 +214,7 @@ void VirtualPrinter::endPage() {
       std::max({fed_rows, page.dots.size() / PrintedPage::kWidthDots, std::size_t{1}});
   page.dots.resize(rows * PrintedPage::kWidthDots, 0);
   page.height_dots = static_cast<int>(rows);
+  page.cut_short = cut_short;
   dots_.clear();
   inked_ = false;
   x_dots_ = 0;
@@ -225,7 +226,7 @@ void VirtualPrinter::endPage() {
 
 void VirtualPrinter::powerOff() {
   if (inked_) {
-    endPage();
+    endPage(true);
   }
 }
 

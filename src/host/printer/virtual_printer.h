@@ -2,7 +2,8 @@
 // (8-dot bit images, line-feed pitch, CR, LF, FF, the initialisation and the kanji in/out
 // sequences, text in the 8 x 16 font) onto pages of dots, 1/80 inch across and 1/60 inch down.
 // Text rows are printed at 1/120 inch, two to a page row, so a line of text fits in 1/6 inch.
-// A page ends with FF, or at power-off when it holds dots; unknown bytes are skipped and counted.
+// A page ends with FF, or at power-off when it holds dots (a page cut short); unknown bytes are
+// skipped and counted.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct PrintedPage {
   static constexpr int kWidthDots = 640;  // 8 inches
   int height_dots = 0;
   std::vector<uint8_t> dots;  // row by row, 1 where a dot was printed
+  bool cut_short = false;     // taken out at power-off before its form feed: as far as printed
 
   bool dot(int x, int y) const {
     return dots[static_cast<std::size_t>(y) * kWidthDots + static_cast<std::size_t>(x)] != 0;
@@ -55,7 +57,7 @@ class VirtualPrinter {
   void drawGlyph(const uint8_t* rows, int bytes_per_row);
   void plot(int x, int y);
   int dotRow() const { return static_cast<int>(y_120_ / 2); }
-  void endPage();
+  void endPage(bool cut_short);
 
   const platform::CharacterGenerator& cg_;
   PageSink sink_;

@@ -236,7 +236,8 @@ DumpWriter::DumpWriter(std::filesystem::path directory) : directory_(std::move(d
   }
 }
 
-void DumpWriter::write(const platform::Machine& machine, std::string_view name) {
+void DumpWriter::write(const platform::Machine& machine, std::string_view name,
+                       const nlohmann::ordered_json& extra) {
   const std::string base(name);
   writeFile(directory_ / (base + ".png"), screenPng(machine));
   writeFile(directory_ / (base + ".txt"), screenText(machine, converter_));
@@ -245,7 +246,11 @@ void DumpWriter::write(const platform::Machine& machine, std::string_view name) 
       write(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
     });
   });
-  writeFile(directory_ / (base + ".json"), screenJson(machine).dump(1) + "\n");
+  nlohmann::ordered_json json = screenJson(machine);
+  for (const auto& [key, value] : extra.items()) {
+    json[key] = value;
+  }
+  writeFile(directory_ / (base + ".json"), json.dump(1) + "\n");
 }
 
 const std::string& DumpWriter::screenPng(const platform::Machine& machine) {

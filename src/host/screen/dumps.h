@@ -43,7 +43,10 @@ class DumpWriter {
   // Creates the directory when it is missing; throws HostError when it cannot be written.
   explicit DumpWriter(std::filesystem::path directory);
 
-  void write(const platform::Machine& machine, std::string_view name);
+  // extra's fields, when it has any, follow the machine state in NAME.json (what a front end adds
+  // about the run, such as a page cut short).
+  void write(const platform::Machine& machine, std::string_view name,
+             const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 
  private:
   // The composite's PNG; the same screen as the last one encoded (final.* after a SNAP of an

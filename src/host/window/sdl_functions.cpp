@@ -126,13 +126,8 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
   real(renderer);
 }
 
-int SDL_RenderSetIntegerScale(SDL_Renderer* renderer, SDL_bool enable) {
-  static const auto real = sdl<decltype(&SDL_RenderSetIntegerScale)>("SDL_RenderSetIntegerScale");
-  return real(renderer, enable);
-}
-
-int SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h) {
-  static const auto real = sdl<decltype(&SDL_RenderSetLogicalSize)>("SDL_RenderSetLogicalSize");
+int SDL_GetRendererOutputSize(SDL_Renderer* renderer, int* w, int* h) {
+  static const auto real = sdl<decltype(&SDL_GetRendererOutputSize)>("SDL_GetRendererOutputSize");
   return real(renderer, w, h);
 }
 

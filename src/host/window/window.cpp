@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -15,6 +16,22 @@ namespace {
 
 constexpr const char* kTitle = "yomitas";
 constexpr int64_t kLongestWaitMs = 1000;
+
+// Where the screen goes in a window of out_width x out_height pixels: as large as fits with its
+// shape kept (640 x 400, or 4:3 with aspect), centred, the rest black. From its own size up it
+// grows by whole multiples, so that every dot stays the same size; smaller, it shrinks to fit.
+SDL_Rect fitScreen(int out_width, int out_height, bool aspect) {
+  const double width = FrameComposer::kWidth;
+  const double height = aspect ? 480.0 : FrameComposer::kHeight;
+  double scale = std::min(out_width / width, out_height / height);
+  if (!aspect && scale >= 1.0) {
+    scale = std::floor(scale);
+  }
+  const int shown_width = std::max(1, static_cast<int>(std::lround(width * scale)));
+  const int shown_height = std::max(1, static_cast<int>(std::lround(height * scale)));
+  return SDL_Rect{(out_width - shown_width) / 2, (out_height - shown_height) / 2, shown_width,
+                  shown_height};
+}
 
 HostError noDisplay(const std::string& why) {
   return HostError("no display to open a window on (" + why +
@@ -68,8 +85,6 @@ Window::Window(const WindowSettings& settings) : settings_(settings) {
     destroy();
     throw noDisplay(why);
   }
-  SDL_RenderSetLogicalSize(renderer_, FrameComposer::kWidth, logical_height);
-  SDL_RenderSetIntegerScale(renderer_, settings_.aspect ? SDL_FALSE : SDL_TRUE);
   SDL_StartTextInput();
   tone_.emplace(settings_.sound);
 }
@@ -188,10 +203,11 @@ bool Window::hostKey(const SDL_KeyboardEvent& key, platform::Machine& machine) {
 
 bool Window::mouse(const SDL_Event& event, platform::Machine& machine) {
   if (event.type == SDL_MOUSEMOTION) {
-    // Positions come in the screen's logical units; their differences are the motion, fed as
-    // mickeys so that the driver's ratio applies as on the machine.
-    const int x = event.motion.x;
-    const int y = settings_.aspect ? event.motion.y * FrameComposer::kHeight / 480 : event.motion.y;
+    // Positions in the window are taken to the screen's dots through the rectangle it is shown
+    // in; their differences are the motion, fed as mickeys so that the driver's ratio applies as
+    // on the machine.
+    const int x = (event.motion.x - shown_rect_.x) * FrameComposer::kWidth / shown_rect_.w;
+    const int y = (event.motion.y - shown_rect_.y) * FrameComposer::kHeight / shown_rect_.h;
     if (mouse_known_) {
       machine.mouse().moveMickeys(x - mouse_x_, y - mouse_y_);
     }
@@ -245,8 +261,12 @@ void Window::presentIfChanged(const platform::Machine& machine) {
   composer_.compose(machine, FrameComposer::Frame(frame_.data(), frame_.size()),
                     FrameComposer::Phase{blink_on, blink_on});
   SDL_UpdateTexture(texture_, nullptr, frame_.data(), FrameComposer::kWidth * 4);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  int out_width = 0;
+  int out_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_width, &out_height);
+  shown_rect_ = fitScreen(out_width, out_height, settings_.aspect);
+  SDL_RenderClear(renderer_);  // black, the renderer's drawing colour, around the screen
+  SDL_RenderCopy(renderer_, texture_, nullptr, &shown_rect_);
   SDL_RenderPresent(renderer_);
   shown_ = now;
   exposed_ = false;

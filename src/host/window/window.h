@@ -1,7 +1,8 @@
 // The window front end: an SDL2 window that shows the machine's screen at an integer scale (or as
-// 4:3), feeds it the host keyboard, mouse and clock, and sounds its buzzer. idle() waits here for
-// the next event or deadline, and a frame is presented only when the screen changed, so a waiting
-// program costs next to no CPU. Closing the window or Alt+Q switches the machine off.
+// 4:3), fitted to a window made smaller, feeds it the host keyboard, mouse and clock, and sounds
+// its buzzer. idle() waits here for the next event or deadline, and a frame is presented only when
+// the screen changed, so a waiting program costs next to no CPU. Closing the window or Alt+Q
+// switches the machine off.
 #pragma once
 
 #include <SDL.h>
@@ -73,6 +74,8 @@ class Window final : public platform::Host {
   FrameComposer composer_;
   std::vector<uint32_t> frame_ = std::vector<uint32_t>(FrameComposer::kPixels);
   Shown shown_;
+  // Where the screen was last drawn in the window.
+  SDL_Rect shown_rect_{0, 0, FrameComposer::kWidth, FrameComposer::kHeight};
   bool exposed_ = true;  // the window's contents were lost and need a present
   uint64_t blink_checked_generation_ = ~uint64_t{0};
   bool any_blinking_ = false;

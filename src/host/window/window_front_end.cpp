@@ -39,21 +39,31 @@ int runWindow(const WindowFrontEndSettings& settings, const Program& program, st
   Window window(settings.window);
   platform::RealClock clock;
   platform::Machine machine(settings.machine, clock);
-  PrinterOutputs printer(machine, settings.printer_file, settings.pages_directory,
-                         PrinterOutputs::Events{[&window](const std::filesystem::path& page) {
-                                                  window.setStatus("printed " + page.string());
-                                                },
-                                                [&window, &err](const HostError& error) {
-                                                  err << "yomitas: " << error.what() << "\n";
-                                                  window.setStatus(error.what());
-                                                }});
+  PrinterOutputs printer(
+      machine, settings.printer_file, settings.pages_directory,
+      PrinterOutputs::Events{
+          [&window](const std::filesystem::path& page) {
+            window.setStatus("printed " + page.string());
+          },
+          [&window, &err](const HostError& error) {
+            err << "yomitas: " << error.what() << "\n";
+            window.setStatus(error.what());
+          },
+          [&err](const std::filesystem::path& png, int printed_rows) {
+            // The window is closing: only standard error is left to say it.
+            err << "yomitas: the machine was switched off while a page was being printed; "
+                << (png.empty() ? "it could not be saved"
+                                : png.string() + " holds the " + std::to_string(printed_rows) +
+                                      " rows of dots printed")
+                << "\n";
+          }});
   machine.setHost(&window);
   const int status = runProgram(machine, program);
   if (status != exit_status::kOk) {
     reportScreenText(machine, err);
   }
   printer.powerOff();
-  return status;
+  return status == exit_status::kOk && printer.failed() ? exit_status::kFailure : status;
 }
 
 }  // namespace yomitas::host

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_folder.h"
+
 namespace yomitas::host {
 namespace {
 
@@ -80,7 +82,8 @@ TEST(CommandLine, OptionsReachTheMachineAndFrontEndSettings) {
 
 TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
   const std::string here = fs::current_path().string();
-  const fs::path temporary = fs::path(::testing::TempDir()) / "yomitas-options-file";
+  const testing::TestFolder folder("yomitas-options");
+  const fs::path temporary = folder / "file";
   std::ofstream(temporary) << "x";
   const std::string file = temporary.string();
   struct Case {
@@ -150,8 +153,8 @@ bool refusedAsAUser(const std::vector<std::string>& args, const std::string& par
 }
 
 TEST(CommandLine, PlacesThatCannotBeReadOrWrittenAreRefusedWhenTheOptionsAreRead) {
-  const fs::path base = fs::path(::testing::TempDir()) / "yomitas-options-permissions";
-  fs::remove_all(base);
+  const testing::TestFolder folder("yomitas-options");
+  const fs::path& base = folder.path();
   fs::create_directories(base / "locked");
   fs::create_directories(base / "read-only");
   std::ofstream(base / "read-only.bin") << "x";
@@ -187,7 +190,6 @@ TEST(CommandLine, PlacesThatCannotBeReadOrWrittenAreRefusedWhenTheOptionsAreRead
     EXPECT_TRUE(refusedAsAUser(c.args, c.message_part)) << c.name;
   }
   fs::permissions(base / "locked", fs::perms::owner_all);
-  fs::remove_all(base);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -18,6 +21,7 @@
 #include "host/support/replace_file.h"
 #include "support/png_read.h"
 #include "support/read_file.h"
+#include "support/small_disk.h"
 #include "support/test_folder.h"
 
 namespace yomitas::host {
@@ -27,6 +31,8 @@ namespace fs = std::filesystem;
 using platform::Machine;
 
 using yomitas::testing::readFile;
+
+constexpr const char* kFinalDumps[] = {"final.png", "final.txt", "final.idx.pgm", "final.json"};
 
 struct HeadlessSession {
   explicit HeadlessSession(const std::string& name)
@@ -252,6 +258,106 @@ TEST(HeadlessRun, PrinterBytesGoToTheRawFileAndPagesToThePagesDirectory) {
   ASSERT_EQ(page.width, 640);
   EXPECT_EQ(page.bytes[0], 0x00);
   EXPECT_TRUE(fs::exists(run.options.pages_directory / "page-001.pdf"));
+}
+
+bool allFinalDumps(const fs::path& out) {
+  return std::all_of(std::begin(kFinalDumps), std::end(kFinalDumps),
+                     [&out](const char* file) { return fs::exists(out / file); });
+}
+
+// Prints one page of one dot, ended by its form feed, after the first key.
+void printOnePage(Machine& m) {
+  m.readKey();
+  for (const char byte : std::string_view("\x1BS0001\x01\r\n\x0C"))
+    m.printer().send(static_cast<uint8_t>(byte));
+}
+
+// A failure of either printer output is said on standard error with its real reason; the run
+// goes on to its end, writes final.* and then ends with status 1.
+TEST(HeadlessRun, APrinterOutputThatFailsIsReportedAndTheRunEndsWithStatus1) {
+  {
+    HeadlessSession run("printer-full");
+    run.options.printer_file = "/dev/full";
+    EXPECT_EQ(run("RETURN", printOnePage), exit_status::kFailure);
+    EXPECT_EQ(run.err.str(),
+              "yomitas: cannot write --printer /dev/full: No space left on device\n");
+    EXPECT_TRUE(allFinalDumps(run.options.out_directory));
+    EXPECT_TRUE(fs::exists(run.options.pages_directory / "page-001.png")) << "the page is printed";
+  }
+  HeadlessSession run("pages-full");
+  const testing::SmallDisk disk(run.directory / "disk", 4);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << disk.error();
+  }
+  run.options.pages_directory = disk.path();
+  bool went_on = false;
+  EXPECT_EQ(run("RETURN ESC",
+                [&](Machine& m) {
+                  printOnePage(m);
+                  went_on = m.readKey().scan == platform::scan::kEsc;
+                }),
+            exit_status::kFailure);
+  EXPECT_TRUE(went_on) << "the program runs on after the page";
+  EXPECT_NE(run.err.str().find("page-001.pdf: No space left on device"), std::string::npos)
+      << run.err.str();
+  EXPECT_TRUE(allFinalDumps(run.options.out_directory));
+  EXPECT_FALSE(fs::exists(disk.path() / "page-001.pdf")) << "no partial page under its name";
+}
+
+// Switched off (here by SIGTERM) while a page is in the printer: the page is kept as far as it
+// was printed, and both standard error and final.json say so.
+TEST(HeadlessRun, ASwitchOffWhileAPageIsPrintedKeepsItAndSaysSo) {
+  HeadlessSession run("cut-short");
+  EXPECT_EQ(run("RETURN",
+                [](Machine& m) {
+                  m.readKey();
+                  for (const char byte : std::string_view("\x1BS0002\x01\x01"))
+                    m.printer().send(static_cast<uint8_t>(byte));
+                  raise(SIGTERM);  // held by the run until its next idle
+                  for (;;)
+                    m.idle();
+                }),
+            exit_status::kOk);
+  const fs::path page = run.options.pages_directory / "page-001.png";
+  EXPECT_EQ(run.err.str(),
+            "yomitas: the machine was switched off while a page was being printed; " +
+                page.string() + " holds the 1 rows of dots printed\n");
+  const auto json = nlohmann::json::parse(readFile(run.options.out_directory / "final.json"));
+  EXPECT_EQ(json["pageCutShort"], (nlohmann::json{{"png", page.string()}, {"printedRows", 1}}));
+  const auto png = testing::readPng(page, true);
+  EXPECT_EQ(png.width, 640);
+  EXPECT_EQ(png.height, 1);
+  EXPECT_EQ(std::vector<uint8_t>(png.bytes.begin(), png.bytes.begin() + 3),
+            (std::vector<uint8_t>{0x00, 0x00, 0xFF}));
+
+  HeadlessSession whole("whole-page");
+  EXPECT_EQ(whole("RETURN", printOnePage), exit_status::kOk);
+  EXPECT_EQ(whole.err.str(), "");
+  EXPECT_TRUE(
+      nlohmann::json::parse(readFile(whole.options.out_directory / "final.json"))["pageCutShort"]
+          .is_null());
+}
+
+// A script longer than what is read before the start is read as the machine runs: the steps
+// before a fault are played, and the fault stops the run there, with final.* and status 2.
+TEST(HeadlessRun, AFaultFoundWhileTheMachineRunsStopsItWithTheDumpsAndStatus2) {
+  HeadlessSession run("late-fault");
+  std::string script;
+  for (int line = 0; line < 20000; ++line)
+    script += "RETURN\n";
+  int keys = 0;
+  EXPECT_EQ(run(script + "  RETUNR\nRETURN\n",
+                [&](Machine& m) {
+                  for (;;) {
+                    m.readKey();
+                    ++keys;
+                  }
+                }),
+            exit_status::kUsage);
+  EXPECT_EQ(keys, 20000) << "every key before the fault, none after it";
+  EXPECT_EQ(run.err.str(),
+            "yomitas: key script " + run.options.keys + ":20001:3: unknown key name \"RETUNR\"\n");
+  EXPECT_TRUE(allFinalDumps(run.options.out_directory));
 }
 
 }  // namespace

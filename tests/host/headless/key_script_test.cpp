@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,11 @@ TEST(KeyScript, MalformedScriptsAreRefusedWithLineAndColumn) {
       {"MOUSE with nothing known", "MOUSE MIDDLE", 1, 7, "MOUSE needs"},
       {"MOUSE MOVE with one number", "MOUSE MOVE 3", 1, 13, "MOUSE MOVE needs"},
       {"MOUSE MOVE with a word", "MOUSE MOVE 3 up", 1, 14, "MOUSE MOVE needs"},
+      {"MOUSE MOVE beyond its range says the range", "MOUSE MOVE 0 -10001", 1, 14,
+       "from -10000 to 10000"},
+      {"a NUL in a word is shown readably", std::string("RETURN A\0B", 10), 1, 8,
+       "unknown key name \"A\\0B\""},
+      {"other control characters too", "A\x01\x7F", 1, 1, "unknown key name \"A\\x01\\x7F\""},
       {"WAIT without a number", "WAIT\nRETURN", 2, 1, "WAIT needs"},
       {"WAIT below zero", "WAIT -1", 1, 6, "WAIT needs"},
       {"WAIT longer than a day says the limit", "WAIT 86400001", 1, 6, "at most 86400000 ms"},
@@ -122,6 +128,49 @@ TEST(KeyScript, MalformedScriptsAreRefusedWithLineAndColumn) {
           << c.name << ": " << e.what();
     }
   }
+}
+
+// A source of `total` bytes of `pattern` repeated, counting what has been read from it.
+struct RepeatedBytes {
+  std::string pattern;
+  std::size_t total = 0;
+  std::size_t read = 0;
+  std::size_t operator()(std::span<char> buffer) {
+    std::size_t count = 0;
+    for (; count < buffer.size() && read < total; ++count, ++read)
+      buffer[count] = pattern[read % pattern.size()];
+    return count;
+  }
+};
+
+// The script is read as its steps are asked for and a fault is found as soon as its token is
+// read: a script of any length needs no more than a few pieces of it in memory.
+TEST(KeyScriptReader, ReadsOnlyWhatTheStepsAskedForNeedAndStopsAtTheFirstFault) {
+  constexpr std::size_t kHundredMegabytes = 100u << 20;
+  RepeatedBytes waits{"WAIT 0\n", kHundredMegabytes};
+  KeyScriptReader reader([&waits](std::span<char> buffer) { return waits(buffer); });
+  for (int step = 0; step < 1000; ++step) {
+    ASSERT_EQ(reader.next(), ScriptStep(Wait{0})) << step;
+  }
+  EXPECT_LE(waits.read, 16384u) << "1,000 steps of 7 bytes each need no more than a few pieces";
+
+  RepeatedBytes zeros{std::string(1, '\0'), kHundredMegabytes};
+  KeyScriptReader faulty([&zeros](std::span<char> buffer) { return zeros(buffer); });
+  try {
+    faulty.next();
+    ADD_FAILURE() << "a script of zeros was accepted";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.line, 1);
+    EXPECT_EQ(e.column, 1);
+    EXPECT_EQ(
+        std::string(e.what()), "a word of more than 256 characters: \"" + [] {
+          std::string shown;
+          for (int i = 0; i < 40; ++i)
+            shown += "\\0";
+          return shown;
+        }() + "...\"");
+  }
+  EXPECT_LE(zeros.read, 16384u) << "the fault is found in the first piece";
 }
 
 }  // namespace

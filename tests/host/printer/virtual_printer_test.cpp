@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/printer/page_files.h"
+#include "host/printer/printer_outputs.h"
 #include "host/support/host_error.h"
 #include "platform/machine.h"
 #include "support/png_read.h"
+#include "support/read_file.h"
+#include "support/small_disk.h"
+#include "support/test_folder.h"
 
 namespace yomitas::host {
 namespace {
@@ -211,8 +217,10 @@ TEST(VirtualPrinter, PagesEndAtFormFeedOrAtPowerOffWhenTheyHoldDots) {
   ASSERT_EQ(rig.pages.size(), 1u);
   EXPECT_TRUE(rig.pages[0].dot(0, 7));
   EXPECT_EQ(rig.pages[0].height_dots, 8);
+  EXPECT_FALSE(rig.pages[0].cut_short) << "ended by its form feed";
   printer.powerOff();
   ASSERT_EQ(rig.pages.size(), 2u);
+  EXPECT_TRUE(rig.pages[1].cut_short) << "taken out by the power-off before its end";
   EXPECT_TRUE(rig.pages[1].dot(1, 16)) << "two feeds of 16/120 inch, then a new page";
   EXPECT_FALSE(rig.pages[1].dot(0, 16));
   printer.powerOff();
@@ -220,8 +228,8 @@ TEST(VirtualPrinter, PagesEndAtFormFeedOrAtPowerOffWhenTheyHoldDots) {
 }
 
 TEST(PageFiles, WritesNumberedPngAndPdfAtThePrintedSize) {
-  const auto directory = std::filesystem::path(::testing::TempDir()) / "yomitas-pages-test";
-  std::filesystem::remove_all(directory);
+  const testing::TestFolder folder("yomitas-pages");
+  const auto directory = folder / "pages";
   PrintedPage page;
   page.height_dots = 400;
   page.dots.assign(640 * 400, 0);
@@ -245,11 +253,11 @@ TEST(PageFiles, WritesNumberedPngAndPdfAtThePrintedSize) {
   EXPECT_EQ(density.x, 3150u) << "80 dots per inch";
   EXPECT_EQ(density.y, 2362u) << "60 dots per inch";
   EXPECT_EQ(density.unit, PNG_RESOLUTION_METER);
-  std::filesystem::remove_all(directory);
 }
 
 TEST(PageFiles, NumberingStopsAtTheLargestNumberWithAnError) {
-  const auto directory = std::filesystem::path(::testing::TempDir()) / "yomitas-pages-last";
+  const testing::TestFolder folder("yomitas-pages");
+  const auto directory = folder / "pages";
   PrintedPage page;
   page.height_dots = 1;
   page.dots.assign(640, 0);
@@ -271,7 +279,123 @@ TEST(PageFiles, NumberingStopsAtTheLargestNumberWithAnError) {
       EXPECT_EQ(entry.path().filename().string().find("--"), std::string::npos) << entry.path();
     }
   }
-  std::filesystem::remove_all(directory);
+}
+
+PrintedPage pageOf(const Bitmap& bitmap) {
+  PrintedPage page;
+  page.height_dots = 400;
+  page.dots = bitmap.dots;
+  return page;
+}
+
+// What a folder holds, each name with whether it is whole: a PNG that decodes, a PDF that ends
+// with its end-of-file mark. Anything else (a temporary, an empty file) is listed as not whole.
+std::vector<std::pair<std::string, bool>> pagesHeld(const std::filesystem::path& folder) {
+  std::vector<std::pair<std::string, bool>> held;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    bool whole = false;
+    if (name.ends_with(".png")) {
+      whole = !testing::readPng(entry.path(), true).bytes.empty();
+    } else if (name.ends_with(".pdf")) {
+      whole = testing::readFile(entry.path()).ends_with("%%EOF\n");
+    }
+    held.emplace_back(name, whole);
+  }
+  std::sort(held.begin(), held.end());
+  return held;
+}
+
+using Held = std::vector<std::pair<std::string, bool>>;
+
+// On a disk too small for a page, each file that does not fit is reported with the reason and
+// leaves nothing under its name; a file that fits is there whole.
+TEST(PageFiles, APageTheDiskCannotHoldIsReportedAndLeavesNothingPartial) {
+  struct Case {
+    std::string name;
+    int disk_kilobytes;
+    Bitmap bitmap;
+    Held held;  // what the pages folder holds afterwards
+  };
+  Bitmap sparse;
+  sparse.dots[640 * 399 + 3] = 1;
+  const std::vector<Case> cases = {
+      {"a page of scattered dots fits in neither file", 8, scatteredBitmap(), {}},
+      {"a page of one dot: the PNG fits, the PDF does not", 4, sparse, {{"page-001.png", true}}},
+  };
+  for (const Case& c : cases) {
+    const testing::TestFolder folder("yomitas-pages");
+    const testing::SmallDisk disk(folder / "disk", c.disk_kilobytes);
+    if (!disk.mounted()) {
+      GTEST_SKIP() << disk.error();
+    }
+    try {
+      PageFiles(disk.path()).write(pageOf(c.bitmap));
+      ADD_FAILURE() << c.name << ": the page was taken as written";
+    } catch (const HostError& e) {
+      EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
+          << c.name << ": " << e.what();
+    }
+    EXPECT_EQ(pagesHeld(disk.path()), c.held) << c.name;
+  }
+}
+
+struct Outputs {
+  explicit Outputs(std::optional<std::filesystem::path> raw_file,
+                   const std::filesystem::path& pages)
+      : machine(platform::MachineSettings{}, clock),
+        printer(machine, raw_file, pages,
+                PrinterOutputs::Events{
+                    [this](const std::filesystem::path& png) { written.push_back(png); },
+                    [this](const HostError& e) { failures.push_back(e.what()); },
+                    [this](const std::filesystem::path& png, int rows) {
+                      cut_short.emplace_back(png, rows);
+                    }}) {}
+  void send(std::string_view bytes) {
+    for (const char byte : bytes)
+      machine.printer().send(static_cast<uint8_t>(byte));
+  }
+  platform::VirtualClock clock;
+  platform::Machine machine;
+  std::vector<std::filesystem::path> written;
+  std::vector<std::string> failures;
+  std::vector<std::pair<std::filesystem::path, int>> cut_short;
+  PrinterOutputs printer;
+};
+
+// Both outputs fail alike: each failure is reported with its real reason, printing goes on (the
+// next page is still written), and failed() tells the run's end.
+TEST(PrinterOutputs, AFailureOfEitherOutputIsReportedWithItsReasonAndPrintingGoesOn) {
+  const testing::TestFolder folder("yomitas-outputs");
+  Outputs full_raw(std::filesystem::path("/dev/full"), folder / "pages");
+  full_raw.send("\x1BS0001\x01\x0C");
+  full_raw.send("\x1BS0001\x01\x0C");
+  full_raw.printer.powerOff();
+  EXPECT_EQ(full_raw.failures,
+            std::vector<std::string>{"cannot write --printer /dev/full: No space left on device"});
+  EXPECT_EQ(full_raw.written.size(), 2u) << "the pages are still printed";
+  EXPECT_TRUE(full_raw.printer.failed());
+
+  const testing::SmallDisk disk(folder / "disk", 8);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << disk.error();
+  }
+  Outputs full_pages(folder / "raw.bin", disk.path());
+  Bytes stream = hardCopyStream(scatteredBitmap(), 25);
+  append(stream, "\x1BS0001\x01");
+  full_pages.send(std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
+  ASSERT_EQ(full_pages.failures.size(), 1u) << "the first page, too large for the disk";
+  full_pages.printer.powerOff();
+  EXPECT_EQ(full_pages.failures.size(), 1u);
+  EXPECT_NE(full_pages.failures[0].find("page-001.png: No space left on device"), std::string::npos)
+      << full_pages.failures[0];
+  EXPECT_EQ(full_pages.written, std::vector<std::filesystem::path>{disk.path() / "page-002.png"})
+      << "the next page, small enough, is written";
+  EXPECT_EQ(full_pages.cut_short,
+            (std::vector<std::pair<std::filesystem::path, int>>{{disk.path() / "page-002.png", 1}}))
+      << "the second page had no form feed when the power went";
+  EXPECT_EQ(testing::readFile(folder / "raw.bin").size(), stream.size()) << "every raw byte";
+  EXPECT_TRUE(full_pages.printer.failed());
 }
 
 }  // namespace

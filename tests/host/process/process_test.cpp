@@ -1,5 +1,6 @@
 // The yomitas process itself: a headless run stopped by SIGTERM or SIGINT while it still reads
-// its key script from a pipe held open ends like any other run, with status 0 and final.*.
+// its key script from a pipe held open ends like any other run, with status 0 and final.*, both
+// before the machine has started and while it runs on a script still coming.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_folder.h"
+
 extern char** environ;
 
 namespace yomitas::host {
@@ -22,8 +25,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Whether the process blocks the signal, from its status in /proc.
+// Whether the process blocks the signal, from its status in /proc. Only once it runs the
+// executable: until then it is the test's own child, which posix_spawn holds with every signal
+// blocked while it sets it up.
 bool blocks(pid_t pid, int signal) {
+  std::error_code error;
+  const fs::path running = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (error || running != fs::canonical(YOMITAS_EXECUTABLE, error)) {
+    return false;
+  }
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -49,13 +59,14 @@ int waitFor(pid_t pid, std::chrono::milliseconds limit) {
   return -1;
 }
 
-TEST(HeadlessProcess, ASignalWhileTheScriptIsReadEndsTheRunWithItsDumps) {
-  for (const int signal : {SIGTERM, SIGINT}) {
-    const fs::path directory =
-        fs::path(::testing::TempDir()) / ("yomitas-process-" + std::to_string(signal));
-    fs::remove_all(directory);
+// A headless run of the executable reading its key script from a pipe that the test writes and
+// holds open; its output goes nowhere.
+class HeadlessChild {
+ public:
+  explicit HeadlessChild(const fs::path& out) {
     int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
+    if (pipe(pipe_fds) != 0)
+      return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
@@ -68,32 +79,111 @@ TEST(HeadlessProcess, ASignalWhileTheScriptIsReadEndsTheRunWithItsDumps) {
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    const std::string out = (directory / "out").string();
-    std::vector<std::string> args = {YOMITAS_EXECUTABLE, "--headless", "--keys", "-", "--out", out};
+    std::vector<std::string> args = {YOMITAS_EXECUTABLE, "--headless", "--keys", "-", "--out",
+                                     out.string()};
     std::vector<char*> argv;
     for (auto& arg : args)
       argv.push_back(arg.data());
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(pipe_fds[0]);
-    ASSERT_EQ(write(pipe_fds[1], "RETURN\n", 7), 7);  // and the pipe stays open
-
-    // Signalled once it has taken charge of the signal (or after a few seconds regardless).
-    for (int wait = 0; wait < 500 && !blocks(pid, signal); ++wait)
-      std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(100ms);
-    ASSERT_EQ(kill(pid, signal), 0);
-    const int status = waitFor(pid, 30s);
-    close(pipe_fds[1]);
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "signal " << signal << ": wait status " << status;
-    for (const char* file : {"final.png", "final.txt", "final.idx.pgm", "final.json"}) {
-      EXPECT_TRUE(fs::exists(directory / "out" / file)) << "signal " << signal << ": " << file;
+    script_fd_ = pipe_fds[1];
+  }
+  ~HeadlessChild() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
     }
-    fs::remove_all(directory);
+    if (script_fd_ >= 0)
+      close(script_fd_);
+  }
+  HeadlessChild(const HeadlessChild&) = delete;
+  HeadlessChild& operator=(const HeadlessChild&) = delete;
+
+  bool started() const { return pid_ > 0 && script_fd_ >= 0; }
+  pid_t pid() const { return pid_; }
+  // Writes all of the text into the pipe, which stays open.
+  bool write(std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t written = ::write(script_fd_, text.data(), text.size());
+      if (written <= 0)
+        return false;
+      text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+  }
+  // Its wait status once it has ended, at most `limit` from now; -1 when it has not.
+  int end(std::chrono::milliseconds limit) {
+    const int status = waitFor(pid_, limit);
+    ended_ = true;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int script_fd_ = -1;
+  bool ended_ = false;
+};
+
+// Waits, looking every few milliseconds, until the condition holds; false after `limit`.
+template <class Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+bool endedWithStatus0(int status) {
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool allFinalDumps(const fs::path& out) {
+  for (const char* file : {"final.png", "final.txt", "final.idx.pgm", "final.json"}) {
+    if (!fs::exists(out / file))
+      return false;
+  }
+  return true;
+}
+
+TEST(HeadlessProcess, ASignalWhileTheScriptIsReadEndsTheRunWithItsDumps) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const testing::TestFolder folder("yomitas-process");
+    HeadlessChild child(folder / "out");
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.write("RETURN\n"));  // and the pipe stays open
+    // Signalled once it has taken charge of the signal.
+    ASSERT_TRUE(waitUntil([&] { return blocks(child.pid(), signal); }, 10s));
+    ASSERT_EQ(kill(child.pid(), signal), 0);
+    const int status = child.end(30s);
+    EXPECT_TRUE(endedWithStatus0(status)) << "signal " << signal << ": wait status " << status;
+    EXPECT_TRUE(allFinalDumps(folder / "out")) << "signal " << signal;
+  }
+}
+
+// A script longer than what is read before the start runs as it comes: its SNAP is written while
+// the pipe is still open, and a signal then ends the run as promptly, with final.*.
+TEST(HeadlessProcess, AScriptStillComingRunsAsItIsReadAndASignalEndsIt) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const testing::TestFolder folder("yomitas-process");
+    HeadlessChild child(folder / "out");
+    ASSERT_TRUE(child.started());
+    std::string script;
+    for (int line = 0; line < 20000; ++line)
+      script += "WAIT 0\n";
+    ASSERT_TRUE(child.write(script + "SNAP running\n"));
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(folder / "out" / "running.png"); }, 30s))
+        << "signal " << signal << ": the SNAP after 140 KB of script was not written";
+    ASSERT_EQ(kill(child.pid(), signal), 0);
+    const int status = child.end(30s);
+    EXPECT_TRUE(endedWithStatus0(status)) << "signal " << signal << ": wait status " << status;
+    EXPECT_TRUE(allFinalDumps(folder / "out")) << "signal " << signal;
   }
 }
 

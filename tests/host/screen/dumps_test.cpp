@@ -15,6 +15,7 @@
 #include "host/screen/screen_png.h"
 #include "platform/sjis.h"
 #include "support/png_read.h"
+#include "support/test_folder.h"
 
 namespace yomitas::host {
 namespace {
@@ -95,8 +96,8 @@ std::string fileBytes(const std::filesystem::path& path) {
 // The PNG holds the composite's pixels; a SNAP of an unchanged screen writes the same file, and a
 // change after it shows in the next one.
 TEST(PngDump, HoldsTheCompositeAndFollowsEveryChange) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "yomitas-dump-XXXXXX").string();
-  const std::filesystem::path dir = mkdtemp(pattern.data());
+  const testing::TestFolder folder("yomitas-dump");
+  const std::filesystem::path& dir = folder.path();
   Screen s;
   s.machine.out8(0x6A, 1);
   s.machine.out8(0xA8, 5);  // palette entry 5: a colour of every channel
@@ -120,13 +121,12 @@ TEST(PngDump, HoldsTheCompositeAndFollowsEveryChange) {
   EXPECT_EQ(fileBytes(dir / "b.png"), fileBytes(dir / "a.png"));
   EXPECT_TRUE(testing::readPng(dir / "c.png", false).bytes == compositeRgb(s.machine));
   EXPECT_FALSE(testing::readPng(dir / "c.png", false).bytes == first);
-  std::filesystem::remove_all(dir);
 }
 
 // Dumps written again over longer files of the same names end where the new dumps end.
 TEST(DumpFiles, ADumpWrittenOverALongerFileEndsWithIt) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "yomitas-dump-XXXXXX").string();
-  const std::filesystem::path dir = mkdtemp(pattern.data());
+  const testing::TestFolder folder("yomitas-dump");
+  const std::filesystem::path& dir = folder.path();
   for (const char* name : {"a.png", "a.txt", "a.idx.pgm", "a.json"}) {
     std::ofstream(dir / name, std::ios::binary) << std::string(600000, 'x');
   }
@@ -139,7 +139,6 @@ TEST(DumpFiles, ADumpWrittenOverALongerFileEndsWithIt) {
   EXPECT_EQ(fileBytes(dir / "a.idx.pgm"), std::string(pgm.begin(), pgm.end()));
   EXPECT_EQ(fileBytes(dir / "a.json"), screenJson(s.machine).dump(1) + "\n");
   EXPECT_TRUE(testing::readPng(dir / "a.png", false).bytes == compositeRgb(s.machine));
-  std::filesystem::remove_all(dir);
 }
 
 // Up to 256 colours are stored as a palette, more as RGB; either way the same pixels.
@@ -159,12 +158,12 @@ TEST(PngDump, APictureKeepsEveryColourWithOrWithoutAPalette) {
     }
     const std::string png = encodeScreenPng(pixels, 20, 15);
     EXPECT_EQ(static_cast<uint8_t>(png.at(25)), c.colour_type) << c.colours;
-    const auto path = std::filesystem::temp_directory_path() / "yomitas-dump-colours.png";
+    const testing::TestFolder folder("yomitas-dump");
+    const auto path = folder / "colours.png";
     std::ofstream(path, std::ios::binary) << png;
     const auto read = testing::readPng(path, false);
     EXPECT_EQ(read.width, 20);
     EXPECT_TRUE(read.bytes == rgb) << c.colours;
-    std::filesystem::remove(path);
   }
 }
 

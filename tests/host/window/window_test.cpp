@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include "host/support/run_program.h"
 #include "host/window/window_front_end.h"
 #include "support/environment.h"
+#include "support/test_folder.h"
 #include "support/xvfb_server.h"
 #include "viewer/system.h"
 
@@ -139,6 +143,101 @@ TEST(Window, ShowsTheHeadlessPictureScaledAndItsKeysReachTheMachine) {
       << "RETURN, UP, the letter a and Page Up as ROLL DOWN";
   EXPECT_TRUE(held_seen) << "a held key is in the key-state table";
   EXPECT_TRUE(release_seen) << "and leaves it when let go";
+}
+
+// Counts the pixels of a window of 400 x 200 that are not the composite fitted into it: halved to
+// 320 x 200 (each pixel one of the four it stands for), centred, with black bars beside it.
+int mismatchesWithFittedComposite(Display* display, unsigned long window,
+                                  const std::vector<uint8_t>& rgb) {
+  XImage* image = XGetImage(display, window, 0, 0, 400, 200, AllPlanes, ZPixmap);
+  if (image == nullptr)
+    return -1;
+  const auto composite = [&rgb](int x, int y) {
+    const auto at = static_cast<std::size_t>((y * 640 + x) * 3);
+    return static_cast<unsigned long>(rgb[at]) << 16 |
+           static_cast<unsigned long>(rgb[at + 1]) << 8 | rgb[at + 2];
+  };
+  int mismatches = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+      bool fits = false;
+      if (x < 40 || x >= 360) {
+        fits = pixel == 0;
+      } else {
+        const int left = (x - 40) * 2;
+        for (int k = 0; k < 4; ++k)
+          fits = fits || pixel == composite(left + k % 2, y * 2 + k / 2);
+      }
+      mismatches += fits ? 0 : 1;
+    }
+  }
+  XDestroyImage(image);
+  return mismatches;
+}
+
+TEST(Window, AWindowMadeSmallerThanTheScreenShowsAllOfItLetterBoxed) {
+  testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
+  Environment environment;
+  environment.useXDisplay(xvfb.display());
+  platform::RealClock clock;
+  Machine machine(platform::MachineSettings{}, clock);
+  Window window(WindowSettings{1, false, false, "."});
+  machine.setHost(&window);
+  int mismatches = -2;
+  runProgram(machine, [&](Machine& m) {
+    paintKnownState(m);
+    const auto expected = compositeRgb(m);
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(display, nullptr);
+    const unsigned long id = window.x11Window();
+    ASSERT_NE(id, 0u);
+    XResizeWindow(display, id, 400, 200);  // as a window manager or the user would
+    XSync(display, False);
+    const auto resized = [&] {
+      XWindowAttributes attributes;
+      return XGetWindowAttributes(display, id, &attributes) != 0 && attributes.width == 400 &&
+             attributes.height == 200;
+    };
+    for (int attempt = 0; attempt < 40 && mismatches != 0; ++attempt) {
+      m.idle();
+      XSync(display, False);
+      if (resized())
+        mismatches = mismatchesWithFittedComposite(display, id, expected);
+    }
+    XCloseDisplay(display);
+  });
+  EXPECT_EQ(mismatches, 0) << "pixels of the 400 x 200 window that are not the screen fitted in it";
+}
+
+// Switched off (here by SIGTERM, which SDL turns into a quit) while a page is in the printer:
+// the page is kept as far as it was printed, and standard error says so.
+TEST(Window, ASwitchOffWhileAPageIsPrintedKeepsItAndSaysSo) {
+  testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
+  Environment environment;
+  environment.useXDisplay(xvfb.display());
+  const testing::TestFolder folder("yomitas-window");
+  WindowFrontEndSettings settings;
+  settings.window.sound = false;
+  settings.pages_directory = folder / "pages";
+  std::ostringstream err;
+  const int status = runWindow(
+      settings,
+      [](Machine& m) {
+        for (const char byte : std::string_view("\x1BS0002\x01\x01"))
+          m.printer().send(static_cast<uint8_t>(byte));
+        raise(SIGTERM);
+        for (;;)
+          m.idle();
+      },
+      err);
+  EXPECT_EQ(status, exit_status::kOk);
+  const auto page = folder / "pages" / "page-001.png";
+  EXPECT_EQ(err.str(), "yomitas: the machine was switched off while a page was being printed; " +
+                           page.string() + " holds the 1 rows of dots printed\n");
+  EXPECT_TRUE(std::filesystem::exists(page));
 }
 
 TEST(Window, AMachineTheProgramRefusesLeavesItsMessageOnStandardError) {
