@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,16 +222,74 @@ TEST_F(Render, AProgressLineOnlyOnATerminalForMoreThanAFewImages) {
   for (std::size_t k = 0; k <= kFewImages; ++k) {
     file("data/P" + std::to_string(k) + ".IMG", pattern(static_cast<int>(k)));
   }
-  ASSERT_EQ(render({(root_ / "data").string()}, false), 0);
-  EXPECT_EQ(err_.str(), "");
-  ASSERT_EQ(render({(root_ / "data").string()}, true), 0);
   const std::string total = std::to_string(kFewImages + 1);
+  ASSERT_EQ(render({(root_ / "data").string()}, false), 0);
+  EXPECT_EQ(err_.str().find("images"), std::string::npos) << err_.str();
+  ASSERT_EQ(render({(root_ / "data").string()}, true), 0);
   EXPECT_NE(err_.str().find("\r\x1b[K" + total + "/" + total + " images"), std::string::npos)
       << err_.str();
   EXPECT_EQ(err_.str().back(), '\n');
   fs::remove(root_ / "data/P0.IMG");
   ASSERT_EQ(render({(root_ / "data").string()}, true), 0);
-  EXPECT_EQ(err_.str(), "") << "a few images: quiet";
+  EXPECT_EQ(err_.str().find("images"), std::string::npos) << "a few images: no progress line";
+}
+
+// Every message names the command; a summary ends a run of more than one image, or one shown on
+// a terminal, naming what was done of what was asked and how many were skipped.
+TEST_F(Render, EveryMessageNamesTheCommandAndASummaryEndsTheRun) {
+  file("data/A.IMG", pattern(1));
+  file("data/B.IMG", pattern(2));
+  file("data/SHORT.IMG", pattern(3, 10));
+  fs::create_directories(root_ / "empty");
+  const std::string data = (root_ / "data").string();
+  const std::string a = (root_ / "data/A.IMG").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool terminal;
+    int status;
+    std::string last_line;  // a regular expression
+  };
+  const Case cases[] = {
+      {"two and a short one", {data}, false, 4,
+       "yomitas render: rendered 2 of 3 in [0-9]+\\.[0-9]{2} s; 1 skipped, each named above"},
+      {"one image", {a}, false, 0, ""},
+      {"one image on a terminal", {a}, true, 0, "yomitas render: rendered 1 of 1 in .* s"},
+      {"the same image twice is one", {a, a}, false, 0, ""},
+      {"a folder without images", {(root_ / "empty").string()}, false, 4,
+       "yomitas render: no .IMG files found in " + (root_ / "empty").string()},
+      {"a scale out of range", {"--colour-scale", "6", a}, false, 2,
+       "yomitas render: --colour-scale: Value 6 not in range 1 to 5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(render(c.arguments, c.terminal), c.status) << c.name << "\n" << err_.str();
+    std::istringstream lines(err_.str());
+    std::string line, last;
+    while (std::getline(lines, line)) {
+      EXPECT_TRUE(line.starts_with("yomitas render: ") || line.starts_with("Run with --help"))
+          << c.name << ": " << line;
+      last = line.starts_with("Run with") ? last : line;
+    }
+    EXPECT_TRUE(std::regex_match(last, std::regex(c.last_line))) << c.name << ": " << last;
+  }
+  const char* no_out[] = {"render", a.c_str()};
+  std::ostringstream out, err;
+  EXPECT_EQ(renderMain(2, no_out, out, err, false), 2);
+  EXPECT_TRUE(err.str().starts_with("yomitas render: --out is required")) << err.str();
+}
+
+// The viewer reads an image's first 65,536 bytes: a longer file is rendered so, with a warning
+// that names its size; the run still succeeds.
+TEST_F(Render, ALongerFileIsRenderedFromItsFirstBytesWithAWarning) {
+  file("data/LONG.IMG", pattern(4) + "tail");
+  file("data/EXACT.IMG", pattern(4));
+  // The pictures: the screens' titles name the files.
+  ASSERT_EQ(render({"--picture", (root_ / "data").string()}), 0) << err_.str();
+  EXPECT_TRUE(readFile(root_ / "out/LONG.png") == readFile(root_ / "out/EXACT.png"));
+  EXPECT_NE(err_.str().find("LONG.IMG: is 65540 bytes long: only its first 65536 are read"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(err_.str().find("EXACT.IMG"), std::string::npos) << err_.str();
 }
 
 TEST_F(Render, WindowValuesAreWhatTheDialogsFieldsHold) {
@@ -251,6 +310,15 @@ TEST_F(Render, WindowValuesAreWhatTheDialogsFieldsHold) {
       {{"--colour-scale", "0"}, 2},
       {{"--colour-scale", "6"}, 2},
       {{"--jobs", "0"}, 2},
+      {{"--jobs", "1"}, 0},
+      {{"--jobs", "256"}, 0},
+      {{"--jobs", "257"}, 2},
+      {{"--jobs", "0x10"}, 2},
+      {{"--jobs", "1.5"}, 2},
+      {{"--jobs", "+2"}, 2},
+      {{"--jobs", " 2"}, 2},
+      {{"--jobs", "2k"}, 2},
+      {{"--jobs", ""}, 2},
   };
   file("data/A.IMG", pattern(12));
   for (const Case& c : cases) {
@@ -258,6 +326,12 @@ TEST_F(Render, WindowValuesAreWhatTheDialogsFieldsHold) {
     arguments.push_back((root_ / "data").string());
     EXPECT_EQ(render(arguments), c.status) << c.arguments[0] << " " << c.arguments.back() << "\n"
                                            << err_.str();
+    if (c.arguments[0] == "--jobs" && c.status != 0) {
+      EXPECT_NE(err_.str().find("yomitas render: --jobs " + c.arguments.back() +
+                                ": expected a decimal whole number from 1 to 256"),
+                std::string::npos)
+          << err_.str();
+    }
   }
   const std::string data = (root_ / "data").string();
   const char* no_out[] = {"render", data.c_str()};
