@@ -71,14 +71,15 @@ std::optional<fs::path> InputFiles::writtenOver(const fs::path& output) const {
 
 std::optional<std::string> outputProblem(const InputFiles& inputs, const fs::path& output) {
   if (const auto input = inputs.writtenOver(output)) {
-    return "its output " + output.string() + " would be written over the input " +
-           input->string() + ": refused";
+    return "its output " + output.string() + " would be written over the input " + input->string() +
+           ": refused";
   }
   const std::size_t length = output.filename().string().size();
   const long longest = longestName(output);
   if (length > static_cast<std::size_t>(longest)) {
-    return "its output's name " + output.filename().string() + " is longer than the file system takes (" +
-           std::to_string(length) + " of " + std::to_string(longest) + " bytes)";
+    return "its output's name " + output.filename().string() +
+           " is longer than the file system takes (" + std::to_string(length) + " of " +
+           std::to_string(longest) + " bytes)";
   }
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <system_error>
@@ -57,43 +58,50 @@ class FolderWalk {
       : top_(top), recursive_(recursive), found_(found), plan_(plan) {}
 
   void run(const std::function<bool()>& stopped) {
-    std::vector<fs::path> folders = {top_};
-    std::vector<fs::path> links;
+    std::vector<fs::path> folders = {top_};  // the next is taken from the back
+    std::deque<fs::path> links;              // in the order they were found
     while (!folders.empty() || !links.empty()) {
       if (stopped && stopped()) {
         return;
       }
       const bool through_link = folders.empty();
-      std::vector<fs::path>& from = through_link ? links : folders;
-      const fs::path folder = std::move(from.back());
-      from.pop_back();
+      fs::path folder;
+      if (through_link) {
+        folder = std::move(links.front());
+        links.pop_front();
+      } else {
+        folder = std::move(folders.back());
+        folders.pop_back();
+      }
       read(folder, through_link, folders, links);
     }
   }
 
  private:
   void read(const fs::path& folder, bool through_link, std::vector<fs::path>& folders,
-            std::vector<fs::path>& links) {
+            std::deque<fs::path>& links) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
-      plan_.folder_problems.push_back({folder, std::string("cannot be read: ") + std::strerror(errno)});
+      plan_.folder_problems.push_back(
+          {folder, std::string("cannot be read: ") + std::strerror(errno)});
       return;
     }
     const auto [at, added] = visited_.emplace(FolderId{info.st_dev, info.st_ino}, folder);
     if (!added) {
-      plan_.notes.push_back({folder, std::string(through_link ? "a link to" : "the same folder as") +
-                                         " " + at->second.string() +
-                                         ", which is walked once: not followed again"});
+      plan_.notes.push_back(
+          {folder, std::string(through_link ? "a link to" : "the same folder as") + " " +
+                       at->second.string() + ", which is walked once: not followed again"});
       return;
     }
     std::vector<fs::path> subfolders;
+    std::vector<fs::path> linked;
     std::error_code error;
     fs::directory_iterator walk(folder, error), end;
     for (; !error && walk != end; walk.increment(error)) {
       const fs::directory_entry& entry = *walk;
       std::error_code ignored;
       if (recursive_ && entry.is_directory(ignored)) {
-        (entry.is_symlink(ignored) ? links : subfolders).push_back(entry.path());
+        (entry.is_symlink(ignored) ? linked : subfolders).push_back(entry.path());
       }
       if (hasImageExtension(entry.path())) {
         found_.push_back({entry.path(), entry.path().lexically_relative(top_).replace_extension()});
@@ -105,6 +113,8 @@ class FolderWalk {
     // Taken from the back: the first name is walked first.
     std::sort(subfolders.begin(), subfolders.end(), std::greater<>());
     folders.insert(folders.end(), subfolders.begin(), subfolders.end());
+    std::sort(linked.begin(), linked.end());
+    links.insert(links.end(), linked.begin(), linked.end());
   }
 
   fs::path top_;

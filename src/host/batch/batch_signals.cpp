@@ -30,7 +30,9 @@ BatchSignals::BatchSignals() {
   watcher_ = std::thread([this] { watch(); });
 }
 
-BatchSignals::~BatchSignals() { finish(); }
+BatchSignals::~BatchSignals() {
+  finish();
+}
 
 void BatchSignals::watch() {
   for (;;) {

@@ -44,7 +44,6 @@ bool moveIntoPlace(const std::string& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-
 // A new file beside path under a hidden name of fixed length, made with O_EXCL (a new file,
 // whatever else the directory holds) and mode 0666, which the umask narrows as for any new file.
 int createTemporary(const std::filesystem::path& path, std::string& temporary) {
@@ -68,7 +67,8 @@ int createTemporary(const std::filesystem::path& path, std::string& temporary) {
 }  // namespace
 
 void replaceFile(const std::filesystem::path& path, std::string_view bytes, FileSync sync) {
-  replaceFile(path, [bytes](const WritePiece& write) { write(bytes); }, sync);
+  replaceFile(
+      path, [bytes](const WritePiece& write) { write(bytes); }, sync);
 }
 
 void replaceFile(const std::filesystem::path& path,
