@@ -30,8 +30,9 @@ under the same subfolders of OUT). Existing outputs are replaced, never written 
 an image whose output would be one of the inputs is refused.
 
 Exit status: 0 every image was rendered; 2 a usage error; 4 some input could not be rendered (each
-  is reported on standard error with its reason, the others are still rendered), or none was
-  found; 1 any other failure (OUT cannot be made).
+  is reported on standard error with its reason, the others are still rendered), a folder could
+  not be read, or none was found; 1 any other failure (OUT cannot be made). SIGINT or SIGTERM
+  stops the batch between images, removes its temporary files and ends it by the same signal.
 )";
 
 // A decimal integer with an optional sign, within what the dialog's fields hold.
