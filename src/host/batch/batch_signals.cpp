@@ -16,8 +16,14 @@ namespace yomitas::host {
 
 BatchSignals::BatchSignals() {
   sigemptyset(&signals_);
-  sigaddset(&signals_, SIGINT);
-  sigaddset(&signals_, SIGTERM);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    // One the process was started ignoring (a job a shell runs in the background, nohup) stays
+    // ignored: Linux keeps a blocked signal pending even when its action is to ignore it.
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+      sigaddset(&signals_, signal);
+    }
+  }
   pthread_sigmask(SIG_BLOCK, &signals_, &previous_mask_);
   signal_fd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC);
   done_fd_ = ::eventfd(0, EFD_CLOEXEC);

@@ -3,7 +3,7 @@
 // takes no new image, and the images in progress finish, so that nothing is left half-written);
 // a second ends the process at once, its default action, when the clean-up is not quick enough.
 // A temporary file is only ever under a hidden name of its own, so even then no output's name
-// holds part of a file.
+// holds part of a file. A signal the process was started ignoring stays ignored.
 #pragma once
 
 #include <signal.h>

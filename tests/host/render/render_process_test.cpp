@@ -60,8 +60,9 @@ struct Inputs {
   std::string state;
 };
 
-// Starts the program with its standard error to err, SIGINT and SIGTERM as a shell leaves them.
-pid_t start(std::vector<std::string> args, const fs::path& err) {
+// Starts the program with its standard error to err, SIGINT and SIGTERM at their default actions
+// (or SIGINT ignored, as a shell starts a job in the background).
+pid_t start(std::vector<std::string> args, const fs::path& err, bool ignoring_sigint = false) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -71,7 +72,9 @@ pid_t start(std::vector<std::string> args, const fs::path& err) {
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
+  if (!ignoring_sigint) {
+    sigaddset(&defaults, SIGINT);
+  }
   sigaddset(&defaults, SIGTERM);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -82,18 +85,29 @@ pid_t start(std::vector<std::string> args, const fs::path& err) {
   }
   argv.push_back(nullptr);
   pid_t pid = -1;
+  // An ignored signal stays ignored across exec.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  if (ignoring_sigint) {
+    sigaction(SIGINT, &ignore, &previous);
+  }
   if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) {
     pid = -1;
+  }
+  if (ignoring_sigint) {
+    sigaction(SIGINT, &previous, nullptr);
   }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return pid;
 }
 
-pid_t startRender(const fs::path& in, const fs::path& out, const fs::path& err) {
+pid_t startRender(const fs::path& in, const fs::path& out, const fs::path& err,
+                  bool ignoring_sigint = false) {
   return start({YOMITAS_EXECUTABLE, "render", "--jobs", "2", "--hard-copy", "--out", out.string(),
                 in.string()},
-               err);
+               err, ignoring_sigint);
 }
 
 // Waits until the batch has written its first screen: it has observably begun.
@@ -193,6 +207,25 @@ TEST(RenderSignals, ASecondSignalMayEndItAtOnceWithNoPartFileUnderAnOutputsName)
   const Outputs found = outputsIn(out);
   EXPECT_TRUE(found.partial.empty()) << "not whole: " << found.partial.front();
   EXPECT_TRUE(inputs.now() == inputs.state) << "the inputs are as they were";
+}
+
+// Started in the background by a shell, SIGINT ignored: it stays ignored, and SIGTERM stops it.
+TEST(RenderSignals, ASignalTheProcessWasStartedIgnoringStaysIgnored) {
+  yomitas::testing::TestFolder folder("yomitas-render-signal");
+  const Inputs inputs(folder / "in");
+  const fs::path out = folder / "out";
+  fs::create_directories(out);
+  const pid_t pid = startRender(inputs.folder, out, folder / "err.txt", true);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(firstOutput(out, pid));
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_NE(readFile(folder / "err.txt").find("stopped by SIGTERM"), std::string::npos)
+      << readFile(folder / "err.txt");
 }
 
 int waitFor(pid_t pid) {
