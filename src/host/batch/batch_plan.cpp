@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -41,33 +43,91 @@ struct Candidate {
   fs::path output_stem;
 };
 
-void addFolder(const fs::path& folder, bool recursive, std::vector<Candidate>& found,
-               std::vector<BatchProblem>& problems) {
-  std::error_code error;
-  const auto add = [&](const fs::directory_entry& entry) {
-    if (hasImageExtension(entry.path())) {
-      found.push_back({entry.path(), entry.path().lexically_relative(folder).replace_extension()});
+// A folder's identity on the host, whatever path reaches it.
+struct FolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  auto operator<=>(const FolderId&) const = default;
+};
+
+// The walk of one folder named: its entries, and with recursive its subfolders', each folder read
+// once. Subfolders reached through a link are walked after every folder reached without one, so
+// that a link into the tree is the one noted as already walked, whatever the names' order.
+class FolderWalk {
+ public:
+  FolderWalk(const fs::path& top, bool recursive, std::vector<Candidate>& found, BatchPlan& plan)
+      : top_(top), recursive_(recursive), found_(found), plan_(plan) {}
+
+  void run(const std::function<bool()>& stopped) {
+    std::vector<fs::path> folders = {top_};  // the next is taken from the back
+    std::deque<fs::path> links;              // in the order they were found
+    while (!folders.empty() || !links.empty()) {
+      if (stopped && stopped()) {
+        return;
+      }
+      const bool through_link = folders.empty();
+      fs::path folder;
+      if (through_link) {
+        folder = std::move(links.front());
+        links.pop_front();
+      } else {
+        folder = std::move(folders.back());
+        folders.pop_back();
+      }
+      read(folder, through_link, folders, links);
     }
-  };
-  if (recursive) {
-    fs::recursive_directory_iterator walk(folder, error), end;
-    for (; !error && walk != end; walk.increment(error)) {
-      add(*walk);
+  }
+
+ private:
+  void read(const fs::path& folder, bool through_link, std::vector<fs::path>& folders,
+            std::deque<fs::path>& links) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+      plan_.folder_problems.push_back(
+          {folder, std::string("cannot be read: ") + std::strerror(errno)});
+      return;
     }
-  } else {
+    const auto [at, added] = visited_.emplace(FolderId{info.st_dev, info.st_ino}, folder);
+    if (!added) {
+      plan_.notes.push_back(
+          {folder, std::string(through_link ? "a link to" : "the same folder as") + " " +
+                       at->second.string() + ", which is walked once: not followed again"});
+      return;
+    }
+    std::vector<fs::path> subfolders;
+    std::vector<fs::path> linked;
+    std::error_code error;
     fs::directory_iterator walk(folder, error), end;
     for (; !error && walk != end; walk.increment(error)) {
-      add(*walk);
+      const fs::directory_entry& entry = *walk;
+      std::error_code ignored;
+      if (recursive_ && entry.is_directory(ignored)) {
+        (entry.is_symlink(ignored) ? linked : subfolders).push_back(entry.path());
+      }
+      if (hasImageExtension(entry.path())) {
+        found_.push_back({entry.path(), entry.path().lexically_relative(top_).replace_extension()});
+      }
     }
+    if (error) {
+      plan_.folder_problems.push_back({folder, "cannot be read: " + error.message()});
+    }
+    // Taken from the back: the first name is walked first.
+    std::sort(subfolders.begin(), subfolders.end(), std::greater<>());
+    folders.insert(folders.end(), subfolders.begin(), subfolders.end());
+    std::sort(linked.begin(), linked.end());
+    links.insert(links.end(), linked.begin(), linked.end());
   }
-  if (error) {
-    problems.push_back({folder, "cannot be read: " + error.message()});
-  }
-}
+
+  fs::path top_;
+  bool recursive_;
+  std::vector<Candidate>& found_;
+  BatchPlan& plan_;
+  std::map<FolderId, fs::path> visited_;  // to the path it was first read by
+};
 
 // Why the file cannot be an image for the viewer, as the DOS layer would find it; empty when it
-// can be.
-std::string imageProblem(const fs::path& file) {
+// can be. note says what is read of a longer file.
+std::string imageProblem(const fs::path& file, std::string& note) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) {
     return std::strerror(errno);
@@ -93,6 +153,10 @@ std::string imageProblem(const fs::path& file) {
   if (info.st_size < static_cast<off_t>(viewer::kImageBytes)) {
     return "is short: " + std::to_string(info.st_size) + " of the image's " +
            std::to_string(viewer::kImageBytes) + " bytes";
+  }
+  if (info.st_size > static_cast<off_t>(viewer::kImageBytes)) {
+    note = "is " + std::to_string(info.st_size) + " bytes long: only its first " +
+           std::to_string(viewer::kImageBytes) + " are read, as the viewer reads them";
   }
   return {};
 }
@@ -194,7 +258,8 @@ std::string readableDosName(std::string_view name, ShiftJisConverter& converter)
 class Planner {
  public:
   void plan(const Candidate& candidate, BatchPlan& plan) {
-    if (const std::string problem = imageProblem(candidate.source); !problem.empty()) {
+    std::string note;
+    if (const std::string problem = imageProblem(candidate.source, note); !problem.empty()) {
       plan.problems.push_back({candidate.source, problem});
       return;
     }
@@ -225,6 +290,9 @@ class Planner {
       }
       job.choice = ListedEntry{*row};
     }
+    if (!note.empty()) {
+      plan.notes.push_back({candidate.source, note});
+    }
     plan.jobs.push_back(std::move(job));
   }
 
@@ -243,14 +311,15 @@ class Planner {
 
 }  // namespace
 
-BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive) {
+BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
+                    const std::function<bool()>& stopped) {
   BatchPlan plan;
   std::vector<Candidate> candidates;
   for (const fs::path& input : inputs) {
     std::error_code error;
     if (fs::is_directory(input, error)) {
       const std::size_t first = candidates.size();
-      addFolder(input, recursive, candidates, plan.problems);
+      FolderWalk(input, recursive, candidates, plan).run(stopped);
       std::sort(candidates.begin() + static_cast<std::ptrdiff_t>(first), candidates.end(),
                 [](const Candidate& a, const Candidate& b) { return a.source < b.source; });
     } else {
@@ -261,6 +330,7 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive) {
   std::map<fs::path, fs::path> taken;  // output stem to its source
   Planner planner;
   for (const Candidate& candidate : candidates) {
+    plan.inputs.push_back(candidate.source);
     const auto [at, added] = taken.emplace(candidate.output_stem, candidate.source);
     if (!added) {
       std::error_code error;

@@ -3,10 +3,12 @@
 // its own host directory shown as drive A:, and the keys that choose it in the file chooser (its
 // DOS name typed, or its row in the chooser's list when the name holds characters the name field
 // does not take, such as the "~" of an alias or kana). A file that cannot be an image, or cannot
-// be chosen, is set aside with the reason.
+// be chosen, is set aside with the reason; a folder that cannot be read is reported by its own
+// path and the walk goes on with the rest.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,11 +36,18 @@ struct BatchProblem {
 
 struct BatchPlan {
   std::vector<BatchJob> jobs;
-  std::vector<BatchProblem> problems;
+  std::vector<BatchProblem> problems;         // images set aside
+  std::vector<BatchProblem> folder_problems;  // folders that could not be read
+  std::vector<BatchProblem> notes;            // what is done otherwise than asked, and why
+  std::vector<std::filesystem::path> inputs;  // every file named or found, done or set aside
 };
 
 // Files are taken as named; folders give the entries whose names end in .IMG in any case, sorted
 // (with recursive, those of their subfolders too, the subfolders kept in the output name).
-BatchPlan planBatch(const std::vector<std::filesystem::path>& inputs, bool recursive);
+// Subfolders reached through a link are walked too, each folder once: a link to a folder already
+// walked is noted and not followed again. stopped, when given, is asked between folders and ends
+// the walk early.
+BatchPlan planBatch(const std::vector<std::filesystem::path>& inputs, bool recursive,
+                    const std::function<bool()>& stopped = {});
 
 }  // namespace yomitas::host

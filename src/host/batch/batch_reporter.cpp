@@ -1,6 +1,7 @@
 #include "host/batch/batch_reporter.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 namespace yomitas::host {
@@ -10,19 +11,35 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-BatchReporter::BatchReporter(std::ostream& err, std::string command, std::size_t total,
-                             bool progress)
+BatchReporter::BatchReporter(std::ostream& err, std::string command, std::string done_verb,
+                             std::size_t total, bool progress)
     : err_(err),
       command_(std::move(command)),
+      done_verb_(std::move(done_verb)),
       total_(total),
       progress_(progress),
       started_(Clock::now()) {}
 
+void BatchReporter::note(const std::filesystem::path& source, const std::string& text) {
+  const std::lock_guard lock(mutex_);
+  message(source, text);
+}
+
 void BatchReporter::failed(const std::filesystem::path& source, const std::string& reason) {
   const std::lock_guard lock(mutex_);
   ++failed_;
+  message(source, reason);
+}
+
+void BatchReporter::folderFailed(const std::filesystem::path& folder, const std::string& reason) {
+  const std::lock_guard lock(mutex_);
+  ++folders_failed_;
+  message(folder, reason);
+}
+
+void BatchReporter::message(const std::filesystem::path& source, const std::string& text) {
   clearLine();
-  err_ << command_ << ": " << source.string() << ": " << reason << "\n";
+  err_ << command_ << ": " << source.string() << ": " << text << "\n";
   showProgress(true);
 }
 
@@ -32,10 +49,30 @@ void BatchReporter::done() {
   showProgress(done_ == total_);
 }
 
-void BatchReporter::finish() {
+void BatchReporter::finish(bool summary, int stop_signal) {
   const std::lock_guard lock(mutex_);
-  if (shown_) {
-    showProgress(true);
+  // Progress is shown on a terminal only, where the summary takes its place.
+  clearLine();
+  if (summary || stop_signal != 0) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %zu of %zu in %.2f s", done_verb_.c_str(), done_, total_,
+                  seconds);
+    err_ << command_ << ": ";
+    if (stop_signal != 0) {
+      err_ << "stopped by SIG" << sigabbrev_np(stop_signal) << ": ";
+    }
+    err_ << line;
+    if (failed_ > 0) {
+      err_ << "; " << failed_ << " skipped, each named above";
+    }
+    if (folders_failed_ > 0) {
+      err_ << "; " << folders_failed_ << (folders_failed_ == 1 ? " folder" : " folders")
+           << " not read, named above";
+    }
+    if (stop_signal != 0 && done_ + failed_ < total_) {
+      err_ << "; " << total_ - done_ - failed_ << " not begun";
+    }
     err_ << "\n";
   }
   err_.flush();
@@ -43,7 +80,7 @@ void BatchReporter::finish() {
 
 std::size_t BatchReporter::failures() const {
   const std::lock_guard lock(mutex_);
-  return failed_;
+  return failed_ + folders_failed_;
 }
 
 void BatchReporter::clearLine() {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host/batch/batch_reporter.h"
+#include "host/batch/batch_signals.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
 
@@ -18,8 +19,12 @@ namespace fs = std::filesystem;
 class BatchJobs {
  public:
   BatchJobs(const std::vector<BatchJob>& jobs, const BatchWorkerFactory& make_worker,
-            BatchReporter& reporter)
-      : jobs_(jobs), make_worker_(make_worker), reporter_(reporter) {}
+            BatchOutputs& outputs, BatchReporter& reporter, const BatchSignals& signals)
+      : jobs_(jobs),
+        make_worker_(make_worker),
+        outputs_(outputs),
+        reporter_(reporter),
+        signals_(signals) {}
 
   void run(unsigned threads) {
     const std::size_t count = std::min<std::size_t>(threads, jobs_.size());
@@ -32,10 +37,11 @@ class BatchJobs {
  private:
   void work() {
     const BatchWorker worker = make_worker_();
-    for (std::size_t k = next_++; k < jobs_.size(); k = next_++) {
+    // A signal stops the batch between images: the one in hand is finished first.
+    for (std::size_t k = next_++; k < jobs_.size() && signals_.stopSignal() == 0; k = next_++) {
       const BatchJob& job = jobs_[k];
       try {
-        if (const auto reason = worker(job)) {
+        if (const auto reason = worker(job, outputs_)) {
           reporter_.failed(job.source, *reason);
         } else {
           reporter_.done();
@@ -48,30 +54,84 @@ class BatchJobs {
 
   const std::vector<BatchJob>& jobs_;
   const BatchWorkerFactory& make_worker_;
+  BatchOutputs& outputs_;
   BatchReporter& reporter_;
+  const BatchSignals& signals_;
   std::atomic<std::size_t> next_ = 0;
 };
+
+// Sets aside every job with an output that cannot be written (an input's name, a name too long),
+// before any is written.
+void refuseUnwritable(const BatchRequest& request, const InputFiles& inputs, BatchPlan& plan) {
+  if (!request.outputs) {
+    return;
+  }
+  std::vector<BatchJob> writable;
+  for (BatchJob& job : plan.jobs) {
+    std::optional<std::string> problem;
+    for (const fs::path& output : request.outputs(job)) {
+      if ((problem = outputProblem(inputs, output))) {
+        break;
+      }
+    }
+    if (problem) {
+      plan.problems.push_back({job.source, *problem});
+    } else {
+      writable.push_back(std::move(job));
+    }
+  }
+  plan.jobs = std::move(writable);
+}
+
+std::string folderList(const std::vector<fs::path>& inputs) {
+  std::string list;
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    list += (k == 0 ? "" : k + 1 == inputs.size() ? " or " : ", ") + inputs[k].string();
+  }
+  return list;
+}
 
 }  // namespace
 
 int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker, std::ostream& err,
              bool err_is_terminal) {
+  BatchSignals signals;
   std::error_code error;
   fs::create_directories(request.out_directory, error);
   if (error || !fs::is_directory(request.out_directory)) {
     throw HostError("cannot make the directory " + request.out_directory.string() +
                     (error ? ": " + error.message() : ""));
   }
-  const BatchPlan plan = planBatch(request.inputs, request.recursive);
+  BatchPlan plan = planBatch(request.inputs, request.recursive,
+                             [&signals] { return signals.stopSignal() != 0; });
+  const InputFiles inputs(plan.inputs);
+  refuseUnwritable(request, inputs, plan);
   const std::size_t total = plan.jobs.size() + plan.problems.size();
-  BatchReporter reporter(err, request.command, total, err_is_terminal && total > kFewImages);
+  BatchReporter reporter(err, request.command, request.done_verb, total,
+                         err_is_terminal && total > kFewImages);
+  for (const BatchProblem& problem : plan.folder_problems) {
+    reporter.folderFailed(problem.source, problem.reason);
+  }
+  for (const BatchProblem& note : plan.notes) {
+    reporter.note(note.source, note.reason);
+  }
   for (const BatchProblem& problem : plan.problems) {
     reporter.failed(problem.source, problem.reason);
   }
-  BatchJobs(plan.jobs, make_worker, reporter).run(request.jobs);
-  reporter.finish();
+  BatchOutputs outputs(inputs, request.out_directory, request.sync);
+  BatchJobs(plan.jobs, make_worker, outputs, reporter, signals).run(request.jobs);
+  try {
+    outputs.flushFolders();
+  } catch (const HostError& flush_error) {
+    reporter.folderFailed(request.out_directory, flush_error.what());
+  }
+  const int stop_signal = signals.finish();
+  reporter.finish(total > 0 && (total > 1 || err_is_terminal), stop_signal);
+  if (stop_signal != 0) {
+    endBySignal(stop_signal);
+  }
   if (total == 0) {
-    err << request.command << ": no .IMG files found\n";
+    err << request.command << ": no .IMG files found in " << folderList(request.inputs) << "\n";
     return exit_status::kSomeFailed;
   }
   return reporter.failures() == 0 ? exit_status::kOk : exit_status::kSomeFailed;

@@ -1,6 +1,8 @@
-// A batch command's run: the output directory made, the plan of the inputs, the images shared
-// out over the jobs' threads, each image done by a worker of the thread's own, every image that
-// could not be done reported with its reason, and the status the command ends with.
+// A batch command's run: the output directory made, the plan of the inputs, every output checked
+// against the inputs before anything is written, the images shared out over the jobs' threads,
+// each image done by a worker of the thread's own, every image that could not be done reported
+// with its reason, a summary, and the status the command ends with. SIGINT or SIGTERM stops the
+// batch between images; the run then ends by that signal once nothing is left half-written.
 #pragma once
 
 #include <filesystem>
@@ -10,29 +12,36 @@
 #include <string>
 #include <vector>
 
+#include "host/batch/batch_outputs.h"
 #include "host/batch/batch_plan.h"
 
 namespace yomitas::host {
 
 struct BatchRequest {
-  std::string command;  // as messages name it: "yomitas render"
+  std::string command;    // as messages name it: "yomitas render"
+  std::string done_verb;  // what the summary says was done to an image: "rendered"
   std::vector<std::filesystem::path> inputs;
   bool recursive = false;
   unsigned jobs = 1;
   std::filesystem::path out_directory;
+  FileSync sync = FileSync::kNone;
+  // The outputs a job is known to write before it is done, checked before anything is written.
+  std::function<std::vector<std::filesystem::path>(const BatchJob& job)> outputs;
 };
 
-// Does one image: nothing when it was done, or the reason it was not. An exception is reported
-// as the image's reason too.
-using BatchWorker = std::function<std::optional<std::string>(const BatchJob& job)>;
+// Does one image, writing through outputs: nothing when it was done, or the reason it was not.
+// An exception is reported as the image's reason too.
+using BatchWorker =
+    std::function<std::optional<std::string>(const BatchJob& job, BatchOutputs& outputs)>;
 // Makes the worker of one thread; its state (a scratch directory, say) lives as long as it.
 using BatchWorkerFactory = std::function<BatchWorker()>;
 
 // More images than this get a progress line, when err is a terminal.
 inline constexpr std::size_t kFewImages = 8;
 
-// 0 when every image was done, exit_status::kSomeFailed when one was not (or none was found);
-// throws HostError when the output directory cannot be made.
+// 0 when every image was done, exit_status::kSomeFailed when one was not, a folder could not be
+// read or no image was found; throws HostError when the output directory cannot be made. Does not
+// return when a signal stopped the batch: the process ends by that signal.
 int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker, std::ostream& err,
              bool err_is_terminal);
 

@@ -1,8 +1,5 @@
 #include "host/render/render_command.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -10,13 +7,13 @@
 #include <ostream>
 #include <string>
 
+#include "host/batch/batch_outputs.h"
 #include "host/batch/batch_plan.h"
 #include "host/batch/batch_run.h"
 #include "host/batch/scratch_directory.h"
 #include "host/render/render_session.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
-#include "host/support/replace_file.h"
 
 namespace yomitas::host {
 namespace {
@@ -24,22 +21,22 @@ namespace {
 namespace fs = std::filesystem;
 // OUT/NAME.png, and each printed page as OUT/NAME.page.png and .pdf (NAME.page-2.png and on for
 // more pages), each moved into place by a rename.
-void writeOutputs(const fs::path& out, const BatchJob& job, const RenderedImage& image) {
+fs::path pageStem(const fs::path& stem, std::size_t page) {
+  return stem.string() + ".page" + (page == 1 ? "" : "-" + std::to_string(page));
+}
+
+void writeOutputs(const fs::path& out, const BatchJob& job, const RenderedImage& image,
+                  BatchOutputs& outputs) {
   const fs::path stem = out / job.output_stem;
-  fs::create_directories(stem.parent_path());
-  replaceFile(stem.string() + ".png", image.png);
+  outputs.write(stem.string() + ".png", image.png);
   // page-001.png and page-001.pdf are one page.
-  std::map<std::string, std::string> page_stems;
+  std::map<std::string, fs::path> page_stems;
   for (const fs::path& printed : image.pages) {
-    const auto [at, added] = page_stems.emplace(printed.stem().string(), "");
+    const auto [at, added] = page_stems.emplace(printed.stem().string(), fs::path());
     if (added) {
-      const std::size_t page = page_stems.size();
-      at->second = stem.string() + ".page" + (page == 1 ? "" : "-" + std::to_string(page));
+      at->second = pageStem(stem, page_stems.size());
     }
-    const std::string to = at->second + printed.extension().string();
-    if (std::rename(printed.c_str(), to.c_str()) != 0) {
-      throw HostError("cannot write " + to + ": " + std::strerror(errno));
-    }
+    outputs.move(printed, at->second.string() + printed.extension().string());
   }
 }
 
@@ -51,7 +48,8 @@ int runRender(const RenderOptions& options, std::ostream& err, bool err_is_termi
   const BatchWorkerFactory make_worker = [&options, &settings]() -> BatchWorker {
     // The printed pages of this worker's images wait in a scratch directory of its own.
     auto pages = std::make_shared<std::optional<ScratchDirectory>>();
-    return [&options, &settings, pages](const BatchJob& job) -> std::optional<std::string> {
+    return [&options, &settings, pages](const BatchJob& job,
+                                        BatchOutputs& outputs) -> std::optional<std::string> {
       if (settings.hard_copy && !*pages) {
         pages->emplace(options.out_directory);
       }
@@ -60,13 +58,29 @@ int runRender(const RenderOptions& options, std::ostream& err, bool err_is_termi
       if (!image.drawn) {
         return image.reason;
       }
-      writeOutputs(options.out_directory, job, image);
+      writeOutputs(options.out_directory, job, image, outputs);
       return std::nullopt;
     };
   };
-  return runBatch(BatchRequest{"yomitas render", options.inputs, options.recursive, options.jobs,
-                               options.out_directory},
-                  make_worker, err, err_is_terminal);
+  BatchRequest request;
+  request.command = "yomitas render";
+  request.done_verb = "rendered";
+  request.inputs = options.inputs;
+  request.recursive = options.recursive;
+  request.jobs = options.jobs;
+  request.out_directory = options.out_directory;
+  request.sync = options.sync ? FileSync::kFlushed : FileSync::kNone;
+  // The screen, and with the hard copy the first page's two files, which every COPY prints.
+  request.outputs = [&options](const BatchJob& job) {
+    const fs::path stem = options.out_directory / job.output_stem;
+    std::vector<fs::path> outputs = {stem.string() + ".png"};
+    if (options.hard_copy) {
+      outputs.push_back(pageStem(stem, 1).string() + ".png");
+      outputs.push_back(pageStem(stem, 1).string() + ".pdf");
+    }
+    return outputs;
+  };
+  return runBatch(request, make_worker, err, err_is_terminal);
 }
 
 int renderMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err,

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <charconv>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -24,11 +26,13 @@ Each image is chosen in the viewer's file chooser after the window dialog has be
 the stand-in machine; OUT/NAME.png is the screen just after the image was drawn (with --picture
 only the 256 x 256 picture), and with --hard-copy the COPY key then prints it to NAME.page.png and
 NAME.page.pdf. A folder gives every .IMG file in it (with --recursive, in its subfolders too,
-under the same subfolders of OUT). Existing outputs are replaced, never written through a link.
+under the same subfolders of OUT). Existing outputs are replaced, never written through a link;
+an image whose output would be one of the inputs is refused.
 
 Exit status: 0 every image was rendered; 2 a usage error; 4 some input could not be rendered (each
-  is reported on standard error with its reason, the others are still rendered), or none was
-  found; 1 any other failure (OUT cannot be made).
+  is reported on standard error with its reason, the others are still rendered), a folder could
+  not be read, or none was found; 1 any other failure (OUT cannot be made). SIGINT or SIGTERM
+  stops the batch between images, removes its temporary files and ends it by the same signal.
 )";
 
 // A decimal integer with an optional sign, within what the dialog's fields hold.
@@ -47,6 +51,24 @@ int windowValue(const std::string& option, const std::string& text) {
     throw UsageError{option + " " + text + ": expected an integer from -999 to 9999"};
   }
   return value;
+}
+
+// A decimal number of jobs, digits only.
+unsigned jobsValue(const std::string& text) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())) ||
+      error != std::errc() || end != text.data() + text.size() || value < 1 || value > kMostJobs) {
+    throw UsageError{"--jobs " + text + ": expected a decimal whole number from 1 to " +
+                     std::to_string(kMostJobs)};
+  }
+  return value;
+}
+
+// CLI11's own messages name only the option; every message of the command starts with its name.
+void writePrefixed(std::ostream& err, const std::string& text) {
+  constexpr std::string_view kPrefix = "yomitas render: ";
+  err << (text.empty() || text.starts_with(kPrefix) ? "" : kPrefix) << text;
 }
 
 unsigned defaultJobs() {
@@ -78,10 +100,12 @@ RenderCommandLine parseRenderCommandLine(int argc, const char* const* argv, std:
   app.add_flag("--hard-copy", o.hard_copy,
                "also print the screen with COPY: NAME.page.png and NAME.page.pdf");
   app.add_flag("--recursive", o.recursive, "folders: every .IMG in their subfolders too");
-  app.add_option("--jobs", o.jobs, "images rendered at once, each on its own machine")
+  std::string jobs = std::to_string(o.jobs);
+  app.add_option("--jobs", jobs, "images rendered at once, each on its own machine (1 to 256)")
       ->type_name("N")
-      ->check(CLI::Range(1u, kMostJobs).description("1 to 256"))
       ->capture_default_str();
+  app.add_flag("--sync", o.sync,
+               "flush each output and then its folder to the disk before the end");
   std::string out_directory;
   app.add_option("--out", out_directory, "where the PNG files go (created when missing)")
       ->type_name("DIR")
@@ -92,11 +116,15 @@ RenderCommandLine parseRenderCommandLine(int argc, const char* const* argv, std:
       ->required();
   app.footer(kFooter);
 
-  if (const auto status = parseOrReport(app, "yomitas render", out, err, [&] {
-        app.parse(argc, argv);
-        o.level = windowValue("--level", level);
-        o.width = windowValue("--width", width);
-      })) {
+  std::ostringstream errors;
+  const auto status = parseOrReport(app, "yomitas render", out, errors, [&] {
+    app.parse(argc, argv);
+    o.level = windowValue("--level", level);
+    o.width = windowValue("--width", width);
+    o.jobs = jobsValue(jobs);
+  });
+  writePrefixed(err, errors.str());
+  if (status) {
     line.run = false;
     line.exit_status = *status;
     return line;

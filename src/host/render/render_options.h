@@ -15,6 +15,7 @@ struct RenderOptions {
   bool picture = false;    // only the 256 x 256 picture, not the whole screen
   bool hard_copy = false;  // also the printed page of the screen
   bool recursive = false;  // folders: their subfolders too
+  bool sync = false;       // each output and its folder flushed to the disk before the end
   unsigned jobs = 1;
   std::filesystem::path out_directory;
   std::vector<std::filesystem::path> inputs;  // .IMG files and folders

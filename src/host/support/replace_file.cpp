@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "host/support/host_error.h"
@@ -43,17 +44,37 @@ bool moveIntoPlace(const std::string& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// A new file beside path under a hidden name of fixed length, made with O_EXCL (a new file,
+// whatever else the directory holds) and mode 0666, which the umask narrows as for any new file.
+int createTemporary(const std::filesystem::path& path, std::string& temporary) {
+  static constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(kTemporaryPrefix);
+    for (int k = 0; k < 6; ++k) {
+      name += kLetters[random() % kLetters.size()];
+    }
+    temporary = path.parent_path() / name;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
-void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
-  replaceFile(path, [bytes](const WritePiece& write) { write(bytes); });
+void replaceFile(const std::filesystem::path& path, std::string_view bytes, FileSync sync) {
+  replaceFile(
+      path, [bytes](const WritePiece& write) { write(bytes); }, sync);
 }
 
 void replaceFile(const std::filesystem::path& path,
-                 const std::function<void(const WritePiece&)>& produce) {
-  // mkstemp creates the file with O_EXCL: a new file, whatever else the directory holds.
-  std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
-  const int fd = ::mkstemp(temporary.data());
+                 const std::function<void(const WritePiece&)>& produce, FileSync sync) {
+  std::string temporary;
+  const int fd = createTemporary(path, temporary);
   if (fd < 0) {
     throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
   }
@@ -71,8 +92,7 @@ void replaceFile(const std::filesystem::path& path,
     ::unlink(temporary.c_str());
     throw;
   }
-  // mkstemp gives 0600; a dump is as readable as any file written the ordinary way.
-  if (written && ::fchmod(fd, 0644) != 0) {
+  if (written && sync == FileSync::kFlushed && ::fsync(fd) != 0) {
     written = false;
     write_error = errno;
   }
@@ -81,6 +101,19 @@ void replaceFile(const std::filesystem::path& path,
     const int error = !written ? write_error : errno;
     ::unlink(temporary.c_str());
     throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
+  }
+}
+
+void flushDirectory(const std::filesystem::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  if (!flushed) {
+    throw HostError("cannot flush the directory " + directory.string() + ": " +
+                    std::strerror(error));
   }
 }
 

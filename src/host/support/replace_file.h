@@ -1,21 +1,39 @@
 // Writing a file in place of what a directory holds under its name: the bytes go to a new file
-// beside it, which is then renamed over the name. A link of that name is replaced, never followed,
-// and a reader never sees half a file.
+// beside it under a short hidden name of fixed length (so that any name the file system takes can
+// be replaced), which is then renamed over the name. A link of that name is replaced, never
+// followed, and a reader never sees half a file. The new file's mode is the one the user's umask
+// gives any new file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string_view>
 
 namespace yomitas::host {
 
+// Whether the new file's bytes reach the disk before it takes the name (fsync): with kFlushed a
+// power loss after the call leaves the name holding the old file or the whole new one, once the
+// directory too is flushed (flushDirectory).
+enum class FileSync : uint8_t { kNone, kFlushed };
+
 // Throws HostError naming the file when it cannot be written; no temporary file is left behind.
-void replaceFile(const std::filesystem::path& path, std::string_view bytes);
+void replaceFile(const std::filesystem::path& path, std::string_view bytes,
+                 FileSync sync = FileSync::kNone);
 
 // The same for a file made a piece at a time: produce calls its argument with each piece in turn,
 // so that a large file needs no buffer of its whole size.
 using WritePiece = std::function<void(std::string_view piece)>;
 void replaceFile(const std::filesystem::path& path,
-                 const std::function<void(const WritePiece&)>& produce);
+                 const std::function<void(const WritePiece&)>& produce,
+                 FileSync sync = FileSync::kNone);
+
+// The hidden name a temporary file of replaceFile has: one prefix and six characters, whatever
+// the final name.
+inline constexpr std::string_view kTemporaryPrefix = ".yomitas-";
+
+// Flushes a directory's entries (the renames into it) to the disk; throws HostError when it
+// cannot.
+void flushDirectory(const std::filesystem::path& directory);
 
 }  // namespace yomitas::host

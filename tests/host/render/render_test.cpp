@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,6 +200,157 @@ TEST_F(Render, AnOutputIsReplacedAndALinkThereIsNotWrittenThrough) {
   EXPECT_EQ(readFile(root_ / "out/A.png").substr(1, 3), "PNG");
 }
 
+// An input's bytes and times, to show a run left it as it was.
+struct Kept {
+  std::string bytes;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const Kept& other) const {
+    return bytes == other.bytes && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+Kept kept(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return {readFile(path), info.st_mtim, info.st_ctim};
+}
+
+// No output is ever written over an input, whatever way the two names meet: such an image is
+// refused with the reason before anything is written, and the others are still rendered.
+TEST_F(Render, AnImageWhoseOutputIsAnInputIsRefusedAndTheOthersRendered) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> inputs;  // under root_
+    std::string out;
+    std::vector<std::string> extra;
+    std::string refused;  // the input reported
+    std::string summary = "rendered 1 of 2";
+  };
+  const Case cases[] = {
+      {"the output folder holds the input", {"d/RENO.png", "d/B.IMG"}, "d", {}, "d/RENO.png"},
+      {"reached through a link to the folder", {"d/RENO.png", "d/B.IMG"}, "link", {}, "d/RENO.png"},
+      {"reached through .. in the output folder",
+       {"d/RENO.png", "d/B.IMG"},
+       "d/../d",
+       {},
+       "d/RENO.png"},
+      {"a hard link to the input", {"e/C.IMG", "d/B.IMG"}, "d", {}, "e/C.IMG"},
+      // B.page.png cannot be chosen in the file chooser, and B.IMG's page would replace it.
+      {"the printed page",
+       {"d/B.page.png", "d/B.IMG", "e/D.IMG"},
+       "d",
+       {"--hard-copy"},
+       "d/B.IMG",
+       "rendered 1 of 3"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root_ / "d");
+    fs::remove_all(root_ / "e");
+    file("d/RENO.png", pattern(1));
+    file("d/B.IMG", pattern(2));
+    file("d/B.page.png", pattern(3));
+    file("e/C.IMG", pattern(4));
+    file("e/D.IMG", pattern(6));
+    fs::create_hard_link(root_ / "e/C.IMG", root_ / "d/C.png");
+    fs::remove(root_ / "link");
+    fs::create_directory_symlink(root_ / "d", root_ / "link");
+    std::map<std::string, Kept> before;
+    for (const std::string& input : c.inputs) {
+      before[input] = kept(root_ / input);
+    }
+    std::vector<std::string> arguments = {"render", "--out", (root_ / c.out).string()};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    for (const std::string& input : c.inputs) {
+      arguments.push_back((root_ / input).string());
+    }
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments) {
+      argv.push_back(argument.c_str());
+    }
+    std::ostringstream out;
+    err_.str("");
+    EXPECT_EQ(renderMain(static_cast<int>(argv.size()), argv.data(), out, err_, false),
+              exit_status::kSomeFailed)
+        << c.name;
+    for (const std::string& input : c.inputs) {
+      EXPECT_TRUE(kept(root_ / input) == before[input]) << c.name << ": " << input << " changed";
+    }
+    EXPECT_NE(err_.str().find((root_ / c.refused).string() + ": its output "), std::string::npos)
+        << c.name << "\n"
+        << err_.str();
+    EXPECT_NE(err_.str().find("would be written over the input"), std::string::npos)
+        << c.name << "\n"
+        << err_.str();
+    EXPECT_NE(err_.str().find(c.summary), std::string::npos) << c.name << "\n" << err_.str();
+  }
+  // A link at the output's name that leads to an input is replaced, not written through.
+  fs::remove_all(root_ / "d");
+  file("d/A.IMG", pattern(5));
+  const Kept before = kept(root_ / "d/A.IMG");
+  fs::create_directories(root_ / "out");
+  fs::create_symlink(root_ / "d/A.IMG", root_ / "out/A.png");
+  EXPECT_EQ(render({(root_ / "d/A.IMG").string()}), 0) << err_.str();
+  EXPECT_FALSE(fs::is_symlink(root_ / "out/A.png"));
+  EXPECT_TRUE(kept(root_ / "d/A.IMG") == before);
+}
+
+// Any name the file system takes is an output: the temporary name beside it is short. A page
+// name beyond the limit is reported for that image alone, and nothing of it is written.
+TEST_F(Render, AnyNameTheFileSystemTakesIsAnOutput) {
+  for (std::size_t length = 244; length <= 251; ++length) {
+    file("long/" + std::string(length, 'n') + ".IMG", pattern(static_cast<int>(length)));
+  }
+  ASSERT_EQ(render({(root_ / "long").string()}), 0) << err_.str();
+  for (std::size_t length = 244; length <= 251; ++length) {
+    EXPECT_EQ(readFile(root_ / "out" / (std::string(length, 'n') + ".png")).substr(1, 3), "PNG")
+        << length;
+  }
+  fs::remove_all(root_ / "out");
+  file("long/SHORT.IMG", pattern(1));
+  EXPECT_EQ(render({"--hard-copy", (root_ / "long").string()}), exit_status::kSomeFailed);
+  EXPECT_NE(err_.str().find(" " + std::string(247, 'n') +
+                            ".page.png is longer than the file system takes (256 of 255 bytes)"),
+            std::string::npos)
+      << err_.str();
+  for (std::size_t length = 246; length <= 251; ++length) {
+    const std::string name = std::string(length, 'n');
+    const bool fits = length + std::string(".page.png").size() <= 255;
+    EXPECT_EQ(fs::exists(root_ / "out" / (name + ".png")), fits) << length;
+    EXPECT_EQ(err_.str().find(" " + name + ".page.png is longer") != std::string::npos, !fits)
+        << length << "\n"
+        << err_.str();
+  }
+  EXPECT_TRUE(fs::exists(root_ / "out/SHORT.page.pdf"));
+  for (const auto& entry : fs::directory_iterator(root_ / "out")) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+// New files get the mode the user's umask gives, as any program's; --sync writes the same bytes.
+TEST_F(Render, OutputsTakeTheUmasksModeAndSyncWritesTheSameBytes) {
+  file("data/A.IMG", pattern(1));
+  ASSERT_EQ(render({"--hard-copy", (root_ / "data").string()}), 0) << err_.str();
+  const std::string screen = readFile(root_ / "out/A.png");
+  const std::string page = readFile(root_ / "out/A.page.png");
+  for (const mode_t mask : {0022, 0027, 0077, 0002}) {
+    fs::remove_all(root_ / "out");
+    const mode_t previous = ::umask(mask);
+    const int status = render({"--sync", "--hard-copy", (root_ / "data").string()});
+    ::umask(previous);
+    ASSERT_EQ(status, 0) << err_.str();
+    EXPECT_TRUE(readFile(root_ / "out/A.png") == screen);
+    EXPECT_TRUE(readFile(root_ / "out/A.page.png") == page);
+    for (const char* name : {"A.png", "A.page.png", "A.page.pdf"}) {
+      struct stat info {};
+      ASSERT_EQ(::stat((root_ / "out" / name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << name << " under umask " << mask;
+    }
+  }
+}
+
 TEST_F(Render, FoldersKeepTheirSubfoldersWithRecursiveAndJobsRenderAlike) {
   for (int k = 0; k < 10; ++k) {
     file("data/F" + std::to_string(k) + ".IMG", pattern(k));
@@ -221,16 +374,83 @@ TEST_F(Render, AProgressLineOnlyOnATerminalForMoreThanAFewImages) {
   for (std::size_t k = 0; k <= kFewImages; ++k) {
     file("data/P" + std::to_string(k) + ".IMG", pattern(static_cast<int>(k)));
   }
-  ASSERT_EQ(render({(root_ / "data").string()}, false), 0);
-  EXPECT_EQ(err_.str(), "");
-  ASSERT_EQ(render({(root_ / "data").string()}, true), 0);
   const std::string total = std::to_string(kFewImages + 1);
+  ASSERT_EQ(render({(root_ / "data").string()}, false), 0);
+  EXPECT_EQ(err_.str().find("images"), std::string::npos) << err_.str();
+  ASSERT_EQ(render({(root_ / "data").string()}, true), 0);
   EXPECT_NE(err_.str().find("\r\x1b[K" + total + "/" + total + " images"), std::string::npos)
       << err_.str();
   EXPECT_EQ(err_.str().back(), '\n');
   fs::remove(root_ / "data/P0.IMG");
   ASSERT_EQ(render({(root_ / "data").string()}, true), 0);
-  EXPECT_EQ(err_.str(), "") << "a few images: quiet";
+  EXPECT_EQ(err_.str().find("images"), std::string::npos) << "a few images: no progress line";
+}
+
+// Every message names the command; a summary ends a run of more than one image, or one shown on
+// a terminal, naming what was done of what was asked and how many were skipped.
+TEST_F(Render, EveryMessageNamesTheCommandAndASummaryEndsTheRun) {
+  file("data/A.IMG", pattern(1));
+  file("data/B.IMG", pattern(2));
+  file("data/SHORT.IMG", pattern(3, 10));
+  fs::create_directories(root_ / "empty");
+  const std::string data = (root_ / "data").string();
+  const std::string a = (root_ / "data/A.IMG").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool terminal;
+    int status;
+    std::string last_line;  // a regular expression
+  };
+  const Case cases[] = {
+      {"two and a short one",
+       {data},
+       false,
+       4,
+       "yomitas render: rendered 2 of 3 in [0-9]+\\.[0-9]{2} s; 1 skipped, each named above"},
+      {"one image", {a}, false, 0, ""},
+      {"one image on a terminal", {a}, true, 0, "yomitas render: rendered 1 of 1 in .* s"},
+      {"the same image twice is one", {a, a}, false, 0, ""},
+      {"a folder without images",
+       {(root_ / "empty").string()},
+       false,
+       4,
+       "yomitas render: no .IMG files found in " + (root_ / "empty").string()},
+      {"a scale out of range",
+       {"--colour-scale", "6", a},
+       false,
+       2,
+       "yomitas render: --colour-scale: Value 6 not in range 1 to 5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(render(c.arguments, c.terminal), c.status) << c.name << "\n" << err_.str();
+    std::istringstream lines(err_.str());
+    std::string line, last;
+    while (std::getline(lines, line)) {
+      EXPECT_TRUE(line.starts_with("yomitas render: ") || line.starts_with("Run with --help"))
+          << c.name << ": " << line;
+      last = line.starts_with("Run with") ? last : line;
+    }
+    EXPECT_TRUE(std::regex_match(last, std::regex(c.last_line))) << c.name << ": " << last;
+  }
+  const char* no_out[] = {"render", a.c_str()};
+  std::ostringstream out, err;
+  EXPECT_EQ(renderMain(2, no_out, out, err, false), 2);
+  EXPECT_TRUE(err.str().starts_with("yomitas render: --out is required")) << err.str();
+}
+
+// The viewer reads an image's first 65,536 bytes: a longer file is rendered so, with a warning
+// that names its size; the run still succeeds.
+TEST_F(Render, ALongerFileIsRenderedFromItsFirstBytesWithAWarning) {
+  file("data/LONG.IMG", pattern(4) + "tail");
+  file("data/EXACT.IMG", pattern(4));
+  // The pictures: the screens' titles name the files.
+  ASSERT_EQ(render({"--picture", (root_ / "data").string()}), 0) << err_.str();
+  EXPECT_TRUE(readFile(root_ / "out/LONG.png") == readFile(root_ / "out/EXACT.png"));
+  EXPECT_NE(err_.str().find("LONG.IMG: is 65540 bytes long: only its first 65536 are read"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(err_.str().find("EXACT.IMG"), std::string::npos) << err_.str();
 }
 
 TEST_F(Render, WindowValuesAreWhatTheDialogsFieldsHold) {
@@ -251,6 +471,15 @@ TEST_F(Render, WindowValuesAreWhatTheDialogsFieldsHold) {
       {{"--colour-scale", "0"}, 2},
       {{"--colour-scale", "6"}, 2},
       {{"--jobs", "0"}, 2},
+      {{"--jobs", "1"}, 0},
+      {{"--jobs", "256"}, 0},
+      {{"--jobs", "257"}, 2},
+      {{"--jobs", "0x10"}, 2},
+      {{"--jobs", "1.5"}, 2},
+      {{"--jobs", "+2"}, 2},
+      {{"--jobs", " 2"}, 2},
+      {{"--jobs", "2k"}, 2},
+      {{"--jobs", ""}, 2},
   };
   file("data/A.IMG", pattern(12));
   for (const Case& c : cases) {
@@ -258,6 +487,12 @@ TEST_F(Render, WindowValuesAreWhatTheDialogsFieldsHold) {
     arguments.push_back((root_ / "data").string());
     EXPECT_EQ(render(arguments), c.status) << c.arguments[0] << " " << c.arguments.back() << "\n"
                                            << err_.str();
+    if (c.arguments[0] == "--jobs" && c.status != 0) {
+      EXPECT_NE(err_.str().find("yomitas render: --jobs " + c.arguments.back() +
+                                ": expected a decimal whole number from 1 to 256"),
+                std::string::npos)
+          << err_.str();
+    }
   }
   const std::string data = (root_ / "data").string();
   const char* no_out[] = {"render", data.c_str()};

@@ -1,0 +1,148 @@
+#include "host/batch/batch_outputs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "host/support/host_error.h"
+
+namespace yomitas::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The name as the directory entry it is: its folder resolved (links and "..") and its last part
+// kept, so that a link of that name is the link, not what it leads to.
+fs::path entryPath(const fs::path& path) {
+  std::error_code ignored;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  return fs::weakly_canonical(fs::absolute(folder, ignored), ignored) / path.filename();
+}
+
+std::optional<std::pair<dev_t, ino_t>> fileId(const fs::path& path, bool follow) {
+  struct stat info {};
+  if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
+    return std::nullopt;
+  }
+  return std::pair{info.st_dev, info.st_ino};
+}
+
+// The longest name the file system of the nearest existing folder above path takes.
+long longestName(const fs::path& path) {
+  for (fs::path folder = entryPath(path).parent_path();; folder = folder.parent_path()) {
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longest > 0 || folder == folder.root_path() || folder.empty()) {
+      return longest > 0 ? longest : 255;
+    }
+  }
+}
+
+}  // namespace
+
+InputFiles::InputFiles(const std::vector<fs::path>& inputs) {
+  for (const fs::path& input : inputs) {
+    for (const bool follow : {false, true}) {
+      if (const auto id = fileId(input, follow)) {
+        files_.emplace(*id, input);
+      }
+    }
+    std::error_code ignored;
+    paths_.emplace(entryPath(input), input);
+    paths_.emplace(fs::weakly_canonical(fs::absolute(input, ignored), ignored), input);
+  }
+}
+
+std::optional<fs::path> InputFiles::writtenOver(const fs::path& output) const {
+  if (const auto found = paths_.find(entryPath(output)); found != paths_.end()) {
+    return found->second;
+  }
+  if (const auto id = fileId(output, false)) {
+    if (const auto found = files_.find(*id); found != files_.end()) {
+      return found->second;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> outputProblem(const InputFiles& inputs, const fs::path& output) {
+  if (const auto input = inputs.writtenOver(output)) {
+    return "its output " + output.string() + " would be written over the input " + input->string() +
+           ": refused";
+  }
+  const std::size_t length = output.filename().string().size();
+  const long longest = longestName(output);
+  if (length > static_cast<std::size_t>(longest)) {
+    return "its output's name " + output.filename().string() +
+           " is longer than the file system takes (" + std::to_string(length) + " of " +
+           std::to_string(longest) + " bytes)";
+  }
+  return std::nullopt;
+}
+
+void BatchOutputs::write(const fs::path& path, std::string_view bytes) {
+  check(path);
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  replaceFile(path, bytes, sync_);
+  wrote(path);
+}
+
+void BatchOutputs::move(const fs::path& from, const fs::path& path) {
+  check(path);
+  if (sync_ == FileSync::kFlushed) {
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    if (!flushed) {
+      throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
+    }
+  }
+  if (std::rename(from.c_str(), path.c_str()) != 0) {
+    throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
+  }
+  wrote(path);
+}
+
+void BatchOutputs::flushFolders() {
+  const std::lock_guard lock(mutex_);
+  if (sync_ == FileSync::kFlushed) {
+    for (const fs::path& folder : folders_) {
+      flushDirectory(folder);
+    }
+  }
+  folders_.clear();
+}
+
+void BatchOutputs::check(const fs::path& path) const {
+  if (const auto problem = outputProblem(inputs_, path)) {
+    throw HostError(*problem);
+  }
+}
+
+void BatchOutputs::wrote(const fs::path& path) {
+  if (sync_ != FileSync::kFlushed) {
+    return;
+  }
+  // Each folder from the file's up to the one that holds out_directory: any of them may be new.
+  const fs::path top = (fs::absolute(out_directory_) / "").lexically_normal().parent_path();
+  const std::lock_guard lock(mutex_);
+  for (fs::path folder = fs::absolute(path).lexically_normal().parent_path();;
+       folder = folder.parent_path()) {
+    if (!folders_.insert(folder).second || folder == top || !folder.has_relative_path()) {
+      if (folder == top && top.has_relative_path()) {
+        folders_.insert(top.parent_path());
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace yomitas::host

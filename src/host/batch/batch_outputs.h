@@ -1,0 +1,72 @@
+// How a batch command writes its outputs: never over one of its inputs (the same file, by device
+// and inode, or the same path once resolved), each under its final name only when it is whole
+// (a new file renamed into place), and with --sync each file and then its folder flushed to the
+// disk before the command ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/support/replace_file.h"
+
+namespace yomitas::host {
+
+// The files a batch reads, to tell whether a name it would write is one of them.
+class InputFiles {
+ public:
+  explicit InputFiles(const std::vector<std::filesystem::path>& inputs);
+
+  // The input that writing output would replace: the name is an input's name or the name it
+  // leads to, or the file there is an input's (a hard link, say). A link there that leads to an
+  // input is not: the link is replaced, not written through.
+  std::optional<std::filesystem::path> writtenOver(const std::filesystem::path& output) const;
+
+ private:
+  std::map<std::pair<dev_t, ino_t>, std::filesystem::path> files_;
+  std::map<std::filesystem::path, std::filesystem::path> paths_;
+};
+
+// Why output cannot be written by a batch: an input it would replace, or a name longer than its
+// folder's file system takes; nothing when it can be.
+std::optional<std::string> outputProblem(const InputFiles& inputs,
+                                         const std::filesystem::path& output);
+
+class BatchOutputs {
+ public:
+  // The outputs go under out_directory, which may have been made for them.
+  BatchOutputs(const InputFiles& inputs, const std::filesystem::path& out_directory, FileSync sync)
+      : inputs_(inputs), out_directory_(out_directory), sync_(sync) {}
+
+  // Writes bytes under path, making its folders; throws HostError with the reason when path
+  // cannot be written, and then writes nothing there.
+  void write(const std::filesystem::path& path, std::string_view bytes);
+
+  // Moves a finished file from a scratch folder (on the same file system) to path, with the same
+  // checks.
+  void move(const std::filesystem::path& from, const std::filesystem::path& path);
+
+  // With FileSync::kFlushed, flushes every folder written into or made, and the one above
+  // out_directory; throws HostError when one cannot be. Called once every output is written.
+  void flushFolders();
+
+ private:
+  void check(const std::filesystem::path& path) const;
+  void wrote(const std::filesystem::path& path);
+
+  const InputFiles& inputs_;
+  std::filesystem::path out_directory_;
+  FileSync sync_;
+  std::mutex mutex_;
+  std::set<std::filesystem::path> folders_;
+};
+
+}  // namespace yomitas::host

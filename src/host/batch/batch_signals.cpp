@@ -1,0 +1,102 @@
+#include "host/batch/batch_signals.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/support/host_error.h"
+
+namespace yomitas::host {
+
+BatchSignals::BatchSignals() {
+  sigemptyset(&signals_);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    // One the process was started ignoring (a job a shell runs in the background, nohup) stays
+    // ignored: Linux keeps a blocked signal pending even when its action is to ignore it.
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+      sigaddset(&signals_, signal);
+    }
+  }
+  pthread_sigmask(SIG_BLOCK, &signals_, &previous_mask_);
+  signal_fd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC);
+  done_fd_ = ::eventfd(0, EFD_CLOEXEC);
+  if (signal_fd_ < 0 || done_fd_ < 0) {
+    const int error = errno;
+    finish();
+    throw HostError(std::string("cannot watch for signals: ") + std::strerror(error));
+  }
+  // The watcher is started with the signals blocked, as every other thread of the batch.
+  watcher_ = std::thread([this] { watch(); });
+}
+
+BatchSignals::~BatchSignals() {
+  finish();
+}
+
+void BatchSignals::watch() {
+  for (;;) {
+    pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {done_fd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      continue;  // EINTR: the signals this thread takes arrive through the descriptor
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+      return;
+    }
+    signalfd_siginfo info{};
+    if ((fds[0].revents & POLLIN) == 0 || ::read(signal_fd_, &info, sizeof info) != sizeof info) {
+      continue;
+    }
+    const int signal = static_cast<int>(info.ssi_signo);
+    int none = 0;
+    if (!stop_signal_.compare_exchange_strong(none, signal)) {
+      endBySignal(signal);  // the second: at once
+    }
+  }
+}
+
+int BatchSignals::finish() {
+  if (watcher_.joinable()) {
+    const uint64_t one = 1;
+    while (::write(done_fd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    watcher_.join();
+  }
+  // A signal that came after the watcher stopped is still pending: it stops the batch too.
+  if (stop_signal_ == 0) {
+    const timespec no_wait{0, 0};
+    const int pending = sigtimedwait(&signals_, nullptr, &no_wait);
+    if (pending > 0) {
+      stop_signal_ = pending;
+    }
+  }
+  for (int* fd : {&signal_fd_, &done_fd_}) {
+    if (*fd >= 0) {
+      ::close(*fd);
+      *fd = -1;
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+  return stop_signal_;
+}
+
+void endBySignal(int signal) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal, &default_action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::raise(signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  std::abort();  // not reached: the signal's default action ends the process
+}
+
+}  // namespace yomitas::host

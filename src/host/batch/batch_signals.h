@@ -1,0 +1,44 @@
+// SIGINT and SIGTERM for a batch: while an instance lives the two are blocked in every thread the
+// batch starts, and a watcher thread of its own takes them. The first asks the batch to stop (it
+// takes no new image, and the images in progress finish, so that nothing is left half-written);
+// a second ends the process at once, its default action, when the clean-up is not quick enough.
+// A temporary file is only ever under a hidden name of its own, so even then no output's name
+// holds part of a file. A signal the process was started ignoring stays ignored.
+#pragma once
+
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+namespace yomitas::host {
+
+class BatchSignals {
+ public:
+  BatchSignals();
+  ~BatchSignals();
+  BatchSignals(const BatchSignals&) = delete;
+  BatchSignals& operator=(const BatchSignals&) = delete;
+
+  // The signal that asked the batch to stop, or 0 while none has.
+  int stopSignal() const { return stop_signal_.load(std::memory_order_relaxed); }
+
+  // Stops watching and takes a signal that came meanwhile: the one that stopped the batch, or 0.
+  int finish();
+
+ private:
+  void watch();
+
+  sigset_t signals_{};
+  sigset_t previous_mask_{};
+  int signal_fd_ = -1;
+  int done_fd_ = -1;
+  std::atomic<int> stop_signal_ = 0;
+  std::thread watcher_;
+};
+
+// Ends the process by the signal, as its default action would have at once: the handler reset
+// and the signal raised and let through, so that a shell sees 128 + the signal.
+[[noreturn]] void endBySignal(int signal);
+
+}  // namespace yomitas::host
