@@ -47,7 +47,8 @@ struct Candidate {
 struct FolderId {
   dev_t device = 0;
   ino_t inode = 0;
-  auto operator<=>(const FolderId&) const = default;
+  // clang-tidy 14 reads the defaulted comparison as a comparison with a literal 0.
+  auto operator<=>(const FolderId&) const = default;  // NOLINT(modernize-use-nullptr)
 };
 
 // The walk of one folder named: its entries, and with recursive its subfolders', each folder read

@@ -75,8 +75,8 @@ int runRender(const RenderOptions& options, std::ostream& err, bool err_is_termi
     const fs::path stem = options.out_directory / job.output_stem;
     std::vector<fs::path> outputs = {stem.string() + ".png"};
     if (options.hard_copy) {
-      outputs.push_back(pageStem(stem, 1).string() + ".png");
-      outputs.push_back(pageStem(stem, 1).string() + ".pdf");
+      outputs.emplace_back(pageStem(stem, 1).string() + ".png");
+      outputs.emplace_back(pageStem(stem, 1).string() + ".pdf");
     }
     return outputs;
   };

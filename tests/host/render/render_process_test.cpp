@@ -295,7 +295,9 @@ TEST(RenderSync, EachOutputIsFlushedBeforeItTakesItsNameAndEachFolderAfter) {
     std::size_t renames = 0;
     std::size_t last_rename = 0;
     for (std::size_t k = 0; k < calls.size(); ++k) {
-      if (!calls[k].starts_with("rename ")) {
+      // The virtual printer's own renames of its pages inside the scratch folder are no outputs.
+      if (!calls[k].starts_with("rename ") ||
+          calls[k].substr(calls[k].rfind(' ')).find("/.yomitas-render-") != std::string::npos) {
         continue;
       }
       ++renames;
