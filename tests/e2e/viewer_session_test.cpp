@@ -39,6 +39,7 @@ struct Snapshot {
   std::size_t beeps = 0;
   uint64_t printed = 0;  // bytes sent to the printer
   std::vector<int> beep_ms;
+  int64_t clock_ms = 0;
 
   // Row and column counted from 1.
   uint8_t code(int row, int column) const {
@@ -165,6 +166,7 @@ class Session : public ::testing::Test {
 
   Snapshot capture(const platform::Machine& machine, const viewer::System& system) {
     Snapshot s;
+    s.clock_ms = machine.clock().nowMs();
     const std::string text = host::screenText(machine, converter_);
     for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
       s.rows.push_back(text.substr(at, end - at));
@@ -355,7 +357,7 @@ TEST_F(Session, DialogReturnsLeaveTheWindowAndAnEscapedValueWaitsForTheNextStart
 
 TEST_F(Session, DialogItemsCycleAndTheButtonTakesOnlyItsKeys) {
   run("DOWN DOWN RETURN UP SNAP button \"x\" SNAP letter DOWN SNAP level UP SNAP back "
-      "COPY SNAP copied RETURN SNAP started");
+      "COPY WAIT 1000 SNAP copied RETURN SNAP started");
   const Snapshot& button = snap("button");
   EXPECT_TRUE(button.reversed(17, 63)) << "UP on the level goes to the button";
   EXPECT_FALSE(button.reversed(15, 63));
@@ -411,6 +413,47 @@ TEST_F(Session, ThreeHundredOfFourHundredEntriesAreListed) {
   EXPECT_EQ(s.cells(4, 63, 8), "..      ");
 }
 
+// The messages on row 20 as a user sees them: each stands in red, from the panel's left column,
+// for the whole 1.5 seconds of its beep, and is gone once the beep ends; the row is white again.
+TEST_F(Session, MessagesStandOnRow20InRedForTheirBeepAndThenGo) {
+  drive_.file("ECHODATA/SHORT.IMG", std::vector<uint8_t>(1000, 9));
+  struct Case {
+    const char* name;
+    const char* keys;     // up to the key that brings the message
+    const char* message;  // as row 20 shows it
+    int red_cells;        // the cells it covers but its blanks
+  };
+  const Case cases[] = {
+      {"a file too short to be an image", "RETURN HOME \"A:\\\\ECHODATA\\\\SHORT.IMG\" RETURN",
+       "読込ｴﾗｰ ｺｰﾄﾞ=13", 14},
+      {"a name with too long an extension", "RETURN HOME \"A:\\\\ECHODATA\\\\A.IMGG\" RETURN",
+       "ファイル名無効", 14},
+      {"a file that is not there", "RETURN HOME \"A:\\\\ECHODATA\\\\NONE.IMG\" RETURN",
+       "該当ファイル無し", 16},
+  };
+  for (const Case& c : cases) {
+    run(std::string(c.keys) + " SNAP shown WAIT 1499 SNAP late WAIT 1 SNAP gone");
+    const Snapshot& shown = snap("shown");
+    const Snapshot& late = snap("late");
+    const Snapshot& gone = snap("gone");
+    for (const Snapshot* s : {&shown, &late}) {
+      EXPECT_NE(s->row(20).find(c.message), std::string::npos) << c.name << ": " << s->row(20);
+      int red = 0;
+      for (int column = 1; column <= 80; ++column) {
+        red += s->colour(20, column) == 2 && s->code(20, column) != ' ' ? 1 : 0;
+      }
+      EXPECT_EQ(red, c.red_cells) << c.name << ": the message's cells in red";
+    }
+    EXPECT_EQ(late.clock_ms - shown.clock_ms, 1499) << c.name;
+    ASSERT_FALSE(gone.beep_ms.empty()) << c.name;
+    EXPECT_EQ(gone.beep_ms.back(), 1500) << c.name;
+    EXPECT_EQ(gone.row(20).find(c.message), std::string::npos) << c.name << ": " << gone.row(20);
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_NE(gone.colour(20, column), 2) << c.name << ": column " << column;
+    }
+  }
+}
+
 // Files the viewer cannot read are reported, not drawn: the picture, its maximum line and its
 // name stay, and the menu comes back on item 1.
 TEST_F(Session, BrokenImagesAreReportedAndThePictureStays) {
@@ -421,8 +464,8 @@ TEST_F(Session, BrokenImagesAreReportedAndThePictureStays) {
   const fs::path ro = drive_.file("ECHODATA/RO.IMG", pattern(6));
   fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read);
   run("RETURN HOME \"A:\\\\ECHODATA\\\\A.IMG\" RETURN SNAP a "
-      "RETURN HOME \"A:\\\\ECHODATA\\\\SHORT.IMG\" RETURN SNAP short "
-      "RETURN HOME \"A:\\\\ECHODATA\\\\EMPTY.IMG\" RETURN SNAP empty "
+      "RETURN HOME \"A:\\\\ECHODATA\\\\SHORT.IMG\" RETURN WAIT 1500 SNAP short "
+      "RETURN HOME \"A:\\\\ECHODATA\\\\EMPTY.IMG\" RETURN WAIT 1500 SNAP empty "
       "RETURN HOME \"A:\\\\ECHODATA\\\\FIFO.IMG\" RETURN SNAP fifo "
       "HOME \"A:\\\\ECHODATA\\\\X.IMG\" RETURN SNAP xdir ESC "
       "RETURN HOME \"A:\\\\ECHODATA\\\\RO.IMG\" RETURN SNAP ro");

@@ -1,5 +1,7 @@
 #include "host/headless/headless_runner.h"
 
+#include <algorithm>
+
 #include "host/keys/key_press.h"
 
 namespace yomitas::host {
@@ -23,13 +25,17 @@ void HeadlessRunner::pump(platform::Machine& machine) {
     return;
   }
   if (const auto deadline = machine.intervalTimer().deadlineMs()) {
-    clock_.advanceToMs(*deadline);
+    if (snapComesNext()) {
+      playWithinWait(*deadline, machine);
+    } else {
+      clock_.advanceToMs(*deadline);
+    }
     return;
   }
   if (typePending(machine)) {
     return;
   }
-  const auto step = used_up_ ? std::nullopt : steps_.next();
+  const auto step = used_up_ ? std::nullopt : nextStep();
   if (!step) {
     used_up_ = true;
     throw platform::PowerOff();
@@ -42,6 +48,55 @@ StepStream HeadlessRunner::listed(std::vector<ScriptStep> steps) {
   return StepStream([steps = std::move(steps), next = std::size_t{0}]() mutable {
     return next < steps.size() ? std::optional<ScriptStep>(std::move(steps[next++])) : std::nullopt;
   });
+}
+
+std::optional<ScriptStep> HeadlessRunner::nextStep() {
+  if (!ahead_.empty()) {
+    ScriptStep step = std::move(ahead_.front());
+    ahead_.pop_front();
+    return step;
+  }
+  return ahead_ended_ ? std::nullopt : steps_.next();
+}
+
+// Whether the next steps are a SNAP, or WAITs and then a SNAP: those are played during a timed
+// wait, so that a script can take the screen while a message stands on it. A longer run of WAITs
+// than this is read ahead no further and waits for the wait's end, as every other step does.
+bool HeadlessRunner::snapComesNext() {
+  constexpr std::size_t kMostWaitsAhead = 64;
+  for (std::size_t k = 0; k <= kMostWaitsAhead; ++k) {
+    if (k == ahead_.size()) {
+      if (ahead_ended_) {
+        return false;
+      }
+      auto step = steps_.next();
+      if (!step) {
+        ahead_ended_ = true;
+        return false;
+      }
+      ahead_.push_back(std::move(*step));
+    }
+    if (std::holds_alternative<Snap>(ahead_[k])) {
+      return true;
+    }
+    if (!std::holds_alternative<Wait>(ahead_[k])) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// A WAIT moves the clock on within the timed wait, never past its end; the SNAP takes the screen
+// as it stands.
+void HeadlessRunner::playWithinWait(int64_t deadline_ms, platform::Machine& machine) {
+  ScriptStep step = std::move(ahead_.front());
+  ahead_.pop_front();
+  ++played_;
+  if (const auto* wait = std::get_if<Wait>(&step)) {
+    clock_.advanceToMs(std::min(clock_.nowMs() + wait->ms, deadline_ms));
+  } else {
+    play(step, machine);
+  }
 }
 
 bool HeadlessRunner::releaseTapped(platform::Machine& machine) {

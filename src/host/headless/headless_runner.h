@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ class HeadlessRunner final : public platform::Host {
 
  private:
   static StepStream listed(std::vector<ScriptStep> steps);
+  std::optional<ScriptStep> nextStep();
+  bool snapComesNext();
+  void playWithinWait(int64_t deadline_ms, platform::Machine& machine);
   bool releaseTapped(platform::Machine& machine);
   bool typePending(platform::Machine& machine);
   void play(const ScriptStep& step, platform::Machine& machine);
@@ -55,6 +59,10 @@ class HeadlessRunner final : public platform::Host {
   SnapFunction snap_;
   std::function<bool()> stop_requested_;
   std::size_t played_ = 0;
+  // Steps read ahead during a timed wait to see whether a SNAP comes next, and whether the
+  // script ended there.
+  std::deque<ScriptStep> ahead_;
+  bool ahead_ended_ = false;
   bool used_up_ = false;  // the script has ended: every later idle switches the machine off
   std::vector<uint8_t> tapped_keys_;  // scan codes to release at the next idle
   bool mouse_clicked_ = false;

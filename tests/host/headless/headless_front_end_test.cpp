@@ -92,7 +92,7 @@ void typingRoutine(Machine& m) {
 
 TEST(HeadlessRun, TheDumpsHoldExactlyWhatTheRoutineDid) {
   HeadlessSession run("dumps");
-  ASSERT_EQ(run("\"Hi\" RETURN SNAP one \"!\" ESC", typingRoutine), 0) << run.err.str();
+  ASSERT_EQ(run("\"Hi\" RETURN WAIT 100 SNAP one \"!\" ESC", typingRoutine), 0) << run.err.str();
   const fs::path out = run.options.out_directory;
 
   std::string row0 = "Hi" + std::string(78, ' ');

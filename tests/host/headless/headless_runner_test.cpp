@@ -72,6 +72,40 @@ TEST(HeadlessRunner, ATimedWaitOnlyAdvancesTheClockToItsDeadline) {
   EXPECT_TRUE(rig.machine.keyboard().waiting());
 }
 
+// A SNAP next in the script is taken during a timed wait, with the screen as it stands then; WAITs
+// before it move the clock on within the wait and never past its end; any other step waits for
+// the wait's end.
+TEST(HeadlessRunner, ASnapNextInTheScriptIsTakenDuringATimedWait) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<std::string> snaps;  // name@clock, in the order taken
+    int64_t clock_ms;                // when the script is used up
+  };
+  const Case cases[] = {
+      {"a snap at once", "SNAP a RETURN", {"a@0"}, 300},
+      {"a wait within the wait, then a snap", "WAIT 40 SNAP b", {"b@40"}, 300},
+      {"waits add up within the wait", "WAIT 40 WAIT 60 SNAP c", {"c@100"}, 300},
+      {"a wait never goes past the wait's end", "WAIT 500 SNAP d", {"d@300"}, 300},
+      {"a wait before a key waits for the end, then counts",
+       "WAIT 40 RETURN SNAP e",
+       {"e@340"},
+       340},
+      {"a key first: the snap after it waits too", "RETURN SNAP f", {"f@300"}, 300},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.script);
+    bool fired = false;
+    rig.machine.intervalTimer().start(30, [&] { fired = true; });
+    EXPECT_THROW(
+        for (int idle = 0; idle < 20; ++idle) { rig.machine.idle(); }, platform::PowerOff)
+        << c.name;
+    EXPECT_TRUE(fired) << c.name;
+    EXPECT_EQ(rig.snaps, c.snaps) << c.name;
+    EXPECT_EQ(rig.clock.nowMs(), c.clock_ms) << c.name;
+  }
+}
+
 TEST(HeadlessRunner, TextIsTypedAsOneBurstOfShiftJisBytes) {
   Rig rig("\"漢ｱa\\\"\"");
   rig.machine.idle();
