@@ -48,12 +48,14 @@ constexpr auto kKeyTaken = std::chrono::seconds(30);
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 
 // One key of the session: its name for xdotool, the same key in a key script (none for a key
-// of the window itself), and the start of the title that shows it was taken, for a key that
-// leaves the screen as it was.
+// of the window itself), the start of the title that shows it was taken, for a key that leaves
+// the screen as it was, and whether it is held down until then. COPY is: the program sees it
+// only while it is down, and a press and release that reach the window together never are.
 struct Step {
   const char* xdotool_keys;
   const char* script_token;
   const char* title;
+  bool held = false;
 };
 
 // Each key but COPY and the screenshot changes the screen, so that the window shows when it has
@@ -64,7 +66,7 @@ constexpr Step kSteps[] = {
     {"Return", "RETURN", nullptr},                // CT01.IMG shown, back in the menu
     {"Down", "DOWN", nullptr},                    // the colour scale item
     {"Return", "RETURN", nullptr},                // the next colour scale
-    {"F12", "COPY", "yomitas - printed "},        // a page printed, the screen as it was
+    {"F12", "COPY", "yomitas - printed ", true},  // a page printed, the screen as it was
     {"alt+s", nullptr, "yomitas - screenshot "},  // the window's screenshot, taken by the host
     {"Escape", "ESC", nullptr},                   // the end question
 };
@@ -297,8 +299,10 @@ bool waitFor(ViewerProcess& viewer, std::chrono::seconds limit,
   return true;
 }
 
-bool sendKeys(const std::string& display, const std::string& keys) {
-  return testing::runProgram({"env", "DISPLAY=" + display, "xdotool", "key", keys}) == 0;
+// xdotool's key, keydown or keyup.
+bool sendKeys(const std::string& display, const std::string& keys,
+              const std::string& action = "key") {
+  return testing::runProgram({"env", "DISPLAY=" + display, "xdotool", action, keys}) == 0;
 }
 
 // A folder of the test's own, removed afterwards.
@@ -354,11 +358,15 @@ TEST(WindowSession, KeyedInTheWindowItShowsWhatHeadlessShowsAndPrints) {
     if (step.script_token == nullptr) {
       screenshot = &screens[k + 1];
     }
-    ASSERT_TRUE(sendKeys(xvfb.display(), step.xdotool_keys)) << step.xdotool_keys;
+    ASSERT_TRUE(sendKeys(xvfb.display(), step.xdotool_keys, step.held ? "keydown" : "key"))
+        << step.xdotool_keys;
     if (step.title != nullptr) {
       ASSERT_TRUE(
           waitFor(viewer, kKeyTaken, [&] { return watch.title(window).starts_with(step.title); }))
           << "after " << step.xdotool_keys << " the title is \"" << watch.title(window) << "\"";
+    }
+    if (step.held) {
+      ASSERT_TRUE(sendKeys(xvfb.display(), step.xdotool_keys, "keyup")) << step.xdotool_keys;
     }
     ASSERT_TRUE(waitFor(viewer, kKeyTaken, [&] { return watch.shows(window, screens[k + 1]); }))
         << "after key " << k + 1 << " (" << step.xdotool_keys
