@@ -376,7 +376,8 @@ TEST(WindowSession, KeyedInTheWindowItShowsWhatHeadlessShowsAndPrints) {
   ASSERT_TRUE(waitFor(viewer, kKeyTaken, [&] { return viewer.ended().has_value(); }))
       << "the viewer did not end after YES";
   const int status = *viewer.ended();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the viewer ended with wait status " << status << " (its standard error is above)";
 
   int width = 0;
   int height = 0;
