@@ -8,7 +8,8 @@
 // length on the virtual clock, and a bounded number of idles for each event. Afterwards every
 // entry of the drives is as it was, and nothing outside them was ever opened.
 //
-// YOMITAS_RANDOM_EVENTS sets the number of events (100,000 unless given).
+// YOMITAS_RANDOM_EVENTS sets the number of events (100,000 unless given) and YOMITAS_RANDOM_SEED
+// the seed (a decimal number, as a failure names it; a fixed one unless given).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,8 +19,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -55,9 +58,12 @@ namespace fs = std::filesystem;
 namespace scan = platform::scan;
 using host::ScriptStep;
 
-constexpr uint64_t kSeed = 0x19980301'0000A5A5;
+constexpr uint64_t kDefaultSeed = 0x19980301'0000A5A5;
 constexpr int kDefaultEvents = 100000;
 constexpr int kEventsPerCheck = 1000;
+// A run's runner holds this many steps at a time and is given the next ones when it has played
+// them, so that each step is copied once however long the runs are.
+constexpr std::size_t kStepsPerRunner = 1024;
 // An event settles within a few idles (its own, the release of a tap, the end of each beep it
 // caused), plus one for each typed byte that had to wait for room in the key buffer.
 constexpr uint64_t kIdlesPerEvent = 8;
@@ -79,6 +85,22 @@ constexpr Area kBarArea{kX0 - 40, kX0 - 10, kY0, kY1 + 1};
 int eventCount() {
   const char* text = std::getenv("YOMITAS_RANDOM_EVENTS");
   return text == nullptr ? kDefaultEvents : std::max(1, std::atoi(text));
+}
+
+// The seed YOMITAS_RANDOM_SEED gives, the default one without it, or nothing when it is not a
+// decimal number that fits.
+std::optional<uint64_t> seedChosen() {
+  const char* text = std::getenv("YOMITAS_RANDOM_SEED");
+  if (text == nullptr) {
+    return kDefaultSeed;
+  }
+  uint64_t seed = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, seed);
+  if (text == end || stop != end || error != std::errc()) {
+    return std::nullopt;
+  }
+  return seed;
 }
 
 using Bytes = std::vector<uint8_t>;
@@ -559,9 +581,8 @@ class ProgramRun final : public platform::Host {
         steps_(std::span(steps).subspan(first)),
         references_(references),
         figures_(figures),
-        where_(std::move(where)),
-        runner_({steps_.begin(), steps_.end()}, clock_,
-                [this](const platform::Machine& machine, const std::string&) { check(machine); }) {
+        where_(std::move(where)) {
+    startRunner(0);
     platform::MachineSettings settings;
     settings.drives = {platform::DriveMapping{'A', drive.a()},
                        platform::DriveMapping{'B', drive.b()}};
@@ -584,13 +605,24 @@ class ProgramRun final : public platform::Host {
     system_ = nullptr;
     figures_.idles += machine_->idleCount();
     figures_.printed_bytes += machine_->printer().bytesSent();
-    return runner_.stepsPlayed();
+    return played();
   }
   bool failed() const { return failed_; }
 
   void pump(platform::Machine& machine) override {
     watchIdle(machine);
-    runner_.pump(machine);
+    try {
+      runner_->pump(machine);
+    } catch (const platform::PowerOff&) {
+      if (failed_ || played() >= steps_.size()) {
+        throw;
+      }
+      // The runner switches the machine off when its steps are used up, which it reaches only
+      // at an idle with no tap to release, no wait and nothing left to type: a runner of the
+      // next steps plays on from there as one runner of them all would.
+      startRunner(played());
+      runner_->pump(machine);
+    }
   }
 
  private:
@@ -616,26 +648,37 @@ class ProgramRun final : public platform::Host {
                                      references_.scaleBytesOf(drawn_->level, drawn_->width)) {
       drawn_ = now;
     }
-    const std::size_t played = runner_.stepsPlayed();
-    if (played != event_index_) {
-      event_index_ = played;
+    const std::size_t steps_played = played();
+    if (steps_played != event_index_) {
+      event_index_ = steps_played;
       event_idles_ = 0;
     }
     ++event_idles_;
     figures_.most_idles_for_one_event = std::max(figures_.most_idles_for_one_event, event_idles_);
     uint64_t bound = kIdlesPerEvent;
-    if (played > 0) {
-      if (const auto* text = std::get_if<host::TypeText>(&steps_[played - 1])) {
+    if (steps_played > 0) {
+      if (const auto* text = std::get_if<host::TypeText>(&steps_[steps_played - 1])) {
         bound += text->bytes.size();
       }
     }
     expect(event_idles_ <= bound, "an event took more than its bound of idles");
   }
 
+  // The steps played in this program run so far.
+  std::size_t played() const { return runner_first_ + runner_->stepsPlayed(); }
+
+  void startRunner(std::size_t first) {
+    const auto next = steps_.subspan(first, std::min(kStepsPerRunner, steps_.size() - first));
+    runner_first_ = first;
+    runner_.emplace(
+        std::vector<ScriptStep>(next.begin(), next.end()), clock_,
+        [this](const platform::Machine& machine, const std::string&) { check(machine); });
+  }
+
   void expect(bool condition, const std::string& what) {
     if (!condition && !failed_) {
       failed_ = true;
-      ADD_FAILURE() << what << " (" << where_(runner_.stepsPlayed()) << ")";
+      ADD_FAILURE() << what << " (" << where_(played()) << ")";
       throw platform::PowerOff();
     }
   }
@@ -742,12 +785,12 @@ class ProgramRun final : public platform::Host {
     figures_.beeps += beeps.size() - checked_beeps_;
     checked_beeps_ = beeps.size();
     int64_t waited_ms = 0;
-    for (std::size_t k = checked_steps_; k < runner_.stepsPlayed(); ++k) {
+    for (std::size_t k = checked_steps_; k < played(); ++k) {
       if (const auto* wait = std::get_if<host::Wait>(&steps_[k])) {
         waited_ms += wait->ms;
       }
     }
-    checked_steps_ = runner_.stepsPlayed();
+    checked_steps_ = played();
     const int64_t now = machine.clock().nowMs();
     expect(now - checked_ms_ <= waited_ms + beeped_ms,
            "the clock ran " + std::to_string(now - checked_ms_) + " ms for waits of " +
@@ -762,7 +805,8 @@ class ProgramRun final : public platform::Host {
   std::function<std::string(std::size_t)> where_;
   platform::VirtualClock clock_;
   std::unique_ptr<platform::Machine> machine_;
-  host::HeadlessRunner runner_;
+  std::optional<host::HeadlessRunner> runner_;
+  std::size_t runner_first_ = 0;  // the step of steps_ the runner holds first
   const viewer::System* system_ = nullptr;
   bool failed_ = false;
   std::optional<Window> drawn_;
@@ -775,11 +819,13 @@ class ProgramRun final : public platform::Host {
 
 TEST(RandomSession, ThousandsOfRandomEventsKeepTheScreenTrueAndTheDrivesUntouched) {
   const int events = eventCount();
+  const std::optional<uint64_t> seed = seedChosen();
+  ASSERT_TRUE(seed.has_value()) << "YOMITAS_RANDOM_SEED is not a decimal number below 2^64";
   const RandomDrive drive;
   OpenWatch watch(drive.outside(), drive.base());
   ASSERT_TRUE(watch.valid());
 
-  EventSource source(kSeed);
+  EventSource source(*seed);
   std::vector<ScriptStep> steps;
   std::vector<int> event_of_step;  // the number of events before each step
   for (int event = 0; event < events; ++event) {
@@ -800,7 +846,7 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheScreenTrueAndTheDrivesUntouche
     const std::size_t first = next;
     ProgramRun run(drive, steps, first, references, figures, [&, first](std::size_t played) {
       const std::size_t at = std::min(first + played, event_of_step.size()) - 1;
-      return "seed " + std::to_string(kSeed) + ", program run " + std::to_string(figures.runs + 1) +
+      return "seed " + std::to_string(*seed) + ", program run " + std::to_string(figures.runs + 1) +
              " from event " + std::to_string(event_of_step[first]) + ", at event " +
              std::to_string(event_of_step[at]);
     });
@@ -809,7 +855,7 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheScreenTrueAndTheDrivesUntouche
     ++figures.runs;
     const std::vector<std::string> opened = watch.opened();
     EXPECT_TRUE(opened.empty()) << "opened outside the drives: " << opened.front() << " (seed "
-                                << kSeed << ", run " << figures.runs << ")";
+                                << *seed << ", run " << figures.runs << ")";
     failed = failed || !opened.empty();
   }
   const double seconds =
@@ -821,7 +867,7 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheScreenTrueAndTheDrivesUntouche
       "random session: seed %llu, %d events in %.1f s (%.0f events/s), %d program runs, %d "
       "checks (%d with a picture), %llu idles (%.2f per event, at most %llu for one), %zu "
       "beeps\n",
-      static_cast<unsigned long long>(kSeed), events, seconds, events / seconds, figures.runs,
+      static_cast<unsigned long long>(*seed), events, seconds, events / seconds, figures.runs,
       figures.checks, figures.images_shown, static_cast<unsigned long long>(figures.idles),
       static_cast<double>(figures.idles) / events,
       static_cast<unsigned long long>(figures.most_idles_for_one_event), figures.beeps);
