@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/batch/image_choice.h"
+#include "host/support/shift_jis.h"
 
 namespace yomitas::host {
 
@@ -36,5 +37,9 @@ struct BatchPlan {
 // Files are taken as named; folders give the entries whose names end in .IMG in any case, sorted
 // (with recursive, those of their subfolders too, the subfolders kept in the output name).
 BatchPlan planBatch(const std::vector<std::filesystem::path>& inputs, bool recursive);
+
+// A DOS name as UTF-8 for a message or a table: Shift-JIS pairs and half-width katakana
+// converted, other bytes beyond ASCII shown in hexadecimal.
+std::string readableDosName(std::string_view name, ShiftJisConverter& converter);
 
 }  // namespace yomitas::host

@@ -63,6 +63,9 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
                     (error ? ": " + error.message() : ""));
   }
   const BatchPlan plan = planBatch(request.inputs, request.recursive);
+  if (request.planned) {
+    request.planned(plan);
+  }
   const std::size_t total = plan.jobs.size() + plan.problems.size();
   BatchReporter reporter(err, request.command, total, err_is_terminal && total > kFewImages);
   for (const BatchProblem& problem : plan.problems) {

@@ -20,6 +20,9 @@ struct BatchRequest {
   bool recursive = false;
   unsigned jobs = 1;
   std::filesystem::path out_directory;
+  // Told the plan before any image is done, for a command whose outputs depend on the whole of
+  // it (a folder's order, its stack); the plan and its jobs live until runBatch returns.
+  std::function<void(const BatchPlan& plan)> planned = {};
 };
 
 // Does one image: nothing when it was done, or the reason it was not. An exception is reported
