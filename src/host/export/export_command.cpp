@@ -78,6 +78,7 @@ class ExportRun {
   std::optional<SourceImage> readSource(std::size_t k, viewer::CountImage& samples,
                                         WorkerState& worker, std::string& reason);
   void warn(const Warnings& warnings);
+  void addRow(std::size_t k, const SourceImage& image, const std::string& output);
   fs::path outputOf(const fs::path& stem) const;
 
   const ExportOptions& options_;
@@ -161,6 +162,12 @@ std::optional<SourceImage> ExportRun::readSource(std::size_t k, viewer::CountIma
                      file.modified, file.size_bytes};
 }
 
+void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::string& output) {
+  if (!options_.summary.empty()) {
+    rows_[k] = summaryRow(image, output);
+  }
+}
+
 void ExportRun::warn(const Warnings& warnings) {
   if (warnings.empty()) {
     return;
@@ -180,18 +187,24 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
   if (!source) {
     return reason;
   }
-  rows_[k] = summaryRow(*source, "");
   if (options_.format == ExportFormat::kNone) {
+    addRow(k, *source, "");
     return std::nullopt;
   }
   const ExportOutput output{options_.format, std::span(&*source, 1),    false, source->folder,
                             study_uid_,      layout_.instance_number[k]};
-  Warnings warnings;
-  const std::vector<uint8_t> bytes = encoder_.encode(output, options_.settings, warnings);
-  warn(warnings);
   const fs::path path = outputOf(jobs_[k].output_stem);
-  writeOutput(path, asText(bytes));
-  rows_[k] = summaryRow(*source, path.string());
+  // An image read is in the summary whether or not its file could be written.
+  try {
+    Warnings warnings;
+    const std::vector<uint8_t> bytes = encoder_.encode(output, options_.settings, warnings);
+    warn(warnings);
+    writeOutput(path, asText(bytes));
+  } catch (const std::exception&) {
+    addRow(k, *source, "");
+    throw;
+  }
+  addRow(k, *source, path.string());
   return std::nullopt;
 }
 
@@ -243,7 +256,7 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group) {
   }
   for (const std::size_t k : stack.jobs) {
     if (sources_[k]) {
-      rows_[k] = summaryRow(*sources_[k], written);
+      addRow(k, *sources_[k], written);
     }
   }
   return problem;

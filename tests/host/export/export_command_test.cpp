@@ -1,0 +1,401 @@
+// yomitas export as a whole process, each format read back by its field's own tools: DICOM by
+// dciodvfy and DCMTK, NIfTI by nibabel, TIFF by libtiff, PNG by libpng, CSV as text. The bundled
+// samples and a folder of some hundreds of copies with broken files among them; stacks in the
+// chooser's order; a folder's series numbered in that order; the summary; the exit statuses;
+// the same bytes from a second run.
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export_rig.h"
+#include "support/png_read.h"
+#include "support/read_file.h"
+#include "support/test_folder.h"
+
+namespace yomitas::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using yomitas::testing::TestFolder;
+
+constexpr std::size_t kImage = 65536;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+Outcome exportRun(const std::string& arguments) {
+  const auto result = testing::runCommand(std::string(YOMITAS_EXECUTABLE) + " export " + arguments);
+  return {WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, result.output};
+}
+
+Bytes bytesOf(const fs::path& path) {
+  return testing::fileBytes(path);
+}
+
+Bytes firstImage(const fs::path& path) {
+  Bytes bytes = bytesOf(path);
+  bytes.resize(std::min(bytes.size(), kImage));
+  return bytes;
+}
+
+// The images a folder holds, by their output name (the file name without .IMG), and the bytes
+// the viewer reads from each.
+using Expected = std::map<std::string, Bytes>;
+
+Expected samples() {
+  Expected expected;
+  for (const auto& entry : fs::directory_iterator(fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA")) {
+    if (entry.path().extension() == ".IMG") {
+      expected[entry.path().stem().string()] = firstImage(entry.path());
+    }
+  }
+  return expected;
+}
+
+// Copies of the samples, each with its number in its first two bytes so that no two outputs
+// could be swapped unseen; one longer than an image (of which the first 65,536 bytes count); and
+// the broken ones: short, empty, unreadable, and a directory named like an image.
+const std::vector<std::string> kBroken = {"SHORT.IMG", "EMPTY.IMG", "NOREAD.IMG", "DIR.IMG"};
+
+Expected makeCopies(const fs::path& folder, int count) {
+  fs::create_directories(folder);
+  const Expected originals = samples();
+  std::vector<Bytes> bases;
+  for (const auto& [name, bytes] : originals) {
+    bases.push_back(bytes);
+  }
+  Expected expected;
+  for (int k = 0; k < count; ++k) {
+    Bytes bytes = bases[static_cast<std::size_t>(k) % bases.size()];
+    bytes[0] = static_cast<uint8_t>(k & 0xFF);
+    bytes[1] = static_cast<uint8_t>(k >> 8);
+    char name[16];
+    std::snprintf(name, sizeof name, "IMG%04d", k);
+    std::ofstream(folder / (std::string(name) + ".IMG"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(kImage));
+    expected[name] = bytes;
+  }
+  Bytes longer(70000);
+  for (std::size_t k = 0; k < longer.size(); ++k) {
+    longer[k] = static_cast<uint8_t>(k * 13 / 7);
+  }
+  std::ofstream(folder / "LONG.IMG", std::ios::binary)
+      .write(reinterpret_cast<const char*>(longer.data()),
+             static_cast<std::streamsize>(longer.size()));
+  expected["LONG"] = Bytes(longer.begin(), longer.begin() + kImage);
+  std::ofstream(folder / "SHORT.IMG", std::ios::binary) << std::string(1000, 'x');
+  std::ofstream(folder / "EMPTY.IMG", std::ios::binary);
+  std::ofstream(folder / "NOREAD.IMG", std::ios::binary) << std::string(kImage, 'n');
+  fs::permissions(folder / "NOREAD.IMG", fs::perms::none);
+  fs::create_directory(folder / "DIR.IMG");
+  return expected;
+}
+
+// --- Reading each format back ---------------------------------------------------------------
+
+struct DicomFile {
+  bool loaded = false;
+  Bytes pixels;
+  int frames = 0;
+  std::map<std::string, std::string> texts;  // by attribute keyword
+};
+
+DicomFile readDicom(const fs::path& path) {
+  DicomFile file;
+  DcmFileFormat format;
+  if (format.loadFile(path.c_str()).bad()) {
+    return file;
+  }
+  file.loaded = true;
+  DcmDataset& data = *format.getDataset();
+  const Uint8* pixels = nullptr;
+  unsigned long count = 0;
+  if (data.findAndGetUint8Array(DCM_PixelData, pixels, &count).good()) {
+    file.pixels.assign(pixels, pixels + count);
+  }
+  const std::pair<const char*, DcmTagKey> wanted[] = {
+      {"InstanceNumber", DCM_InstanceNumber},     {"SeriesInstanceUID", DCM_SeriesInstanceUID},
+      {"StudyInstanceUID", DCM_StudyInstanceUID}, {"SOPInstanceUID", DCM_SOPInstanceUID},
+      {"NumberOfFrames", DCM_NumberOfFrames},     {"FrameLabelVector", DCM_FrameLabelVector},
+      {"ImageComments", DCM_ImageComments},       {"Modality", DCM_Modality},
+      {"PatientName", DCM_PatientName},           {"WindowCenter", DCM_WindowCenter}};
+  for (const auto& [keyword, tag] : wanted) {
+    OFString value;
+    if (data.findAndGetOFStringArray(tag, value).good()) {
+      file.texts[keyword] = value.c_str();
+    }
+  }
+  file.frames = file.texts.count("NumberOfFrames") ? std::stoi(file.texts["NumberOfFrames"]) : 1;
+  return file;
+}
+
+// dciodvfy on every file; the names of those it finds an error in, with what it said.
+std::string dciodvfyErrors(const fs::path& folder) {
+  std::string errors;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const auto result =
+        testing::runCommand(std::string(YOMITAS_DCIODVFY) + " " + entry.path().string());
+    if (result.output.find("Error") != std::string::npos) {
+      errors += entry.path().string() + ":\n" + result.output;
+    }
+  }
+  return errors;
+}
+
+std::vector<Bytes> readTiffPages(const fs::path& path) {
+  std::vector<Bytes> pages;
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "r"), TIFFClose);
+  if (!tiff) {
+    return pages;
+  }
+  do {
+    Bytes page(kImage);
+    for (uint32_t row = 0; row < 256; ++row) {
+      TIFFReadScanline(tiff.get(), page.data() + row * 256, row);
+    }
+    pages.push_back(std::move(page));
+  } while (TIFFReadDirectory(tiff.get()) == 1);
+  return pages;
+}
+
+Bytes readCsv(const fs::path& path) {
+  std::istringstream text(testing::readFile(path));
+  Bytes counts;
+  std::string line;
+  while (std::getline(text, line)) {
+    std::istringstream fields(line);
+    std::string field;
+    while (std::getline(fields, field, ',')) {
+      counts.push_back(static_cast<uint8_t>(std::stoi(field)));
+    }
+  }
+  return counts;
+}
+
+// nibabel reads each OUT/NAME.nii.gz (argv[1], a folder) and compares it, upright, with the
+// frames named after it in argv[2:] as NAME=RAW[+RAW...]; prints "ok" or what differs.
+constexpr const char* kNiftiCheck = R"(
+import sys
+import nibabel as nib
+import numpy as np
+problems = []
+for spec in sys.argv[2:]:
+    name, raws = spec.split('=')
+    image = nib.load(f'{sys.argv[1]}/{name}.nii.gz')
+    data = np.asanyarray(image.dataobj)
+    frames = [np.fromfile(p, np.uint8)[:65536].reshape(256, 256) for p in raws.split('+')]
+    if data.shape != (256, 256, len(frames)) or data.dtype != np.uint8:
+        problems.append(f'{name}: shape {data.shape} {data.dtype}')
+        continue
+    for k, frame in enumerate(frames):
+        if not (data[:, :, k].T == frame).all():
+            problems.append(f'{name}: frame {k} differs')
+    top_left = image.affine @ [0, 0, 0, 1]
+    bottom_left = image.affine @ [0, 255, 0, 1]
+    if nib.aff2axcodes(image.affine) != ('L', 'P', 'S') or not top_left[1] > bottom_left[1]:
+        problems.append(f'{name}: not upright: {nib.aff2axcodes(image.affine)}')
+print('\n'.join(problems) if problems else 'ok')
+)";
+
+std::string niftiProblems(const TestFolder& scratch, const fs::path& out,
+                          const std::map<std::string, std::vector<fs::path>>& frames_of) {
+  const fs::path script = scratch / "check_nifti.py";
+  std::ofstream(script) << kNiftiCheck;
+  std::string command = std::string(YOMITAS_PYTHON) + " " + script.string() + " " + out.string();
+  for (const auto& [name, frames] : frames_of) {
+    command += " " + name + "=";
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      command += (k == 0 ? "" : "+") + frames[k].string();
+    }
+  }
+  return testing::runCommand(command).output;
+}
+
+// Every image's output holds its bytes, and OUT holds nothing else.
+void expectEachImageReadsBack(const std::string& format, const fs::path& out,
+                              const fs::path& sources, const Expected& expected,
+                              const TestFolder& scratch) {
+  const std::map<std::string, std::string> extensions = {
+      {"dicom", ".dcm"}, {"nifti", ".nii.gz"}, {"tiff", ".tif"}, {"png", ".png"}, {"csv", ".csv"}};
+  std::size_t outputs = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out)) {
+    ++outputs;
+  }
+  EXPECT_EQ(outputs, expected.size()) << format;
+  std::map<std::string, std::vector<fs::path>> nifti_frames;
+  for (const auto& [name, bytes] : expected) {
+    const fs::path file = out / (name + extensions.at(format));
+    SCOPED_TRACE(file.string());
+    if (format == "dicom") {
+      const DicomFile dicom = readDicom(file);
+      ASSERT_TRUE(dicom.loaded);
+      EXPECT_EQ(dicom.pixels, bytes);
+    } else if (format == "tiff") {
+      EXPECT_EQ(readTiffPages(file), std::vector<Bytes>{bytes});
+    } else if (format == "png") {
+      const auto png = yomitas::testing::readPng(file, true);
+      EXPECT_EQ(png.width, 256);
+      EXPECT_EQ(png.bytes, bytes);
+    } else if (format == "csv") {
+      EXPECT_EQ(readCsv(file), bytes);
+    } else {
+      nifti_frames[name] = {sources / (name + ".IMG")};
+    }
+  }
+  if (format == "dicom") {
+    EXPECT_EQ(dciodvfyErrors(out), "");
+  }
+  if (format == "nifti") {
+    EXPECT_EQ(niftiProblems(scratch, out, nifti_frames), "ok\n");
+  }
+}
+
+class EveryFormat : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryFormat, TheSamplesExportToTheirBytes) {
+  TestFolder scratch("yomitas-export");
+  const fs::path sources = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  const Outcome run = exportRun("--format " + GetParam() + " --out " + (scratch / "out").string() +
+                                " " + sources.string());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+  expectEachImageReadsBack(GetParam(), scratch / "out", sources, samples(), scratch);
+}
+
+// The broken files are each named with the reason and the others are all exported; the longer
+// file gives its first 65,536 bytes and a note.
+TEST_P(EveryFormat, AFolderOfCopiesExportsAroundItsBrokenFiles) {
+  TestFolder scratch("yomitas-export");
+  const fs::path copies = scratch / "copies";
+  const Expected expected = makeCopies(copies, 300);
+  const Outcome run = exportRun("--format " + GetParam() + " --jobs 4 --out " +
+                                (scratch / "out").string() + " " + copies.string());
+  EXPECT_EQ(run.status, 4) << run.output;
+  for (const std::string& broken : kBroken) {
+    EXPECT_NE(run.output.find((copies / broken).string() + ": "), std::string::npos)
+        << broken << "\n"
+        << run.output;
+  }
+  EXPECT_NE(run.output.find("LONG.IMG: is 70000 bytes long: only its first 65536 are read"),
+            std::string::npos)
+      << run.output;
+  expectEachImageReadsBack(GetParam(), scratch / "out", copies, expected, scratch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, EveryFormat,
+                         ::testing::Values("dicom", "nifti", "tiff", "png", "csv"));
+
+// With --stack the folder is one file, OUT/FOLDER.EXT, its frames in the chooser's order of the
+// folder's DOS names, which differs from the host's order of these names: the chooser sorts the
+// blank-padded base name ("A" before "A-1", "B" from "b.img" before "C").
+class Stacks : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Stacks, AFolderBecomesOneFileInTheChoosersOrder) {
+  TestFolder scratch("yomitas-export");
+  const fs::path folder = scratch / "scans";
+  Expected expected = makeCopies(folder, 40);
+  const std::vector<std::string> odd_names = {"b.img", "C.IMG", "A-1.IMG", "A.IMG"};
+  for (std::size_t k = 0; k < odd_names.size(); ++k) {
+    expected[fs::path(odd_names[k]).stem().string()] = Bytes(kImage, static_cast<uint8_t>(k + 1));
+    std::ofstream(folder / odd_names[k], std::ios::binary) << std::string(kImage, char(k + 1));
+  }
+  const std::vector<std::string> order = {"A", "A-1", "B", "C"};
+  const Outcome run = exportRun("--format " + GetParam() + " --stack --out " +
+                                (scratch / "out").string() + " " + folder.string());
+  EXPECT_EQ(run.status, 4) << run.output;  // the broken files
+  // The chooser's order: A, A-1, B, C, then IMG0000..., then LONG.
+  std::vector<Bytes> frames;
+  std::vector<fs::path> frame_files;
+  for (const std::string& name : order) {
+    frames.push_back(expected.at(name == "B" ? "b" : name));
+    frame_files.push_back(folder / (name == "B" ? "b.img" : name + ".IMG"));
+  }
+  for (const auto& [name, bytes] : expected) {
+    if (name.starts_with("IMG") || name == "LONG") {
+      frames.push_back(bytes);
+      frame_files.push_back(folder / (name + ".IMG"));
+    }
+  }
+  const fs::path out = scratch / "out";
+  if (GetParam() == "dicom") {
+    const DicomFile dicom = readDicom(out / "scans.dcm");
+    ASSERT_TRUE(dicom.loaded);
+    EXPECT_EQ(dicom.frames, static_cast<int>(frames.size()));
+    Bytes joined;
+    for (const Bytes& frame : frames) {
+      joined.insert(joined.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(dicom.pixels == joined, true);
+    EXPECT_TRUE(dicom.texts.at("FrameLabelVector").starts_with("A.IMG\\A-1.IMG\\B.IMG\\C.IMG\\"))
+        << dicom.texts.at("FrameLabelVector");
+    EXPECT_EQ(dciodvfyErrors(out), "");
+  } else if (GetParam() == "tiff") {
+    EXPECT_EQ(readTiffPages(out / "scans.tif") == frames, true);
+  } else {
+    EXPECT_EQ(niftiProblems(scratch, out, {{"scans", frame_files}}), "ok\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, Stacks, ::testing::Values("dicom", "nifti", "tiff"));
+
+// One series per folder, its Instance Numbers in the chooser's order; one study for the run,
+// unless --study-uid names it.
+TEST(ExportDicom, EachFolderIsASeriesNumberedInTheChoosersOrder) {
+  TestFolder scratch("yomitas-export");
+  const std::vector<std::string> names = {"b.img", "C.IMG", "A-1.IMG", "A.IMG"};
+  for (const char* folder : {"one", "two"}) {
+    fs::create_directories(scratch / "study" / folder);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      std::ofstream(scratch / "study" / folder / names[k], std::ios::binary)
+          << std::string(kImage, static_cast<char>(k + 1));
+    }
+  }
+  for (const std::string uid : {"", "1.2.826.0.1.3680043.2.1143"}) {
+    SCOPED_TRACE(uid);
+    const fs::path out = scratch / ("out" + uid);
+    const Outcome run =
+        exportRun("--format dicom --recursive " + (uid.empty() ? "" : "--study-uid " + uid) +
+                  " --out " + out.string() + " " + (scratch / "study").string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::map<std::string, std::string> numbers = {
+        {"A", "1"}, {"A-1", "2"}, {"b", "3"}, {"C", "4"}};
+    std::map<std::string, std::set<std::string>> series;  // by folder
+    std::set<std::string> studies;
+    for (const char* folder : {"one", "two"}) {
+      for (const auto& [name, number] : numbers) {
+        const DicomFile dicom = readDicom(out / folder / (name + ".dcm"));
+        ASSERT_TRUE(dicom.loaded) << folder << "/" << name;
+        EXPECT_EQ(dicom.texts.at("InstanceNumber"), number) << folder << "/" << name;
+        series[folder].insert(dicom.texts.at("SeriesInstanceUID"));
+        studies.insert(dicom.texts.at("StudyInstanceUID"));
+      }
+    }
+    EXPECT_EQ(series["one"].size(), 1u);
+    EXPECT_EQ(series["two"].size(), 1u);
+    EXPECT_NE(series["one"], series["two"]);
+    ASSERT_EQ(studies.size(), 1u);
+    if (!uid.empty()) {
+      EXPECT_EQ(*studies.begin(), uid);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yomitas::exporting
