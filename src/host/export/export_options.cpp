@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <map>
 #include <ostream>
 #include <thread>
 
@@ -113,6 +113,26 @@ void checkUid(const std::string& uid) {
   }
 }
 
+ExportFormat formatNamed(const std::string& name) {
+  const auto row = std::find_if(kFormats.begin(), kFormats.end(),
+                                [&name](const FormatRow& r) { return r.name == name; });
+  if (row == kFormats.end()) {
+    throw UsageError{"--format " + name + ": expected dicom, nifti, tiff, png, csv or none"};
+  }
+  return row->format;
+}
+
+// A positive, finite decimal number, the whole text of it.
+double millimetres(const std::string& text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value) || !(value > 0)) {
+    throw UsageError{"--pixel-spacing " + text + ": expected a positive number of millimetres"};
+  }
+  return value;
+}
+
 unsigned defaultJobs() {
   const unsigned processors = std::thread::hardware_concurrency();
   return processors == 0 ? 1 : std::min(processors, kMostJobs);
@@ -157,13 +177,9 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
       "yomitas export: the counts of every image, unchanged, in DICOM, NIfTI, TIFF, PNG "
       "or CSV",
       "yomitas export"};
-  std::map<std::string, ExportFormat> formats;
-  for (const FormatRow& row : kFormats) {
-    formats.emplace(row.name, row.format);
-  }
-  app.add_option("--format", o.format, "what each image (or folder, with --stack) becomes")
+  std::string format;
+  app.add_option("--format", format, "what each image (or folder, with --stack) becomes")
       ->type_name("dicom|nifti|tiff|png|csv|none")
-      ->transform(CLI::CheckedTransformer(formats).description(""))
       ->required();
   app.add_flag("--stack", o.stack,
                "each folder as one file of all its images (dicom, nifti and tiff only)");
@@ -182,10 +198,9 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
       ->type_name("TEXT");
   app.add_option("--patient-id", s.patient_id, "DICOM's Patient ID (default empty)")
       ->type_name("TEXT");
-  app.add_option("--pixel-spacing", s.pixel_spacing_mm,
-                 "the side of a pixel in mm (DICOM, NIfTI, TIFF)")
+  std::string spacing = "1";
+  app.add_option("--pixel-spacing", spacing, "the side of a pixel in mm (DICOM, NIfTI, TIFF)")
       ->type_name("MM")
-      ->check(CLI::PositiveNumber.description(""))
       ->capture_default_str();
   app.add_option("--study-uid", o.study_uid,
                  "DICOM's Study Instance UID (default: made from the folders exported)")
@@ -210,12 +225,11 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
 
   if (const auto status = host::parseOrReport(app, "yomitas export", out, err, [&] {
         app.parse(argc, argv);
+        o.format = formatNamed(format);
+        s.pixel_spacing_mm = millimetres(spacing);
         checkModality(s.modality);
         checkPatientText("--patient-name", s.patient_name);
         checkPatientText("--patient-id", s.patient_id);
-        if (!std::isfinite(s.pixel_spacing_mm)) {
-          throw UsageError{"--pixel-spacing: expected a positive number of millimetres"};
-        }
         if (!o.study_uid.empty()) {
           checkUid(o.study_uid);
         }

@@ -397,5 +397,158 @@ TEST(ExportDicom, EachFolderIsASeriesNumberedInTheChoosersOrder) {
   }
 }
 
+// The summary alone: one row per image read, in the order planned, its counts added up here
+// from the bytes; a path holding a comma and a quote is quoted as RFC 4180 has it.
+TEST(ExportSummary, OneRowPerImageWithItsCounts) {
+  TestFolder scratch("yomitas-export");
+  const fs::path folder = scratch / "in";
+  fs::create_directories(folder);
+  Bytes ones(kImage, 1);
+  Bytes peak(kImage, 0);
+  peak[300] = 200;
+  peak[301] = 7;
+  std::ofstream(folder / "ONES.IMG", std::ios::binary)
+      .write(reinterpret_cast<const char*>(ones.data()), kImage);
+  std::ofstream(folder / "a,\"b.IMG", std::ios::binary)
+      .write(reinterpret_cast<const char*>(peak.data()), kImage);
+  std::ofstream(folder / "SHORT.IMG", std::ios::binary) << "abc";
+  const fs::path summary = scratch / "counts.csv";
+  const Outcome run =
+      exportRun("--format none --summary " + summary.string() + " '" + folder.string() + "'");
+  EXPECT_EQ(run.status, 4) << run.output;  // the short file
+  const std::string quoted = "\"" + (folder / "a,\"\"b.IMG").string() + "\"";
+  EXPECT_EQ(
+      testing::readFile(summary),
+      "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output\r\n" +
+          (folder / "ONES.IMG").string() + ",ONES.IMG,65536,1,65536,1.0000,65536,\r\n" + quoted +
+          ",A__B~1.IMG,65536,200,207,0.0032,2,\r\n")
+      << run.output;
+}
+
+// Beside another format each row names the file written.
+TEST(ExportSummary, NamesTheOutputOfEachImage) {
+  TestFolder scratch("yomitas-export");
+  const fs::path sources = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  const fs::path out = scratch / "out";
+  const Outcome run = exportRun("--format dicom --stack --summary " + (scratch / "s.csv").string() +
+                                " --out " + out.string() + " " + sources.string());
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string table = testing::readFile(scratch / "s.csv");
+  EXPECT_NE(table.find((sources / "CT01.IMG").string() + ",CT01.IMG,65536,"), std::string::npos)
+      << table;
+  std::size_t rows = 0;
+  for (std::size_t at = table.find("\r\n"); at != std::string::npos;
+       at = table.find("\r\n", at + 2)) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, samples().size() + 1);
+  std::size_t named = 0;
+  for (std::size_t at = table.find((out / "ECHODATA.dcm").string() + "\r\n");
+       at != std::string::npos; at = table.find((out / "ECHODATA.dcm").string() + "\r\n", at + 1)) {
+    ++named;
+  }
+  EXPECT_EQ(named, samples().size()) << table;
+}
+
+struct StatusCase {
+  const char* name;
+  std::string arguments;  // SAMPLES, OUT, FILE, EMPTY and SHORT stand for the test's paths
+  int status;
+};
+
+std::ostream& operator<<(std::ostream& out, const StatusCase& c) {
+  return out << c.name;
+}
+
+class ExportStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(ExportStatus, EndsWithTheStatusOfWhatHappened) {
+  TestFolder scratch("yomitas-export");
+  std::ofstream(scratch / "FILE") << "x";
+  fs::create_directories(scratch / "EMPTY");
+  std::ofstream(scratch / "SHORT.IMG") << "x";
+  const std::map<std::string, std::string> places = {
+      {"SAMPLES", (fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA").string()},
+      {"OUT", (scratch / "out").string()},
+      {"FILE", (scratch / "FILE").string()},
+      {"EMPTY", (scratch / "EMPTY").string()},
+      {"SHORT", (scratch / "SHORT.IMG").string()}};
+  std::string arguments = GetParam().arguments;
+  for (const auto& [word, path] : places) {
+    for (std::size_t at = arguments.find(word); at != std::string::npos;
+         at = arguments.find(word, at + path.size())) {
+      arguments.replace(at, word.size(), path);
+    }
+  }
+  const Outcome run = exportRun(arguments);
+  EXPECT_EQ(run.status, GetParam().status) << arguments << "\n" << run.output;
+  // A usage error says what was wrong; the others also name the command and the input.
+  if (GetParam().status == 2) {
+    EXPECT_NE(run.output.find("Run with --help"), std::string::npos) << run.output;
+  } else if (GetParam().status != 0) {
+    EXPECT_NE(run.output.find("yomitas export: "), std::string::npos) << run.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, ExportStatus,
+    ::testing::Values(
+        StatusCase{"png", "--format png --out OUT SAMPLES", 0},
+        StatusCase{"dicom_through_the_helper", "--format dicom --out OUT SAMPLES", 0},
+        StatusCase{"summary_alone", "--format none --summary OUT/s.csv SAMPLES", 0},
+        StatusCase{"stack_of_png", "--format png --stack --out OUT SAMPLES", 2},
+        StatusCase{"stack_of_csv", "--format csv --stack --out OUT SAMPLES", 2},
+        StatusCase{"unknown_format", "--format bmp --out OUT SAMPLES", 2},
+        StatusCase{"no_format", "--out OUT SAMPLES", 2},
+        StatusCase{"none_without_summary", "--format none SAMPLES", 2},
+        StatusCase{"no_out", "--format tiff SAMPLES", 2},
+        StatusCase{"bad_modality", "--format dicom --modality ot --out OUT SAMPLES", 2},
+        StatusCase{"bad_study_uid", "--format dicom --study-uid 1.02 --out OUT SAMPLES", 2},
+        StatusCase{"long_patient_name",
+                   "--format dicom --patient-name " + std::string(65, 'x') + " --out OUT SAMPLES",
+                   2},
+        StatusCase{"zero_pixel_spacing", "--format nifti --pixel-spacing 0 --out OUT SAMPLES", 2},
+        StatusCase{"width_beyond_the_dialog", "--format dicom --width 10000 --out OUT SAMPLES", 2},
+        StatusCase{"no_images_in_the_folder", "--format png --out OUT EMPTY", 4},
+        StatusCase{"no_images_through_the_helper", "--format nifti --out OUT EMPTY", 4},
+        StatusCase{"a_short_file", "--format dicom --out OUT SHORT", 4},
+        StatusCase{"out_is_a_file", "--format png --out FILE SAMPLES", 1},
+        StatusCase{"out_is_a_file_for_the_helper", "--format tiff --out FILE SAMPLES", 1},
+        StatusCase{"summary_into_a_file", "--format csv --summary FILE/s.csv --out OUT SAMPLES",
+                   1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The same files give the same bytes, whatever the number of jobs and whether the outputs were
+// there before.
+TEST(ExportAgain, TheSameFilesGiveTheSameBytes) {
+  TestFolder scratch("yomitas-export");
+  const fs::path copies = scratch / "copies";
+  makeCopies(copies, 30);
+  for (const std::string format : {"dicom", "nifti", "tiff", "png", "csv"}) {
+    for (const std::string stack : {"", " --stack"}) {
+      if (!stack.empty() && (format == "png" || format == "csv")) {
+        continue;
+      }
+      SCOPED_TRACE(format + stack);
+      const fs::path first = scratch / "first";
+      const fs::path second = scratch / "second";
+      for (const auto& [out, jobs] :
+           {std::pair(first, 1), std::pair(second, 6), std::pair(second, 3)}) {
+        exportRun("--format " + format + stack + " --jobs " + std::to_string(jobs) + " --out " +
+                  out.string() + " " + copies.string());
+      }
+      std::size_t compared = 0;
+      for (const auto& entry : fs::directory_iterator(first)) {
+        EXPECT_EQ(bytesOf(entry.path()) == bytesOf(second / entry.path().filename()), true)
+            << entry.path();
+        ++compared;
+      }
+      EXPECT_EQ(compared, stack.empty() ? 31u : 1u);
+      fs::remove_all(first);
+      fs::remove_all(second);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yomitas::exporting
