@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "export_rig.h"
 #include "host/export/export_error.h"
+#include "export_rig.h"
 
 namespace yomitas::exporting {
 namespace {
