@@ -2,7 +2,10 @@
 // among them. yomitas execs it for those formats with its own arguments (see export_helper.h).
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "host/export/dicom_writer.h"
 #include "host/export/export_command.h"
@@ -14,6 +17,7 @@
 namespace {
 
 using namespace yomitas::exporting;
+namespace fs = std::filesystem;
 
 class EveryFormat final : public ExportEncoder {
  public:
@@ -43,9 +47,22 @@ class EveryFormat final : public ExportEncoder {
   }
 };
 
+// DCMTK reads its data dictionary from DCMDICTPATH when it first needs it. Unless the user chose
+// one, the helper's own, the entries of the attributes it writes, is read instead of Debian's whole
+// dictionary, which cost some 8 ms a process.
+void useOwnDictionary() {
+  std::error_code error;
+  const fs::path binary = fs::read_symlink("/proc/self/exe", error);
+  const fs::path own = binary.parent_path() / "yomitas-export.dic";
+  if (!error && std::getenv("DCMDICTPATH") == nullptr && fs::is_regular_file(own, error)) {
+    ::setenv("DCMDICTPATH", own.c_str(), 0);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  useOwnDictionary();
   const EveryFormat encoder;
   return exportMain(argc, argv, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, encoder,
                     [] { return yomitas::host::exit_status::kFailure; });

@@ -360,11 +360,13 @@ INSTANTIATE_TEST_SUITE_P(Export, Stacks, ::testing::Values("dicom", "nifti", "ti
 TEST(ExportDicom, EachFolderIsASeriesNumberedInTheChoosersOrder) {
   TestFolder scratch("yomitas-export");
   const std::vector<std::string> names = {"b.img", "C.IMG", "A-1.IMG", "A.IMG"};
-  for (const char* folder : {"one", "two"}) {
+  // Folder two's images differ from folder one's of the same name.
+  const std::map<std::string, char> first_byte = {{"one", 1}, {"two", 11}};
+  for (const auto& [folder, first] : first_byte) {
     fs::create_directories(scratch / "study" / folder);
     for (std::size_t k = 0; k < names.size(); ++k) {
       std::ofstream(scratch / "study" / folder / names[k], std::ios::binary)
-          << std::string(kImage, static_cast<char>(k + 1));
+          << std::string(kImage, static_cast<char>(first + static_cast<char>(k)));
     }
   }
   for (const std::string uid : {"", "1.2.826.0.1.3680043.2.1143"}) {
@@ -374,15 +376,18 @@ TEST(ExportDicom, EachFolderIsASeriesNumberedInTheChoosersOrder) {
         exportRun("--format dicom --recursive " + (uid.empty() ? "" : "--study-uid " + uid) +
                   " --out " + out.string() + " " + (scratch / "study").string());
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::map<std::string, std::string> numbers = {
-        {"A", "1"}, {"A-1", "2"}, {"b", "3"}, {"C", "4"}};
+    // The name, its instance number and its place in names.
+    const std::map<std::string, std::pair<std::string, int>> numbers = {
+        {"A", {"1", 3}}, {"A-1", {"2", 2}}, {"b", {"3", 0}}, {"C", {"4", 1}}};
     std::map<std::string, std::set<std::string>> series;  // by folder
     std::set<std::string> studies;
     for (const char* folder : {"one", "two"}) {
       for (const auto& [name, number] : numbers) {
         const DicomFile dicom = readDicom(out / folder / (name + ".dcm"));
         ASSERT_TRUE(dicom.loaded) << folder << "/" << name;
-        EXPECT_EQ(dicom.texts.at("InstanceNumber"), number) << folder << "/" << name;
+        EXPECT_EQ(dicom.texts.at("InstanceNumber"), number.first) << folder << "/" << name;
+        EXPECT_EQ(dicom.pixels,
+                  Bytes(kImage, static_cast<uint8_t>(first_byte.at(folder) + number.second)));
         series[folder].insert(dicom.texts.at("SeriesInstanceUID"));
         studies.insert(dicom.texts.at("StudyInstanceUID"));
       }
@@ -547,6 +552,36 @@ TEST(ExportAgain, TheSameFilesGiveTheSameBytes) {
       fs::remove_all(first);
       fs::remove_all(second);
     }
+  }
+}
+
+// The helper reads a dictionary of its own, of the attributes it writes, unless DCMDICTPATH
+// names one: a file or a stack written with DCMTK's whole dictionary is the same, byte for byte.
+TEST(ExportDicom, TheHelpersOwnDictionaryWritesWhatTheWholeOneWrites) {
+  TestFolder scratch("yomitas-export");
+  const fs::path sources = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  for (const std::string stack : {"", "--stack "}) {
+    const std::string arguments = "--format dicom --patient-name 山田^太郎 " + stack;
+    const Outcome own =
+        exportRun(arguments + "--out " + (scratch / "own").string() + " " + sources.string());
+    const Outcome whole =
+        testing::runCommand(std::string("DCMDICTPATH=") + YOMITAS_DCMTK_DICTIONARY + " " +
+                            YOMITAS_EXECUTABLE + " export " + arguments + "--out " +
+                            (scratch / "whole").string() + " " + sources.string())
+                    .status == 0
+            ? Outcome{0, ""}
+            : Outcome{1, ""};
+    ASSERT_EQ(own.status, 0) << own.output;
+    ASSERT_EQ(whole.status, 0);
+    std::size_t compared = 0;
+    for (const auto& entry : fs::directory_iterator(scratch / "own")) {
+      EXPECT_EQ(bytesOf(entry.path()) == bytesOf(scratch / "whole" / entry.path().filename()), true)
+          << entry.path();
+      ++compared;
+    }
+    EXPECT_EQ(compared, stack.empty() ? samples().size() : 1u);
+    fs::remove_all(scratch / "own");
+    fs::remove_all(scratch / "whole");
   }
 }
 
