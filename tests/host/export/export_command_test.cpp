@@ -356,7 +356,7 @@ TEST_P(Stacks, AFolderBecomesOneFileInTheChoosersOrder) {
 INSTANTIATE_TEST_SUITE_P(Export, Stacks, ::testing::Values("dicom", "nifti", "tiff"));
 
 // One series per folder, its Instance Numbers in the chooser's order; one study for the run,
-// unless --study-uid names it.
+// unless --study-uid names it. One job reads both folders, each on a drive of its own.
 TEST(ExportDicom, EachFolderIsASeriesNumberedInTheChoosersOrder) {
   TestFolder scratch("yomitas-export");
   const std::vector<std::string> names = {"b.img", "C.IMG", "A-1.IMG", "A.IMG"};
@@ -373,7 +373,7 @@ TEST(ExportDicom, EachFolderIsASeriesNumberedInTheChoosersOrder) {
     SCOPED_TRACE(uid);
     const fs::path out = scratch / ("out" + uid);
     const Outcome run =
-        exportRun("--format dicom --recursive " + (uid.empty() ? "" : "--study-uid " + uid) +
+        exportRun("--format dicom --recursive --jobs 1 " + (uid.empty() ? "" : "--study-uid " + uid) +
                   " --out " + out.string() + " " + (scratch / "study").string());
     ASSERT_EQ(run.status, 0) << run.output;
     // The name, its instance number and its place in names.
