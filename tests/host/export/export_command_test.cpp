@@ -372,9 +372,9 @@ TEST(ExportDicom, EachFolderIsASeriesNumberedInTheChoosersOrder) {
   for (const std::string uid : {"", "1.2.826.0.1.3680043.2.1143"}) {
     SCOPED_TRACE(uid);
     const fs::path out = scratch / ("out" + uid);
-    const Outcome run =
-        exportRun("--format dicom --recursive --jobs 1 " + (uid.empty() ? "" : "--study-uid " + uid) +
-                  " --out " + out.string() + " " + (scratch / "study").string());
+    const Outcome run = exportRun("--format dicom --recursive --jobs 1 " +
+                                  (uid.empty() ? "" : "--study-uid " + uid) + " --out " +
+                                  out.string() + " " + (scratch / "study").string());
     ASSERT_EQ(run.status, 0) << run.output;
     // The name, its instance number and its place in names.
     const std::map<std::string, std::pair<std::string, int>> numbers = {
@@ -430,29 +430,29 @@ TEST(ExportSummary, OneRowPerImageWithItsCounts) {
       << run.output;
 }
 
-// Beside another format each row names the file written.
+// Beside another format each row names the file written: the image's own, or its folder's stack.
 TEST(ExportSummary, NamesTheOutputOfEachImage) {
-  TestFolder scratch("yomitas-export");
   const fs::path sources = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
-  const fs::path out = scratch / "out";
-  const Outcome run = exportRun("--format dicom --stack --summary " + (scratch / "s.csv").string() +
-                                " --out " + out.string() + " " + sources.string());
-  ASSERT_EQ(run.status, 0) << run.output;
-  const std::string table = testing::readFile(scratch / "s.csv");
-  EXPECT_NE(table.find((sources / "CT01.IMG").string() + ",CT01.IMG,65536,"), std::string::npos)
-      << table;
-  std::size_t rows = 0;
-  for (std::size_t at = table.find("\r\n"); at != std::string::npos;
-       at = table.find("\r\n", at + 2)) {
-    ++rows;
+  for (const std::string format : {"png", "dicom --stack"}) {
+    SCOPED_TRACE(format);
+    TestFolder scratch("yomitas-export");
+    const fs::path out = scratch / "out";
+    const Outcome run =
+        exportRun("--format " + format + " --summary " + (scratch / "s.csv").string() + " --out " +
+                  out.string() + " " + sources.string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string table = testing::readFile(scratch / "s.csv");
+    std::string expected_outputs;
+    for (const auto& [name, bytes] : samples()) {
+      const fs::path output = format == "png" ? out / (name + ".png") : out / "ECHODATA.dcm";
+      const std::string row_start = (sources / (name + ".IMG")).string() + "," + name + ".IMG,";
+      const std::size_t row = table.find(row_start);
+      ASSERT_NE(row, std::string::npos) << table;
+      EXPECT_EQ(table.substr(row, table.find("\r\n", row) - row).ends_with("," + output.string()),
+                true)
+          << table;
+    }
   }
-  EXPECT_EQ(rows, samples().size() + 1);
-  std::size_t named = 0;
-  for (std::size_t at = table.find((out / "ECHODATA.dcm").string() + "\r\n");
-       at != std::string::npos; at = table.find((out / "ECHODATA.dcm").string() + "\r\n", at + 1)) {
-    ++named;
-  }
-  EXPECT_EQ(named, samples().size()) << table;
 }
 
 struct StatusCase {
