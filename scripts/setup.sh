@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool libx11-dev
   clang libclang-rt-14-dev
   file
-  libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev dicom3tools python3-nibabel
+  libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev dicom3tools python3-nibabel medcon
 )
 
 missing=()

@@ -1,6 +1,6 @@
 // The yomitas executable: reads the command line, then runs the viewer program on the stand-in
-// machine in a window or headless, or renders images with `yomitas render`. Exit statuses are
-// listed in support/exit_status.h and in --help.
+// machine in a window or headless, renders images with `yomitas render`, or exports their counts
+// with `yomitas export`. Exit statuses are listed in support/exit_status.h and in --help.
 #include <unistd.h>
 
 #include <exception>
@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "host/command_line/options.h"
+#include "host/export/export_command.h"
+#include "host/export/export_helper.h"
 #include "host/headless/headless_front_end.h"
 #include "host/render/render_command.h"
 #include "host/support/exit_status.h"
@@ -45,6 +47,13 @@ int runFrontEnd(const host::HostOptions& options, const host::Program& program) 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "render") {
     return host::renderMain(argc - 1, argv + 1, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  }
+  if (argc > 1 && std::string_view(argv[1]) == "export") {
+    // PNG, CSV and the summary here; the other formats' libraries only in the helper.
+    const exporting::ExportEncoder encoder;
+    return exporting::exportMain(
+        argc - 1, argv + 1, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, encoder,
+        [&] { return exporting::execExportHelper(argc - 1, argv + 1, std::cerr); });
   }
   const host::CommandLine line = host::parseCommandLine(argc, argv, std::cout, std::cerr);
   if (!line.run) {

@@ -1,12 +1,13 @@
-# Installs the build into a fresh prefix and checks the layout: the binary, the samples under
-# share/yomitas/, the desktop entry and icon, the man page; the installed binary names its own
-# samples in --help and the build tree's binary still names the repository's data/. Run as
+# Installs the build into a fresh prefix and checks the layout: the binary and its export helper
+# (which the installed binary runs), the samples under share/yomitas/, the desktop entry and icon,
+# the man page; the installed binary names its own samples in --help and the build tree's binary
+# still names the repository's data/. Run as
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DBUILD_BINARY=... -DPREFIX=... -P this
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-foreach(file bin/yomitas share/yomitas/ECHODATA/CT01.IMG share/applications/yomitas.desktop
+foreach(file bin/yomitas lib/yomitas/yomitas-export share/yomitas/ECHODATA/CT01.IMG share/applications/yomitas.desktop
              share/icons/hicolor/scalable/apps/yomitas.svg share/man/man1/yomitas.1)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
@@ -22,6 +23,15 @@ function(expect_help binary directory)
 endfunction()
 expect_help(${PREFIX}/bin/yomitas ${PREFIX}/share/yomitas)
 expect_help(${BUILD_BINARY} ${SOURCE_DIR}/data)
+
+# The installed yomitas finds its installed helper for DICOM.
+file(MAKE_DIRECTORY ${PREFIX}/exported)
+execute_process(COMMAND ${PREFIX}/bin/yomitas export --format dicom --out ${PREFIX}/exported
+                        ${PREFIX}/share/yomitas/ECHODATA/CT01.IMG
+                RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT EXISTS ${PREFIX}/exported/CT01.dcm)
+  message(FATAL_ERROR "the installed yomitas export --format dicom failed (${status}): ${errors}")
+endif()
 
 file(READ ${PREFIX}/share/man/man1/yomitas.1 man)
 foreach(text ".TH YOMITAS 1" "${PREFIX}/share/yomitas" "\\-\\-headless")

@@ -1,9 +1,10 @@
 // The yomitas executable as a whole process: a headless run maps neither SDL2 nor cairo, and a
-// render loads cairo only for its hard copy. Neither ever loads the export formats' libraries
-// (DCMTK, NIfTI, libtiff), which only the export helper links. The headless run
-// reads its key script from a pipe that the test holds open, so the child waits there with every
-// library it was started with mapped (it has blocked its termination signals by then, which is
-// how the test knows main is running); its /proc/PID/maps is read then, and the script sent.
+// render loads cairo only for its hard copy. Neither, nor export of PNG or CSV, ever loads the
+// export formats' libraries (DCMTK, NIfTI, libtiff), which only the export helper links. The
+// headless run reads its key script from a pipe that the test holds open, so the child waits there
+// with every library it was started with mapped (it has blocked its termination signals by then,
+// which is how the test knows main is running); its /proc/PID/maps is read then, and the script
+// sent.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -157,6 +158,29 @@ TEST(Process, RenderLoadsCairoOnlyForTheHardCopyAndNeverSdl) {
   EXPECT_NE(printed.find("libcairo"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("libSDL2"), std::string::npos) << printed;
   EXPECT_TRUE(fs::exists(dir / "out/CT01.page.pdf"));
+  fs::remove_all(dir);
+}
+
+// Export writes PNG, CSV and the summary in the yomitas process, which loads none of the other
+// formats' libraries for them; DICOM is written by the helper it execs, which does.
+TEST(Process, ExportLoadsTheFormatsLibrariesOnlyInItsHelper) {
+  const fs::path dir = freshDirectory();
+  const std::string image = (fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA/CT01.IMG").string();
+  const std::string out = (dir / "out").string();
+  for (const char* format : {"png", "csv"}) {
+    const std::string plain = loadedObjects(
+        {"export", "--format", format, "--summary", (dir / "s.csv").string(), "--out", out, image},
+        dir / format);
+    EXPECT_NE(plain.find("libpng"), std::string::npos) << plain;
+    for (const char* format_library : kExportLibraries) {
+      EXPECT_EQ(plain.find(format_library), std::string::npos) << format << "\n" << plain;
+    }
+  }
+  EXPECT_TRUE(fs::exists(dir / "out/CT01.png"));
+  const std::string dicom =
+      loadedObjects({"export", "--format", "dicom", "--out", out, image}, dir / "dicom");
+  EXPECT_NE(dicom.find("libdcmdata"), std::string::npos) << dicom;
+  EXPECT_TRUE(fs::exists(dir / "out/CT01.dcm"));
   fs::remove_all(dir);
 }
 

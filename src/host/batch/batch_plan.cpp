@@ -230,8 +230,8 @@ class DirectoryNames {
   std::optional<std::vector<filechooser::FileEntry>> rows_;
 };
 
-// A DOS name as UTF-8 for a message: Shift-JIS pairs and half-width katakana converted, other
-// bytes beyond ASCII shown in hexadecimal.
+}  // namespace
+
 std::string readableDosName(std::string_view name, ShiftJisConverter& converter) {
   std::string text;
   for (std::size_t k = 0; k < name.size(); ++k) {
@@ -255,6 +255,8 @@ std::string readableDosName(std::string_view name, ShiftJisConverter& converter)
   }
   return text;
 }
+
+namespace {
 
 class Planner {
  public:

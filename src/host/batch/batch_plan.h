@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/batch/image_choice.h"
+#include "host/support/shift_jis.h"
 #include "platform/dos_folder_names.h"
 
 namespace yomitas::host {
@@ -49,5 +50,9 @@ struct BatchPlan {
 // the walk early.
 BatchPlan planBatch(const std::vector<std::filesystem::path>& inputs, bool recursive,
                     const std::function<bool()>& stopped = {});
+
+// A DOS name as UTF-8 for a message or a table: Shift-JIS pairs and half-width katakana
+// converted, other bytes beyond ASCII shown in hexadecimal.
+std::string readableDosName(std::string_view name, ShiftJisConverter& converter);
 
 }  // namespace yomitas::host

@@ -106,6 +106,9 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
                              [&signals] { return signals.stopSignal() != 0; });
   const InputFiles inputs(plan.inputs);
   refuseUnwritable(request, inputs, plan);
+  if (request.planned) {
+    request.planned(plan);
+  }
   const std::size_t total = plan.jobs.size() + plan.problems.size();
   BatchReporter reporter(err, request.command, request.done_verb, total,
                          err_is_terminal && total > kFewImages);

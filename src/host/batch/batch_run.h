@@ -27,6 +27,9 @@ struct BatchRequest {
   FileSync sync = FileSync::kNone;
   // The outputs a job is known to write before it is done, checked before anything is written.
   std::function<std::vector<std::filesystem::path>(const BatchJob& job)> outputs;
+  // Told the plan before any image is done, for a command whose outputs depend on the whole of
+  // it (a folder's order, its stack); the plan and its jobs live until runBatch returns.
+  std::function<void(const BatchPlan& plan)> planned = {};
 };
 
 // Does one image, writing through outputs: nothing when it was done, or the reason it was not.

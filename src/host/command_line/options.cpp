@@ -52,6 +52,8 @@ Key script (--headless --keys FILE|-): UTF-8, tokens between blanks or new lines
 
 yomitas render [options] --out DIR FILE.IMG|DIR...  renders every image to a PNG of the viewer's
   screen through the same keys on the stand-in machine (yomitas render --help lists its options).
+yomitas export --format dicom|nifti|tiff|png|csv|none [options] --out DIR FILE.IMG|DIR...  writes
+  every image's counts, unchanged (yomitas export --help lists its options).
 
 Exit status: 0 the program ended or the machine was switched off; 1 any other failure;
   2 a usage error or a malformed key script; 3 the program's machine test refused the machine

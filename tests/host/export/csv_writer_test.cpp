@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "export_rig.h"
 #include "host/export/export_error.h"
 #include "host/export/output_file.h"
-#include "export_rig.h"
 
 namespace yomitas::exporting {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "export_rig.h"
 #include "host/export/csv_writer.h"
 #include "host/export/dicom_writer.h"
 #include "host/export/nifti_writer.h"
 #include "host/export/png_writer.h"
 #include "host/export/tiff_writer.h"
-#include "export_rig.h"
 
 namespace yomitas::exporting {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/export/export_error.h"
 #include "export_rig.h"
+#include "host/export/export_error.h"
 
 namespace yomitas::exporting {
 namespace {

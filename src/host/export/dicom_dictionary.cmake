@@ -1,0 +1,15 @@
+# Writes OUT: the lines of DCMTK's data dictionary FULL whose keyword is listed in KEYWORDS.
+#   cmake -DFULL=... -DKEYWORDS=... -DOUT=... -P this
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
+file(STRINGS ${KEYWORDS} listed REGEX "^[A-Za-z]")
+file(STRINGS ${FULL} entries REGEX "^\\(")
+set(kept "# DCMTK's entries for the attributes yomitas-export writes, from ${FULL}\n")
+foreach(entry IN LISTS entries)
+  string(REPLACE "\t" ";" fields "${entry}")
+  list(GET fields 2 keyword)
+  if(keyword IN_LIST listed)
+    string(APPEND kept "${entry}\n")
+  endif()
+endforeach()
+file(WRITE ${OUT}.new "${kept}")
+file(RENAME ${OUT}.new ${OUT})

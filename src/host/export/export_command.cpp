@@ -1,0 +1,364 @@
+#include "host/export/export_command.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "host/batch/batch_run.h"
+#include "host/export/csv_writer.h"
+#include "host/export/dos_image_reader.h"
+#include "host/export/export_error.h"
+#include "host/export/export_layout.h"
+#include "host/export/png_writer.h"
+#include "host/support/exit_status.h"
+#include "host/support/host_error.h"
+#include "host/support/replace_file.h"
+
+namespace yomitas::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCommand = "yomitas export";
+
+std::string_view asText(const std::vector<uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A new file renamed into place, its folders made first.
+void writeOutput(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  host::replaceFile(path, bytes);
+}
+
+// What the plan says of one file before it is read: where it is, its DOS name as text, its size
+// and time.
+struct PlannedFile {
+  std::string dos_name;  // UTF-8
+  FileTime modified;
+  uint64_t size_bytes = 0;
+  std::string problem;  // why the file could not be looked at, or empty
+};
+
+// What a worker thread keeps from one image to the next.
+struct WorkerState {
+  DosImageReader reader;
+  viewer::CountImage image{};
+};
+
+// One run of the command: the layout of its plan, the frames of its stacks, the summary's rows
+// and the writers' warnings. Workers share it; each job writes only its own slots, and a stack
+// is written by the worker that finishes its last frame.
+class ExportRun {
+ public:
+  ExportRun(const ExportOptions& options, const ExportEncoder& encoder)
+      : options_(options), encoder_(encoder) {}
+
+  void plan(const host::BatchPlan& plan);
+  std::optional<std::string> exportJob(const host::BatchJob& job, WorkerState& worker,
+                                       host::BatchOutputs& outputs);
+  // The file an image's own output is written to (none with --stack or --format none).
+  std::vector<fs::path> imageOutputs(const host::BatchJob& job) const;
+  // The notes and warnings gathered, once each; then the summary. False when the summary could
+  // not be written (said on err).
+  bool finish(std::ostream& err);
+
+ private:
+  std::optional<std::string> imageJob(std::size_t k, WorkerState& worker,
+                                      host::BatchOutputs& outputs);
+  std::optional<std::string> stackJob(std::size_t k, WorkerState& worker,
+                                      host::BatchOutputs& outputs);
+  std::optional<std::string> writeStack(std::size_t group, host::BatchOutputs& outputs);
+  // Reads the image into samples: the source, or the reason it could not be read.
+  std::optional<SourceImage> readSource(std::size_t k, viewer::CountImage& samples,
+                                        WorkerState& worker, std::string& reason);
+  void warn(const Warnings& warnings);
+  void addRow(std::size_t k, const SourceImage& image, const std::string& output);
+  fs::path outputOf(const fs::path& stem) const;
+
+  const ExportOptions& options_;
+  const ExportEncoder& encoder_;
+  std::span<const host::BatchJob> jobs_;
+  std::unordered_map<const host::BatchJob*, std::size_t> index_;
+  ExportLayout layout_;
+  std::vector<PlannedFile> files_;
+  std::string study_uid_;
+  std::optional<struct stat> summary_;  // the summary file as it is before the run
+  std::vector<std::string> notes_;
+  // --stack: every job's frame, and per group how many of its jobs are still to come.
+  std::vector<viewer::CountImage> frames_;
+  std::vector<std::optional<SourceImage>> sources_;
+  std::vector<std::atomic<std::size_t>> remaining_;
+  std::vector<std::string> rows_;  // per job, the summary's row; empty when it was not read
+  std::mutex warnings_mutex_;
+  std::set<std::string> warnings_;
+};
+
+void ExportRun::plan(const host::BatchPlan& plan) {
+  jobs_ = plan.jobs;
+  struct stat summary {};
+  if (!options_.summary.empty() && ::stat(options_.summary.c_str(), &summary) == 0) {
+    summary_ = summary;
+  }
+  layout_ = layoutExport(jobs_);
+  study_uid_ = options_.study_uid.empty() ? encoder_.studyUid(layout_.folders) : options_.study_uid;
+  host::ShiftJisConverter converter;
+  files_.resize(jobs_.size());
+  rows_.resize(jobs_.size());
+  for (std::size_t k = 0; k < jobs_.size(); ++k) {
+    const host::BatchJob& job = jobs_[k];
+    index_.emplace(&job, k);
+    PlannedFile& file = files_[k];
+    file.dos_name = host::readableDosName(job.dos_name, converter);
+    struct stat info {};
+    if (::stat(job.source.c_str(), &info) != 0) {
+      file.problem = std::string("cannot be read: ") + std::strerror(errno);
+      continue;
+    }
+    file.modified = {info.st_mtim.tv_sec, static_cast<int32_t>(info.st_mtim.tv_nsec)};
+    file.size_bytes = static_cast<uint64_t>(info.st_size);
+    if (summary_ && summary_->st_dev == info.st_dev && summary_->st_ino == info.st_ino) {
+      throw host::HostError("--summary " + options_.summary.string() + " is one of the images");
+    }
+  }
+  if (options_.stack) {
+    frames_.resize(jobs_.size());
+    sources_.resize(jobs_.size());
+    remaining_ = std::vector<std::atomic<std::size_t>>(layout_.groups.size());
+    for (std::size_t g = 0; g < layout_.groups.size(); ++g) {
+      remaining_[g].store(layout_.groups[g].jobs.size());
+    }
+  }
+}
+
+fs::path ExportRun::outputOf(const fs::path& stem) const {
+  return options_.out_directory / (stem.string() + std::string(formatExtension(options_.format)));
+}
+
+std::optional<SourceImage> ExportRun::readSource(std::size_t k, viewer::CountImage& samples,
+                                                 WorkerState& worker, std::string& reason) {
+  const host::BatchJob& job = jobs_[k];
+  if (!files_[k].problem.empty()) {
+    reason = files_[k].problem;
+    return std::nullopt;
+  }
+  if (const auto problem = worker.reader.read(job, samples)) {
+    reason = *problem;
+    return std::nullopt;
+  }
+  const PlannedFile& file = files_[k];
+  return SourceImage{samples,       job.source.string(), file.dos_name, job.drive.string(),
+                     file.modified, file.size_bytes};
+}
+
+void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::string& output) {
+  if (!options_.summary.empty()) {
+    rows_[k] = summaryRow(image, output);
+  }
+}
+
+void ExportRun::warn(const Warnings& warnings) {
+  if (warnings.empty()) {
+    return;
+  }
+  const std::lock_guard lock(warnings_mutex_);
+  warnings_.insert(warnings.begin(), warnings.end());
+}
+
+std::vector<fs::path> ExportRun::imageOutputs(const host::BatchJob& job) const {
+  if (options_.stack || options_.format == ExportFormat::kNone) {
+    return {};
+  }
+  return {outputOf(job.output_stem)};
+}
+
+std::optional<std::string> ExportRun::exportJob(const host::BatchJob& job, WorkerState& worker,
+                                                host::BatchOutputs& outputs) {
+  const std::size_t k = index_.at(&job);
+  return options_.stack ? stackJob(k, worker, outputs) : imageJob(k, worker, outputs);
+}
+
+std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worker,
+                                               host::BatchOutputs& outputs) {
+  std::string reason;
+  const auto source = readSource(k, worker.image, worker, reason);
+  if (!source) {
+    return reason;
+  }
+  if (options_.format == ExportFormat::kNone) {
+    addRow(k, *source, "");
+    return std::nullopt;
+  }
+  const ExportOutput output{options_.format, std::span(&*source, 1),    false, source->folder,
+                            study_uid_,      layout_.instance_number[k]};
+  const fs::path path = outputOf(jobs_[k].output_stem);
+  // An image read is in the summary whether or not its file could be written.
+  try {
+    Warnings warnings;
+    const std::vector<uint8_t> bytes = encoder_.encode(output, options_.settings, warnings);
+    warn(warnings);
+    outputs.write(path, asText(bytes));
+  } catch (const std::exception&) {
+    addRow(k, *source, "");
+    throw;
+  }
+  addRow(k, *source, path.string());
+  return std::nullopt;
+}
+
+std::optional<std::string> ExportRun::stackJob(std::size_t k, WorkerState& worker,
+                                               host::BatchOutputs& outputs) {
+  if (layout_.stack_clash[k]) {
+    return layout_.stack_clash[k];
+  }
+  std::optional<std::string> reason;
+  try {
+    std::string problem;
+    sources_[k] = readSource(k, frames_[k], worker, problem);
+    if (!sources_[k]) {
+      reason = problem;
+    }
+  } catch (const std::exception& error) {
+    reason = error.what();
+  }
+  // The frames written by the other workers are seen by the one that counts the last down.
+  if (remaining_[layout_.group_of[k]].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (const auto failed = writeStack(layout_.group_of[k], outputs)) {
+      reason = reason ? *reason + "; " + *failed : *failed;
+    }
+  }
+  return reason;
+}
+
+std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchOutputs& outputs) {
+  const ExportGroup& stack = layout_.groups[group];
+  std::vector<SourceImage> frames;
+  for (const std::size_t k : stack.jobs) {
+    if (sources_[k]) {
+      frames.push_back(*sources_[k]);
+    }
+  }
+  if (frames.empty()) {
+    return std::nullopt;  // each of its images was reported already
+  }
+  const fs::path path = outputOf(stack.stack_stem);
+  std::string written = path.string();
+  std::optional<std::string> problem;
+  try {
+    Warnings warnings;
+    const ExportOutput output{options_.format, frames, true, stack.folder, study_uid_, 1};
+    outputs.write(path, asText(encoder_.encode(output, options_.settings, warnings)));
+    warn(warnings);
+  } catch (const std::exception& error) {
+    written.clear();
+    problem = "its folder's stack " + path.string() + " was not written: " + error.what();
+  }
+  for (const std::size_t k : stack.jobs) {
+    if (sources_[k]) {
+      addRow(k, *sources_[k], written);
+    }
+  }
+  return problem;
+}
+
+bool ExportRun::finish(std::ostream& err) {
+  for (const std::string& note : notes_) {
+    err << note << "\n";
+  }
+  for (const std::string& warning : warnings_) {
+    err << kCommand << ": warning: " << warning << "\n";
+  }
+  if (options_.summary.empty()) {
+    return true;
+  }
+  std::string table = summaryHeader();
+  for (const std::string& row : rows_) {
+    table += row;
+  }
+  try {
+    writeOutput(fs::absolute(options_.summary), table);
+  } catch (const std::exception& error) {
+    err << kCommand << ": " << error.what() << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ExportEncoder::writes(ExportFormat format) const {
+  return !needsHelper(format);
+}
+
+std::string ExportEncoder::studyUid(std::span<const std::string> /*folders*/) const {
+  return {};
+}
+
+std::vector<uint8_t> ExportEncoder::encode(const ExportOutput& output,
+                                           const ExportSettings& /*settings*/,
+                                           Warnings& /*warnings*/) const {
+  const SourceImage& image = output.frames.front();
+  switch (output.format) {
+    case ExportFormat::kPng:
+      return encodePng(image);
+    case ExportFormat::kCsv: {
+      const std::string text = encodeCountsCsv(image);
+      return {text.begin(), text.end()};
+    }
+    default:
+      throw ExportError("this program does not write " + std::string(formatName(output.format)));
+  }
+}
+
+int runExport(const ExportOptions& options, const ExportEncoder& encoder, std::ostream& err,
+              bool err_is_terminal) {
+  ExportRun run(options, encoder);
+  host::BatchRequest request;
+  request.command = std::string(kCommand);
+  request.done_verb = "exported";
+  request.inputs = options.inputs;
+  request.recursive = options.recursive;
+  request.jobs = options.jobs;
+  request.out_directory = options.out_directory.empty() ? fs::path(".") : options.out_directory;
+  request.sync = options.sync ? host::FileSync::kFlushed : host::FileSync::kNone;
+  request.outputs = [&run](const host::BatchJob& job) { return run.imageOutputs(job); };
+  request.planned = [&run](const host::BatchPlan& plan) { run.plan(plan); };
+  const host::BatchWorkerFactory make_worker = [&run]() -> host::BatchWorker {
+    auto state = std::make_shared<WorkerState>();
+    return [&run, state](const host::BatchJob& job, host::BatchOutputs& outputs) {
+      return run.exportJob(job, *state, outputs);
+    };
+  };
+  const int status = host::runBatch(request, make_worker, err, err_is_terminal);
+  const bool summary_written = run.finish(err);
+  return summary_written ? status : host::exit_status::kFailure;
+}
+
+int exportMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               bool err_is_terminal, const ExportEncoder& encoder, const HandOver& hand_over) {
+  const ExportCommandLine line = parseExportCommandLine(argc, argv, out, err);
+  if (!line.run) {
+    return line.exit_status;
+  }
+  if (!encoder.writes(line.options.format)) {
+    return hand_over();
+  }
+  try {
+    return runExport(line.options, encoder, err, err_is_terminal);
+  } catch (const std::exception& error) {
+    err << kCommand << ": " << error.what() << "\n";
+    return host::exit_status::kFailure;
+  }
+}
+
+}  // namespace yomitas::exporting

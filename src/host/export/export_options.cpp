@@ -1,0 +1,251 @@
+#include "host/export/export_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <thread>
+
+#include "host/support/command_line_parse.h"
+#include "host/support/exit_status.h"
+#include "host/support/shift_jis.h"
+
+namespace yomitas::exporting {
+namespace {
+
+using host::UsageError;
+
+// The window dialog's four-character fields hold -999 to 9999, so the program's window lies there.
+constexpr int kLowestWindowValue = -999;
+constexpr int kHighestWindowValue = 9999;
+constexpr unsigned kMostJobs = 256;
+// DICOM's limits: a code string of 16 bytes, a long string or person name component group of 64
+// characters, a UID of 64 bytes.
+constexpr std::size_t kCodeStringBytes = 16;
+constexpr std::size_t kLongStringCharacters = 64;
+constexpr std::size_t kUidBytes = 64;
+
+struct FormatRow {
+  ExportFormat format;
+  std::string_view name;
+  std::string_view extension;
+  bool helper;
+  bool stacks;
+};
+
+constexpr std::array<FormatRow, 6> kFormats = {{
+    {ExportFormat::kDicom, "dicom", ".dcm", true, true},
+    {ExportFormat::kNifti, "nifti", ".nii.gz", true, true},
+    {ExportFormat::kTiff, "tiff", ".tif", true, true},
+    {ExportFormat::kPng, "png", ".png", false, false},
+    {ExportFormat::kCsv, "csv", ".csv", false, false},
+    {ExportFormat::kNone, "none", "", false, false},
+}};
+
+const FormatRow& rowOf(ExportFormat format) {
+  return *std::find_if(kFormats.begin(), kFormats.end(),
+                       [format](const FormatRow& row) { return row.format == format; });
+}
+
+constexpr const char* kFooter = R"(
+Each image is read as the viewer reads it: through the program's own image file code, on a
+stand-in machine whose drive A: is the image's folder; a file shorter than 65,536 bytes is
+refused with its reason, a longer one gives its first 65,536 bytes. The samples are written
+unchanged, 256 x 256, 8 bits, row 0 at the top, to OUT/NAME.dcm, .nii.gz, .tif, .png or .csv (a
+folder's subfolders kept under OUT with --recursive); with --stack each folder becomes one file,
+OUT/FOLDER.dcm, .nii.gz or .tif, its images in the file chooser's order. DICOM files of one
+folder form one series, numbered in the chooser's order; their UIDs are made from the files'
+names and bytes, so the same files give the same files again. Existing outputs are replaced,
+never written through a link.
+
+Exit status: 0 every image was exported; 2 a usage error; 4 some input could not be exported
+  (each is reported on standard error with its reason, the others are still exported), or none
+  was found; 1 any other failure (OUT or the summary cannot be written).
+)";
+
+void checkModality(const std::string& code) {
+  const bool valid =
+      !code.empty() && code.size() <= kCodeStringBytes &&
+      std::all_of(code.begin(), code.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_';
+      });
+  if (!valid) {
+    throw UsageError{"--modality " + code +
+                     ": expected 1 to 16 capital letters, digits, blanks or '_' (OT, NM, CT...)"};
+  }
+}
+
+// A patient's name or ID: UTF-8 text of at most 64 characters without DICOM's separator '\' or
+// control characters.
+void checkPatientText(const std::string& option, const std::string& text) {
+  std::size_t bad_at = 0;
+  const auto characters = host::decodeUtf8(text, bad_at);
+  if (!characters) {
+    throw UsageError{option + ": not UTF-8 text (at byte " + std::to_string(bad_at) + ")"};
+  }
+  const bool plain = std::none_of(characters->begin(), characters->end(),
+                                  [](char32_t c) { return c < 0x20 || c == 0x7F || c == '\\'; });
+  if (characters->size() > kLongStringCharacters || !plain) {
+    throw UsageError{option + " " + text +
+                     ": expected at most 64 characters, without '\\' or control characters"};
+  }
+}
+
+// A UID: numbers without leading zeros, joined by dots, at most 64 bytes.
+void checkUid(const std::string& uid) {
+  bool valid = !uid.empty() && uid.size() <= kUidBytes;
+  std::size_t start = 0;
+  while (valid && start <= uid.size()) {
+    const std::size_t dot = std::min(uid.find('.', start), uid.size());
+    const std::string_view part = std::string_view(uid).substr(start, dot - start);
+    valid = !part.empty() &&
+            std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            (part.size() == 1 || part.front() != '0');
+    start = dot + 1;
+  }
+  if (!valid) {
+    throw UsageError{"--study-uid " + uid +
+                     ": expected a UID, numbers joined by dots (no leading zeros), at most 64 "
+                     "characters"};
+  }
+}
+
+ExportFormat formatNamed(const std::string& name) {
+  const auto row = std::find_if(kFormats.begin(), kFormats.end(),
+                                [&name](const FormatRow& r) { return r.name == name; });
+  if (row == kFormats.end()) {
+    throw UsageError{"--format " + name + ": expected dicom, nifti, tiff, png, csv or none"};
+  }
+  return row->format;
+}
+
+// A positive, finite decimal number, the whole text of it.
+double millimetres(const std::string& text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value) || !(value > 0)) {
+    throw UsageError{"--pixel-spacing " + text + ": expected a positive number of millimetres"};
+  }
+  return value;
+}
+
+unsigned defaultJobs() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors == 0 ? 1 : std::min(processors, kMostJobs);
+}
+
+// The checks that concern more than one option.
+void checkTogether(const ExportOptions& o, bool out_given) {
+  if (o.stack && !stacks(o.format)) {
+    throw UsageError{"--stack: only dicom, nifti and tiff files hold a stack, not " +
+                     std::string(formatName(o.format))};
+  }
+  if (o.format == ExportFormat::kNone && o.summary.empty()) {
+    throw UsageError{"--format none writes nothing but the summary: give --summary FILE.csv"};
+  }
+  if (o.format != ExportFormat::kNone && !out_given) {
+    throw UsageError{"--out is required"};
+  }
+}
+
+}  // namespace
+
+std::string_view formatName(ExportFormat format) {
+  return rowOf(format).name;
+}
+std::string_view formatExtension(ExportFormat format) {
+  return rowOf(format).extension;
+}
+bool needsHelper(ExportFormat format) {
+  return rowOf(format).helper;
+}
+bool stacks(ExportFormat format) {
+  return rowOf(format).stacks;
+}
+
+ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                         std::ostream& err) {
+  ExportCommandLine line;
+  ExportOptions& o = line.options;
+  ExportSettings& s = o.settings;
+  o.jobs = defaultJobs();
+  CLI::App app{
+      "yomitas export: the counts of every image, unchanged, in DICOM, NIfTI, TIFF, PNG "
+      "or CSV",
+      "yomitas export"};
+  std::string format;
+  app.add_option("--format", format, "what each image (or folder, with --stack) becomes")
+      ->type_name("dicom|nifti|tiff|png|csv|none")
+      ->required();
+  app.add_flag("--stack", o.stack,
+               "each folder as one file of all its images (dicom, nifti and tiff only)");
+  app.add_option("--level", s.level, "the display window's level (DICOM, NIfTI)")
+      ->type_name("L")
+      ->check(CLI::Range(kLowestWindowValue, kHighestWindowValue).description(""))
+      ->capture_default_str();
+  app.add_option("--width", s.width, "the display window's width (DICOM, NIfTI)")
+      ->type_name("W")
+      ->check(CLI::Range(kLowestWindowValue, kHighestWindowValue).description(""))
+      ->capture_default_str();
+  app.add_option("--modality", s.modality, "DICOM's Modality")
+      ->type_name("CODE")
+      ->capture_default_str();
+  app.add_option("--patient-name", s.patient_name, "DICOM's Patient's Name (default empty)")
+      ->type_name("TEXT");
+  app.add_option("--patient-id", s.patient_id, "DICOM's Patient ID (default empty)")
+      ->type_name("TEXT");
+  std::string spacing = "1";
+  app.add_option("--pixel-spacing", spacing, "the side of a pixel in mm (DICOM, NIfTI, TIFF)")
+      ->type_name("MM")
+      ->capture_default_str();
+  app.add_option("--study-uid", o.study_uid,
+                 "DICOM's Study Instance UID (default: made from the folders exported)")
+      ->type_name("UID");
+  std::string summary;
+  app.add_option("--summary", summary, "also a table of every image's counts, one row each")
+      ->type_name("FILE.csv");
+  app.add_flag("--recursive", o.recursive, "folders: every .IMG in their subfolders too");
+  app.add_flag("--sync", o.sync,
+               "flush each output and then its folder to the disk before the end, so that a "
+               "finished run survives a power loss");
+  app.add_option("--jobs", o.jobs, "images exported at once")
+      ->type_name("N")
+      ->check(CLI::Range(1u, kMostJobs).description("1 to 256"))
+      ->capture_default_str();
+  std::string out_directory;
+  CLI::Option* out_option =
+      app.add_option("--out", out_directory, "where the files go (created when missing)")
+          ->type_name("DIR");
+  std::vector<std::string> inputs;
+  app.add_option("inputs", inputs, "image files and folders of them")
+      ->type_name("FILE.IMG|DIR")
+      ->required();
+  app.footer(kFooter);
+
+  if (const auto status = host::parseOrReport(app, "yomitas export", out, err, [&] {
+        app.parse(argc, argv);
+        o.format = formatNamed(format);
+        s.pixel_spacing_mm = millimetres(spacing);
+        checkModality(s.modality);
+        checkPatientText("--patient-name", s.patient_name);
+        checkPatientText("--patient-id", s.patient_id);
+        if (!o.study_uid.empty()) {
+          checkUid(o.study_uid);
+        }
+        o.summary = summary;
+        checkTogether(o, out_option->count() > 0);
+      })) {
+    line.run = false;
+    line.exit_status = *status;
+    return line;
+  }
+  o.out_directory = out_directory;
+  o.inputs.assign(inputs.begin(), inputs.end());
+  return line;
+}
+
+}  // namespace yomitas::exporting

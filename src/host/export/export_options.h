@@ -1,0 +1,53 @@
+// The command line of `yomitas export`: the format, whether a folder's images make one stack,
+// the settings every file is written with, the summary table, the jobs, the output directory and
+// the images or folders to export.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/export/source_image.h"
+
+namespace yomitas::exporting {
+
+enum class ExportFormat : uint8_t { kDicom, kNifti, kTiff, kPng, kCsv, kNone };
+
+// "dicom", "nifti", ... as the command line names the format.
+std::string_view formatName(ExportFormat format);
+// ".dcm", ".nii.gz", ".tif", ".png", ".csv"; empty for none.
+std::string_view formatExtension(ExportFormat format);
+// DICOM, NIfTI and TIFF bring their own libraries, which only the export helper loads.
+bool needsHelper(ExportFormat format);
+// The formats a folder's images can be written as one file of.
+bool stacks(ExportFormat format);
+
+struct ExportOptions {
+  ExportFormat format = ExportFormat::kNone;
+  bool stack = false;
+  ExportSettings settings;
+  std::string study_uid;          // empty: made from the run's folders
+  std::filesystem::path summary;  // empty: no summary table
+  bool recursive = false;
+  bool sync = false;  // each output and its folder flushed to the disk before the end
+  unsigned jobs = 1;
+  std::filesystem::path out_directory;  // empty only with --format none
+  std::vector<std::filesystem::path> inputs;
+};
+
+struct ExportCommandLine {
+  ExportOptions options;
+  bool run = true;      // false when --help answered, or on a usage error
+  int exit_status = 0;  // the status to end with when run is false
+};
+
+// Parses the arguments after "export"; argv[0] names the command. Help and usage errors are
+// written to out and err.
+ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                         std::ostream& err);
+
+}  // namespace yomitas::exporting
