@@ -53,6 +53,7 @@ int execExportHelper(int argc, const char* const* argv, std::ostream& err) {
   std::vector<std::string> arguments = {helper->string()};
   arguments.insert(arguments.end(), argv + 1, argv + argc);
   std::vector<char*> pointers;
+  pointers.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) {
     pointers.push_back(argument.data());
   }

@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path stackStem(const host::BatchJob& job) {
-  const fs::path below = job.output_stem.parent_path();
+  fs::path below = job.output_stem.parent_path();
   if (!below.empty()) {
     return below;
   }
