@@ -91,13 +91,16 @@ std::string encodePng(const Encoding& encoding) {
 }  // namespace
 
 PaletteImage::PaletteImage(int width, int height)
-    : width_(width), height_(height), last_row_(static_cast<std::size_t>(width)) {}
+    : width_(width), height_(height), last_row_(static_cast<std::size_t>(width)) {
+  index_of_source_.fill(-1);
+}
 
 void PaletteImage::clear() {
   rows_ = 0;
   colours_ = 0;
   palette_.fill(0);
   slots_.fill(0);
+  index_of_source_.fill(-1);
 }
 
 // An open-addressed table twice the palette's size, so a search always ends at an empty slot.
@@ -148,6 +151,49 @@ bool PaletteImage::addRow(std::span<const uint32_t> row) {
     }
     std::memset(out + x, index, end - x);
     x = end;
+  }
+  return true;
+}
+
+bool PaletteImage::addSourceRow(std::span<const uint8_t> sources,
+                                std::span<const uint32_t> colours) {
+  assert(sources.size() == static_cast<std::size_t>(width_) && rows_ < height_);
+  if (colours_ > 256) {
+    return false;
+  }
+  if (indices_.empty()) {
+    indices_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    last_sources_.resize(sources.size());
+  }
+  uint8_t* out = indices_.data() + static_cast<std::size_t>(rows_++) * sources.size();
+  if (rows_ > 1 && std::equal(sources.begin(), sources.end(), last_sources_.begin())) {
+    std::memcpy(out, out - sources.size(), sources.size());
+    return true;
+  }
+  std::copy(sources.begin(), sources.end(), last_sources_.begin());
+  if (!indexSources(sources, colours, out)) {
+    colours_ = 257;
+    return false;
+  }
+  return true;
+}
+
+// A source's index is fixed where it first shows, left to right and top to bottom, which is
+// where its colour first shows unless another source of that colour came before it: the palette
+// comes out in the order addRow gives it.
+bool PaletteImage::indexSources(std::span<const uint8_t> sources, std::span<const uint32_t> colours,
+                                uint8_t* out) {
+  for (std::size_t x = 0; x < sources.size(); ++x) {
+    int16_t index = index_of_source_[sources[x]];
+    if (index < 0) {
+      const int found = indexOf(colours[sources[x]]);
+      if (found < 0) {
+        return false;
+      }
+      index = static_cast<int16_t>(found);
+      index_of_source_[sources[x]] = index;
+    }
+    out[x] = static_cast<uint8_t>(index);
   }
   return true;
 }
