@@ -1,97 +1,213 @@
 #!/usr/bin/env bash
-# yomitas render beside the peers that turn one such image into a PNG as a whole process each:
-# ImageMagick's convert (through a 256-entry colour table, as the viewer's window does) and
-# medcon (through an InterFile header and its rainbow map), and /bin/true as the floor of any
-# whole process. Prints per-image wall times, the ratios, and how
-# render scales with --jobs. Usage: bench/render_bench.sh [BUILD_DIR] (default build/default).
+# yomitas render beside the peers' own batches, in one run: medcon and ImageMagick's mogrify each
+# given the images split over one process per core; /bin/true as the floor of any process; and
+# png_floor (start, read one image, write a 640 x 400 palette PNG with our encoder) as the floor
+# of one image as a whole process. With a second build directory (an older build, say) every
+# figure of ours is measured for it too, in the same rounds.
+#   bench/render_bench.sh [BUILD_DIR [BASELINE_BUILD_DIR]]    (ROUNDS=5 by default)
+# Every figure is the median of ROUNDS interleaved rounds; CPU is user + system of the whole
+# process tree. Figures:
+# - flatness: the CPU of `render --picture --jobs 1` of 150 images less that of 50, over 100,
+#   from folders of 200, 10,000 and 100,000 entries (the images spread over the folder, given by
+#   path), with the CPU of one image of that folder (the listing paid once) and the peak memory
+#   of 150 images with 15 jobs;
+# - 1,000 images: wall and CPU per image, ours with --jobs = cores and the peers;
+# - one image as a whole process, and a headless start-up with one SNAP, against /bin/true;
+# - --jobs 1, 2, 4, 8, 15 over the 1,000 images.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$repo/build/default}
-yomitas=$build/src/host/yomitas
+build=$(realpath "${1:-$repo/build/default}")
+rounds=${ROUNDS:-5}
 sample=$repo/data/ECHODATA/CT01.IMG
-[[ -x $yomitas ]] || { echo "no $yomitas: build the default preset first" >&2; exit 1; }
-
+cores=$(nproc)
+builds=(new)
+declare -A bin=([new]=$build/src/host/yomitas)
+[[ -x ${bin[new]} ]] || { echo "no ${bin[new]}: build the default preset first" >&2; exit 1; }
+if [[ -n ${2:-} ]]; then
+  builds+=(base)
+  bin[base]=$(realpath "$2")/src/host/yomitas
+fi
+floor=$build/bench/png_floor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now_ns() { date +%s%N; }
-
-# Copies of the sample, under 8.3 names.
-copies() {
+# A folder of `count` entries named I000000.IMG and on: the images `spread` picks are hard links
+# to the sample, the others empty files (an inode holds at most 65,000 links).
+folder() {
   local dir=$1 count=$2
   mkdir -p "$dir"
-  for ((k = 0; k < count; ++k)); do cp "$sample" "$dir/$(printf 'IMG%05d.IMG' "$k")"; done
+  perl -e 'my ($dir, $count, $sample) = @ARGV;
+    my %image = map { (int($_ * $count / 150) => 1) } 0 .. 149;
+    for my $k (0 .. $count - 1) {
+      my $name = sprintf("%s/I%06d.IMG", $dir, $k);
+      if ($image{$k} || $count <= 1000) { link($sample, $name) or die "$name: $!" }
+      else { open(my $f, ">", $name) or die "$name: $!"; close($f) }
+    }' "$dir" "$count" "$sample"
+}
+# `n` paths spread evenly over a folder of `count` entries.
+spread() {
+  local dir=$1 count=$2 n=$3
+  for ((k = 0; k < n; ++k)); do printf '%s/I%06d.IMG\n' "$dir" $((k * count / n)); done
 }
 
-# The median of the wall times (ns) of running "$@" `runs` times.
-median_ns() {
-  local runs=$1; shift
-  local times=()
-  for ((r = 0; r < runs; ++r)); do
-    local start; start=$(now_ns)
+# Empties the output directory $2, runs "$@" once and appends "wall_ns cpu_ns" to the samples
+# of key $1 (bash's own timing of the command and its children).
+declare -A samples
+measure() {
+  local key=$1 out=$2; shift 2
+  rm -rf "$out"
+  local TIMEFORMAT='%R %U %S' timing
+  timing=$( { time "$@" >/dev/null 2>&1; } 2>&1)
+  samples[$key]+="$(awk '{printf "%.0f %.0f", $1 * 1e9, ($2 + $3) * 1e9}' <<<"$timing");"
+}
+# The peak resident set (KB) of one run of the program "$@" (GNU time), as field 3.
+measure_peak() {
+  local key=$1 out=$2; shift 2
+  rm -rf "$out"
+  samples[$key]+="0 0 $(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1);"
+}
+# Wall time in ns by the shell's own clock (finer than GNU time's 10 ms) for short processes:
+# the median of 21 runs, appended as one sample.
+measure_short() {
+  local key=$1; shift
+  local times=() start end
+  for ((r = 0; r < 21; ++r)); do
+    start=$EPOCHREALTIME
     "$@" >/dev/null 2>&1
-    times+=($(($(now_ns) - start)))
+    end=$EPOCHREALTIME
+    times+=($(((${end/./} - ${start/./}) * 1000)))
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+  samples[$key]+="$(printf '%s\n' "${times[@]}" | sort -n | sed -n 11p) 0 0;"
 }
-
+# The median of field f (1 wall, 2 cpu, 3 peak) of a key's samples.
+median() {
+  tr ';' '\n' <<<"${samples[$1]}" | awk -v f="$2" 'NF {print $f}' | sort -n |
+    awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
+}
 ms() { awk -v ns="$1" -v d="${2:-1}" 'BEGIN { printf "%.3f", ns / d / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-copies "$work/100" 100
-render_ns=$(median_ns 5 "$yomitas" render --out "$work/out" "$work/100")
-render_per=$((render_ns / 100))
-printf 'yomitas render, 100 images in one call: %s ms per image (%s ms the call, --jobs %s)\n' \
-  "$(ms "$render_per")" "$(ms "$render_ns")" "$(nproc)"
-one_ns=$(median_ns 11 "$yomitas" render --jobs 1 --out "$work/out1" "$work/100/IMG00000.IMG")
-printf 'yomitas render, 1 image, whole process:   %s ms\n' "$(ms "$one_ns")"
-
-true_ns=$(median_ns 21 /bin/true)
-printf '/bin/true, whole process:                 %s ms\n' "$(ms "$true_ns")"
-printf '  ratio 1 image / true: %sx\n' "$(ratio "$one_ns" "$true_ns")"
-
-fastest_name=/bin/true fastest_ns=$true_ns
-imagemagick=""
-for candidate in /usr/bin/convert-im6.q16 /usr/bin/convert-im7.q16 /usr/bin/magick; do
-  [[ -x $candidate ]] && { imagemagick=$candidate; break; }
+echo "setting up (folders of 200, 10,000 and 100,000 entries, 1,000 images for the peers)..." >&2
+sizes=(200 10000 100000)
+for size in "${sizes[@]}"; do
+  folder "$work/f$size" "$size"
+  mapfile -t "p150_$size" < <(spread "$work/f$size" "$size" 150)
+  mapfile -t "p50_$size" < <(spread "$work/f$size" "$size" 50)
 done
-if [[ -n $imagemagick ]]; then
-  # A 256 x 1 grey ramp as the colour table, the image as 256 x 256 raw grey bytes.
-  "$imagemagick" -size 1x256 gradient:black-white -rotate 90 "$work/clut.png"
-  im_ns=$(median_ns 11 "$imagemagick" -size 256x256 -depth 8 "gray:$sample" "$work/clut.png" \
-    -clut "$work/im.png")
-  printf 'ImageMagick (%s), 1 image, whole process: %s ms\n' "$(basename "$imagemagick")" \
-    "$(ms "$im_ns")"
-  fastest_name=$imagemagick fastest_ns=$im_ns
-else
-  echo 'ImageMagick: not installed, skipped'
-fi
-# medcon reads the raw image through an InterFile header and writes a PNG through its rainbow map.
-if command -v medcon >/dev/null; then
-  cp "$sample" "$work/image.img"
+folder "$work/one" 1
+folder "$work/k" 1000
+mkdir -p "$work/peer"
+for ((k = 0; k < 1000; ++k)); do
+  ln "$sample" "$work/peer/i$k.img"
   printf '%s\n' '!INTERFILE :=' '!imaging modality := nucmed' '!version of keys := 3.3' \
-    '!name of data file := image.img' '!total number of images := 1' \
+    "!name of data file := i$k.img" '!total number of images := 1' \
     '!number format := unsigned integer' '!number of bytes per pixel := 1' \
-    '!matrix size [1] := 256' '!matrix size [2] := 256' '!END OF INTERFILE :=' >"$work/image.hdr"
-  medcon_ns=$(median_ns 11 medcon -f "$work/image.hdr" -c png -mr -o "$work/medcon")
-  printf 'medcon, 1 image, whole process: %s ms\n' "$(ms "$medcon_ns")"
-  if ((medcon_ns < fastest_ns || fastest_ns == true_ns)); then
-    fastest_name=medcon fastest_ns=$medcon_ns
-  fi
-else
-  echo 'medcon: not installed, skipped'
-fi
-printf 'fastest peer per image: %s, %s ms; render per image is %sx faster\n' "$fastest_name" \
-  "$(ms "$fastest_ns")" "$(ratio "$fastest_ns" "$render_per")"
-printf 'render per image / true: %sx\n' "$(ratio "$render_per" "$true_ns")"
+    '!matrix size [1] := 256' '!matrix size [2] := 256' '!END OF INTERFILE :=' \
+    >"$work/peer/i$k.hdr"
+done
+echo 'SNAP start' >"$work/snap.keys"
+per_core=$(((1000 + cores - 1) / cores))
+peers=()
+command -v medcon >/dev/null && peers+=(medcon)
+command -v mogrify >/dev/null && peers+=(mogrify)
 
-copies "$work/200" 200
-echo 'scaling, 200 images in one call:'
-base=0
-for jobs in 1 2 4 8; do
-  t=$(median_ns 3 "$yomitas" render --jobs "$jobs" --out "$work/out$jobs" "$work/200")
-  ((base == 0)) && base=$t
-  printf '  --jobs %s: %s ms the call, %s ms per image, speed-up %sx\n' "$jobs" "$(ms "$t")" \
-    "$(ms "$t" 200)" "$(ratio "$base" "$t")"
+# medcon and mogrify over the 1,000 images, one process per core, each given its share.
+run_peer() {
+  local out=$work/out-$1
+  mkdir -p "$out"
+  case $1 in
+    medcon) (cd "$out" && printf '%s\n' "$work"/peer/*.hdr |
+      xargs -P "$cores" -n "$per_core" medcon -c png -mr -f) ;;
+    mogrify) printf 'gray:%s\n' "$work"/peer/*.img |
+      xargs -P "$cores" -n "$per_core" mogrify -path "$out" -format png -size 256x256 -depth 8 ;;
+  esac
+}
+
+for ((round = 1; round <= rounds; ++round)); do
+  echo "round $round of $rounds" >&2
+  for b in "${builds[@]}"; do
+    for size in "${sizes[@]}"; do
+      declare -n many=p150_$size few=p50_$size
+      out=$work/out-$b
+      measure "$b flat150 $size" "$out" "${bin[$b]}" render --out "$out" --picture --jobs 1 \
+        "${many[@]}"
+      measure "$b flat50 $size" "$out" "${bin[$b]}" render --out "$out" --picture --jobs 1 \
+        "${few[@]}"
+      measure "$b once $size" "$out" "${bin[$b]}" render --out "$out" --picture --jobs 1 \
+        "${few[0]}"
+      measure_peak "$b peak $size" "$out" "${bin[$b]}" render --out "$out" --picture \
+        --jobs 15 "${many[@]}"
+    done
+    measure "$b 1000" "$out" "${bin[$b]}" render --out "$out" --jobs "$cores" "$work/k"
+    for jobs in 1 2 4 8 15; do
+      measure "$b jobs $jobs" "$out" "${bin[$b]}" render --out "$out" --jobs "$jobs" "$work/k"
+    done
+    measure_short "$b one" "${bin[$b]}" render --out "$out" --jobs 1 "$work/one/I000000.IMG"
+    measure_short "$b snap" "${bin[$b]}" --headless --keys "$work/snap.keys" --out "$work/snap-$b"
+  done
+  for peer in "${peers[@]}"; do
+    measure "$peer 1000" "$work/out-$peer" run_peer "$peer"
+  done
+  measure_short true /bin/true
+  [[ -x $floor ]] && measure_short floor "$floor" "$sample" "$work/floor.png"
+done
+
+true_ns=$(median true 1)
+echo
+echo "yomitas render against the peers' own batches: medians of $rounds interleaved rounds, $cores cores"
+echo "(\"new\" is $build${2:+, \"base\" is $2})"
+echo
+echo "Flatness: CPU of render --picture --jobs 1, (150 images - 50 images) / 100, per image"
+printf '  %-5s %14s %16s %16s %22s\n' build entries 'ms per image' 'x 200 entries' \
+  'one image CPU ms' 
+for b in "${builds[@]}"; do
+  first=""
+  for size in "${sizes[@]}"; do
+    d=$(($(median "$b flat150 $size" 2) - $(median "$b flat50 $size" 2)))
+    [[ -z $first ]] && first=$d
+    printf '  %-5s %14s %16s %16s %22s   peak with 15 jobs %s MB\n' "$b" "$size" "$(ms "$d" 100)" \
+      "$(ratio "$d" "$first")" "$(ms "$(median "$b once $size" 2)")" \
+      "$(awk -v k="$(median "$b peak $size" 3)" 'BEGIN {printf "%.0f", k / 1024}')"
+  done
+done
+
+echo
+echo "1,000 images, each peer split over $cores processes of $per_core files"
+printf '  %-26s %14s %14s %18s %16s\n' '' 'wall ms/image' 'CPU ms/image' 'peer wall / ours' \
+  'peer CPU / ours'
+ours_wall=$(median "new 1000" 1) ours_cpu=$(median "new 1000" 2)
+for key in "${builds[@]/%/ 1000}" "${peers[@]/%/ 1000}"; do
+  w=$(median "$key" 1) c=$(median "$key" 2)
+  printf '  %-26s %14s %14s %18s %16s\n' "${key% 1000}" "$(ms "$w" 1000)" "$(ms "$c" 1000)" \
+    "$(ratio "$w" "$ours_wall")" "$(ratio "$c" "$ours_cpu")"
+done
+
+echo
+echo "Whole processes (wall, median of 21 runs per round)"
+printf '  %-40s %10s %10s\n' '' 'ms' 'x true'
+rows=()
+for b in "${builds[@]}"; do rows+=("$b one" "$b snap"); done
+[[ -x $floor ]] && rows+=(floor)
+rows+=(true)
+for key in "${rows[@]}"; do
+  case $key in
+    *one) name="${key% one}: render of 1 image, --jobs 1" ;;
+    *snap) name="${key% snap}: headless start-up with one SNAP" ;;
+    floor) name="floor: png_floor (read, encode, write)" ;;
+    true) name="/bin/true" ;;
+  esac
+  w=$(median "$key" 1)
+  printf '  %-40s %10s %10s\n' "$name" "$(ms "$w")" "$(ratio "$w" "$true_ns")"
+done
+
+echo
+echo "--jobs scaling, 1,000 images (wall)"
+for b in "${builds[@]}"; do
+  base=$(median "$b jobs 1" 1)
+  for jobs in 1 2 4 8 15; do
+    w=$(median "$b jobs $jobs" 1)
+    printf '  %-5s --jobs %-3s %10s ms the call %8s ms/image  speed-up %sx\n' "$b" "$jobs" \
+      "$(ms "$w")" "$(ms "$w" 1000)" "$(ratio "$base" "$w")"
+  done
 done

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev
   strace  # the render test that sees --sync flush each output
-  libsdl2-dev libcairo2-dev libpng-dev libcli11-dev nlohmann-json3-dev
+  libsdl2-dev libcairo2-dev libpng-dev libisal-dev libcli11-dev nlohmann-json3-dev
   unifont console-setup-linux zlib1g-dev
   xvfb xauth xdotool libx11-dev
   clang libclang-rt-14-dev

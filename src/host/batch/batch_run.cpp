@@ -28,6 +28,10 @@ class BatchJobs {
 
   void run(unsigned threads) {
     const std::size_t count = std::min<std::size_t>(threads, jobs_.size());
+    if (count <= 1) {
+      work();  // one job or one image: a thread of its own would only cost its start
+      return;
+    }
     std::vector<std::jthread> workers;
     for (std::size_t k = 0; k < count; ++k) {
       workers.emplace_back([this] { work(); });

@@ -92,6 +92,23 @@ std::string rowText(const platform::Machine& machine, ShiftJisConverter& convert
   return line;
 }
 
+// Fills `image` with its rectangle of the composite, from the left and top given. The composite
+// has at most FrameComposer::kSources colours, so a palette always holds them.
+void composeSourcePng(const FrameComposer& composer, const platform::Machine& machine,
+                      PaletteImage& image, int left, int top) {
+  const FrameComposer::SourceColours colours = FrameComposer::sourceColours(machine);
+  const int width = image.width();
+  const int height = image.height();
+  composer.composeSourceRows(
+      machine, FrameComposer::Phase{true, false}, [&](int y, FrameComposer::SourceRow row) {
+        if (y >= top && y < top + height) {
+          image.addSourceRow(
+              row.subspan(static_cast<std::size_t>(left), static_cast<std::size_t>(width)),
+              colours);
+        }
+      });
+}
+
 }  // namespace
 
 std::vector<uint32_t> compositePixels(const platform::Machine& machine) {
@@ -104,25 +121,8 @@ std::vector<uint32_t> compositePixels(const platform::Machine& machine) {
 std::string compositePng(const platform::Machine& machine, int left, int top, int width,
                          int height) {
   PaletteImage image(width, height);
-  bool fits = true;
-  FrameComposer().composeRows(
-      machine, FrameComposer::Phase{true, false}, [&](int y, FrameComposer::Row row) {
-        if (fits && y >= top && y < top + height) {
-          fits = image.addRow(
-              row.subspan(static_cast<std::size_t>(left), static_cast<std::size_t>(width)));
-        }
-      });
-  if (fits) {
-    return image.png();
-  }
-  // More colours than a palette holds: not a screen this machine makes, but stored all the same.
-  const std::vector<uint32_t> frame = compositePixels(machine);
-  std::vector<uint32_t> cut;
-  for (int y = top; y < top + height; ++y) {
-    const auto from = frame.begin() + static_cast<std::ptrdiff_t>(y) * FrameComposer::kWidth + left;
-    cut.insert(cut.end(), from, from + width);
-  }
-  return encodeScreenPng(cut, width, height);
+  composeSourcePng(FrameComposer(), machine, image, left, top);
+  return image.png();
 }
 
 std::vector<uint8_t> compositeRgb(const platform::Machine& machine) {
@@ -255,14 +255,7 @@ void DumpWriter::write(const platform::Machine& machine, std::string_view name,
 
 const std::string& DumpWriter::screenPng(const platform::Machine& machine) {
   image_.clear();
-  bool fits = true;
-  composer_.composeRows(machine, FrameComposer::Phase{true, false},
-                        [this, &fits](int, FrameComposer::Row row) { fits = image_.addRow(row); });
-  if (!fits) {  // more colours than a palette holds: not a picture this machine makes
-    png_ = compositePng(machine, 0, 0, FrameComposer::kWidth, FrameComposer::kHeight);
-    encoded_image_.clear();
-    return png_;
-  }
+  composeSourcePng(composer_, machine, image_, 0, 0);
   if (png_.empty() || !(image_ == encoded_image_)) {
     png_ = image_.png();
     std::swap(image_, encoded_image_);

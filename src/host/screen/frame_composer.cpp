@@ -1,10 +1,16 @@
 #include "host/screen/frame_composer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+// glibc's header declares its tests with C's _Bool, which GCC takes in C++ and clang does not;
+// a clang build (the fuzz harnesses) asks the processor itself.
+#if !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace yomitas::host {
@@ -164,8 +170,13 @@ __attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int fir
   }
 }
 
+// glibc's record of the processor, read at start-up: no cpuid here (slow in a virtual machine).
 bool haveAvx2() {
+#if defined(CPU_FEATURE_ACTIVE)
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
   return __builtin_cpu_supports("avx2") != 0;
+#endif
 }
 #else
 void expandRowAvx2(const Planes&, int, const std::array<uint32_t, 16>&, uint32_t*) {}
@@ -175,11 +186,55 @@ bool haveAvx2() {
 }
 #endif
 
+// A pattern byte as eight bytes in memory order, the leftmost pixel (bit 7) first: each byte is
+// `set` where its bit is set and 0 elsewhere.
+constexpr std::array<uint64_t, 256> bytesOfBits(uint8_t set) {
+  std::array<uint64_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    std::array<uint8_t, 8> bytes{};
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      bytes[static_cast<std::size_t>(pixel)] = (value & (0x80 >> pixel)) ? set : 0;
+    }
+    table[static_cast<std::size_t>(value)] = std::bit_cast<uint64_t>(bytes);
+  }
+  return table;
+}
+constexpr std::array<uint64_t, 256> kBitBytes = bytesOfBits(1);
+constexpr std::array<uint64_t, 256> kByteMasks = bytesOfBits(0xFF);
+constexpr uint64_t kEachByte = 0x0101010101010101u;
+
+// The display page's pixel rows as colour indices, one byte each (all 0 while the display is
+// off): plane k's bits land as bit k of eight bytes at once, no bit crossing into a neighbour.
+class GraphicsSources {
+ public:
+  explicit GraphicsSources(const GraphicsVram& graphics) : on_(graphics.displayOn()) {
+    for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
+      planes_[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
+    }
+  }
+
+  void row(int y, uint8_t* out) const {
+    if (!on_) {
+      std::memset(out, 0, FrameComposer::kWidth);
+      return;
+    }
+    const int first = y * GraphicsVram::kBytesPerRow;
+    for (int at = first; at < first + GraphicsVram::kBytesPerRow; ++at, out += 8) {
+      const uint64_t indices = kBitBytes[planes_[0][at]] | kBitBytes[planes_[1][at]] << 1 |
+                               kBitBytes[planes_[2][at]] << 2 | kBitBytes[planes_[3][at]] << 3;
+      std::memcpy(out, &indices, sizeof indices);
+    }
+  }
+
+ private:
+  bool on_;
+  Planes planes_{};
+};
+
 // The display page's pixel rows through the colours of the moment.
 class GraphicsRows {
  public:
-  explicit GraphicsRows(const GraphicsVram& graphics)
-      : on_(graphics.displayOn()), avx2_(haveAvx2()) {
+  GraphicsRows(const GraphicsVram& graphics, bool avx2) : on_(graphics.displayOn()), avx2_(avx2) {
     for (std::size_t i = 0; i < colours_.size(); ++i) {
       colours_[i] = graphics.colours16() ? analogColour(graphics.palette()[i])
                                          : digitalColour(static_cast<int>(i));
@@ -227,6 +282,7 @@ struct TextCell {
   int column = 0;
   uint8_t invert = 0;  // FFh for a reverse cell
   uint32_t colour = 0;
+  uint8_t source = 0;  // FrameComposer::kTextSource + the colour bits
   std::array<uint8_t, 16> glyph{};
 };
 
@@ -272,6 +328,7 @@ class TextRow {
       }
       cell.column = column;
       cell.colour = textColour(attribute);
+      cell.source = static_cast<uint8_t>(FrameComposer::kTextSource + (attribute >> 5));
       ++count_;
     }
   }
@@ -287,6 +344,21 @@ class TextRow {
     }
   }
 
+  // The same over a row of colour sources.
+  void overlaySources(int glyph_row, uint8_t* out) const {
+    const bool in_glyph = glyph_row >= 0 && glyph_row < 16;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const TextCell& cell = cells_[i];
+      const uint8_t bits = in_glyph ? cell.glyph[static_cast<std::size_t>(glyph_row)] : 0;
+      const uint64_t mask = kByteMasks[static_cast<uint8_t>(bits ^ cell.invert)];
+      uint8_t* at = out + std::ptrdiff_t{8} * cell.column;
+      uint64_t pixels = 0;
+      std::memcpy(&pixels, at, sizeof pixels);
+      pixels = (pixels & ~mask) | (cell.source * kEachByte & mask);
+      std::memcpy(at, &pixels, sizeof pixels);
+    }
+  }
+
  private:
   std::array<TextCell, TextVram::kColumns> cells_{};
   std::size_t count_ = 0;
@@ -295,14 +367,13 @@ class TextRow {
 // Every pixel row, top to bottom: the graphics, then the text over them, at where_to(y); done(y,
 // pixels) follows each row.
 template <typename WhereTo, typename Done>
-void composeEachRow(const platform::Machine& machine, FrameComposer::Phase phase, WhereTo where_to,
-                    Done done) {
-  const GraphicsRows graphics(machine.graphicsVram());
+void composeEachRow(const platform::Machine& machine, FrameComposer::Phase phase, bool avx2,
+                    WhereTo where_to, Done done) {
+  const GraphicsRows graphics(machine.graphicsVram(), avx2);
   const int lines = machine.textVram().lineCount();
   const int height = textRowHeightPx(lines);
   const int glyph_top = glyphTopPx(lines);
   TextRow cells;
-  const bool avx2 = haveAvx2();
   for (int text_row = 0; text_row < lines; ++text_row) {
     cells.prepare(machine, text_row, phase.blink_on);
     for (int r = 0; r < height; ++r) {
@@ -317,9 +388,11 @@ void composeEachRow(const platform::Machine& machine, FrameComposer::Phase phase
 
 }  // namespace
 
+FrameComposer::FrameComposer(Path path) : avx2_(path == Path::kFastest && haveAvx2()) {}
+
 void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase phase) const {
   composeEachRow(
-      machine, phase,
+      machine, phase, avx2_,
       [frame](int y) { return frame.data() + static_cast<std::ptrdiff_t>(y) * kWidth; },
       [](int, const uint32_t*) {});
   if (phase.cursor) {
@@ -327,12 +400,38 @@ void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase
   }
 }
 
-void FrameComposer::composeRows(const platform::Machine& machine, Phase phase,
-                                const std::function<void(int y, Row row)>& take) const {
-  alignas(32) std::array<uint32_t, kWidth> row;
-  composeEachRow(
-      machine, phase, [&row](int) { return row.data(); },
-      [&take](int y, const uint32_t* pixels) { take(y, Row(pixels, kWidth)); });
+FrameComposer::SourceColours FrameComposer::sourceColours(const platform::Machine& machine) {
+  const GraphicsVram& graphics = machine.graphicsVram();
+  SourceColours colours{};
+  for (std::size_t i = 0; i < kTextSource; ++i) {
+    if (graphics.displayOn()) {
+      colours[i] = graphics.colours16() ? analogColour(graphics.palette()[i])
+                                        : digitalColour(static_cast<int>(i));
+    }
+  }
+  for (std::size_t bits = 0; bits < 8; ++bits) {
+    colours[kTextSource + bits] = textColour(static_cast<uint8_t>(bits << 5));
+  }
+  return colours;
+}
+
+void FrameComposer::composeSourceRows(const platform::Machine& machine, Phase phase,
+                                      const std::function<void(int y, SourceRow row)>& take) const {
+  const GraphicsSources graphics(machine.graphicsVram());
+  const int lines = machine.textVram().lineCount();
+  const int height = textRowHeightPx(lines);
+  const int glyph_top = glyphTopPx(lines);
+  TextRow cells;
+  std::array<uint8_t, kWidth> row;
+  for (int text_row = 0; text_row < lines; ++text_row) {
+    cells.prepare(machine, text_row, phase.blink_on);
+    for (int r = 0; r < height; ++r) {
+      const int y = text_row * height + r;
+      graphics.row(y, row.data());
+      cells.overlaySources(r - glyph_top, row.data());
+      take(y, SourceRow(row));
+    }
+  }
 }
 
 void FrameComposer::drawCursor(const TextVram& text, Frame frame) {

@@ -24,18 +24,31 @@ class FrameComposer {
     bool cursor = false;   // draw the hardware cursor where the program shows it
   };
 
+  // How the graphics rows are expanded into colours: the eight-pixel AVX2 path where the
+  // processor has it, or the plain path that every other machine runs (the tests run both).
+  enum class Path { kFastest, kPlain };
+  explicit FrameComposer(Path path = Path::kFastest);
+
   void compose(const platform::Machine& machine, Frame frame, Phase phase) const;
 
-  // The same picture a row at a time, top to bottom, without the cursor, for readers that keep
-  // no frame of their own (the dumps); each row is valid only during the call.
-  using Row = std::span<const uint32_t, kWidth>;
-  void composeRows(const platform::Machine& machine, Phase phase,
-                   const std::function<void(int y, Row row)>& take) const;
+  // The same picture a row at a time, top to bottom, without the cursor, as colour sources (one
+  // byte per pixel) for the PNG that stores palette indices anyway; each row is valid only during
+  // the call. Sources: 0 to 15 the graphics colour index (0 everywhere while the display is off),
+  // kTextSource + the attribute's colour bits (5 to 7) for text. sourceColours gives each
+  // source's 0x00RRGGBB; two sources may have the same colour.
+  static constexpr int kTextSource = 16;
+  static constexpr int kSources = kTextSource + 8;
+  using SourceColours = std::array<uint32_t, kSources>;
+  static SourceColours sourceColours(const platform::Machine& machine);
+  using SourceRow = std::span<const uint8_t, kWidth>;
+  void composeSourceRows(const platform::Machine& machine, Phase phase,
+                         const std::function<void(int y, SourceRow row)>& take) const;
 
   // Whether anything on the text screen blinks now (the window then wakes up to blink it).
   static bool anyBlinking(const platform::TextVram& text);
 
  private:
+  bool avx2_;  // graphics rows through the AVX2 path
   static void drawCursor(const platform::TextVram& text, Frame frame);
 };
 

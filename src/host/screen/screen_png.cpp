@@ -1,12 +1,14 @@
 #include "host/screen/screen_png.h"
 
-#include <png.h>
+#include <isa-l/igzip_lib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <csetjmp>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "host/support/host_error.h"
@@ -14,90 +16,108 @@
 namespace yomitas::host {
 namespace {
 
-std::vector<uint8_t> rgbBytes(std::span<const uint32_t> pixels) {
-  std::vector<uint8_t> rgb(pixels.size() * 3);
+// The rows as PNG stores them: each row's filter byte (0, none) and its pixels.
+std::vector<uint8_t> rgbRows(std::span<const uint32_t> pixels, int width, int height) {
+  const auto stride = static_cast<std::size_t>(width) * 3 + 1;
+  std::vector<uint8_t> rows(stride * static_cast<std::size_t>(height));
   for (std::size_t i = 0; i < pixels.size(); ++i) {
-    rgb[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
-    rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-    rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
+    uint8_t* rgb = rows.data() + i / static_cast<std::size_t>(width) * stride + 1 +
+                   i % static_cast<std::size_t>(width) * 3;
+    rgb[0] = static_cast<uint8_t>(pixels[i] >> 16);
+    rgb[1] = static_cast<uint8_t>(pixels[i] >> 8);
+    rgb[2] = static_cast<uint8_t>(pixels[i]);
   }
-  return rgb;
+  return rows;
 }
 
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-  out->append(reinterpret_cast<const char*>(data), length);
+void appendWord(std::string& out, uint32_t word) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    out += static_cast<char>(word >> shift);
+  }
 }
 
-void flushNothing(png_structp) {}
+// A chunk: its length, type and data, and the CRC of the type and data.
+void appendChunk(std::string& out, const char (&type)[5], std::string_view data) {
+  appendWord(out, static_cast<uint32_t>(data.size()));
+  const std::size_t from = out.size();
+  out.append(type, 4);
+  out.append(data);
+  appendWord(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + from),
+                                              static_cast<uInt>(out.size() - from))));
+}
 
-// What libpng is given: the rows, and the palette when the rows are indices.
+// The zlib stream of the rows. ISA-L's level 1 deflates a screen several times faster than
+// zlib's fastest level, into a smaller stream: the whole encoding is then a small part of an
+// image's cost instead of half of it.
+std::string deflateRows(std::span<const uint8_t> rows) {
+  const std::unique_ptr<uint8_t[]> level(new uint8_t[ISAL_DEF_LVL1_DEFAULT]);
+  for (std::size_t room = rows.size() / 8 + 1024;; room *= 4) {
+    std::string out(room, '\0');
+    isal_zstream stream;
+    isal_deflate_stateless_init(&stream);
+    stream.level = 1;
+    stream.level_buf = level.get();
+    stream.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+    stream.gzip_flag = IGZIP_ZLIB;
+    stream.end_of_stream = 1;
+    stream.next_in = const_cast<uint8_t*>(rows.data());  // read only, whatever the type says
+    stream.avail_in = static_cast<uint32_t>(rows.size());
+    stream.next_out = reinterpret_cast<uint8_t*>(out.data());
+    stream.avail_out = static_cast<uint32_t>(out.size());
+    const int status = isal_deflate_stateless(&stream);
+    if (status == COMP_OK) {
+      out.resize(stream.total_out);
+      return out;
+    }
+    if (status != STATELESS_OVERFLOW) {
+      throw HostError("cannot encode a PNG of the screen");
+    }
+  }
+}
+
+// What the file holds: the rows (each with its filter byte), and the palette when the rows are
+// indices.
 struct Encoding {
   int width = 0;
   int height = 0;
-  int bytes_per_pixel = 1;
-  const uint8_t* rows = nullptr;
+  std::span<const uint8_t> rows;
   std::span<const uint32_t> palette;  // empty for RGB
 };
 
-// libpng reports a failure by longjmp back here; nothing between holds a destructor.
-bool encode(const Encoding& encoding, std::string& out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &out, appendBytes, flushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(encoding.width),
-               static_cast<png_uint_32>(encoding.height), 8,
-               encoding.palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::array<png_color, 256> entries{};
-  if (!encoding.palette.empty()) {
-    for (std::size_t i = 0; i < encoding.palette.size(); ++i) {
-      const uint32_t colour = encoding.palette[i];
-      entries[i] = {static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8),
-                    static_cast<png_byte>(colour)};
-    }
-    png_set_PLTE(png, info, entries.data(), static_cast<int>(encoding.palette.size()));
-  }
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 1);
-  // A small window and hash: rows of a screen match the rows just above them, and deflate's
-  // default tables (some 300 KB) would cost more to set up than this picture takes to compress.
-  png_set_compression_window_bits(png, 13);
-  png_set_compression_mem_level(png, 6);
-  png_write_info(png, info);
-  const std::size_t stride =
-      static_cast<std::size_t>(encoding.width) * static_cast<std::size_t>(encoding.bytes_per_pixel);
-  for (int y = 0; y < encoding.height; ++y) {
-    png_write_row(png, encoding.rows + static_cast<std::size_t>(y) * stride);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 std::string encodePng(const Encoding& encoding) {
-  std::string out;
-  out.reserve(static_cast<std::size_t>(encoding.width * encoding.height) / 16);
-  if (!encode(encoding, out)) {
-    throw HostError("cannot encode a PNG of the screen");
+  std::string out = "\x89PNG\r\n\x1A\n";
+  std::string header;
+  appendWord(header, static_cast<uint32_t>(encoding.width));
+  appendWord(header, static_cast<uint32_t>(encoding.height));
+  // 8 bits, palette (3) or RGB (2), deflate, adaptive filtering, no interlace.
+  header += {'\x08', encoding.palette.empty() ? '\x02' : '\x03', '\0', '\0', '\0'};
+  appendChunk(out, "IHDR", header);
+  if (!encoding.palette.empty()) {
+    std::string entries;
+    for (const uint32_t colour : encoding.palette) {
+      entries += {static_cast<char>(colour >> 16), static_cast<char>(colour >> 8),
+                  static_cast<char>(colour)};
+    }
+    appendChunk(out, "PLTE", entries);
   }
+  appendChunk(out, "IDAT", deflateRows(encoding.rows));
+  appendChunk(out, "IEND", "");
   return out;
 }
 
 }  // namespace
 
 PaletteImage::PaletteImage(int width, int height)
-    : width_(width), height_(height), last_row_(static_cast<std::size_t>(width)) {}
+    : width_(width), height_(height), last_row_(static_cast<std::size_t>(width)) {
+  index_of_source_.fill(-1);
+}
 
 void PaletteImage::clear() {
   rows_ = 0;
   colours_ = 0;
   palette_.fill(0);
   slots_.fill(0);
+  index_of_source_.fill(-1);
 }
 
 // An open-addressed table twice the palette's size, so a search always ends at an empty slot.
@@ -125,12 +145,10 @@ bool PaletteImage::addRow(std::span<const uint32_t> row) {
   if (colours_ > 256) {
     return false;
   }
-  if (indices_.empty()) {  // taken at the first row: an image never filled costs nothing
-    indices_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-  }
-  uint8_t* out = indices_.data() + static_cast<std::size_t>(rows_++) * row.size();
+  uint8_t* out = nextRow();
   if (rows_ > 1 && std::equal(row.begin(), row.end(), last_row_.begin())) {
-    std::memcpy(out, out - row.size(), row.size());  // screens repeat rows: blank, striped, ruled
+    std::memcpy(out, out - row.size() - 1,
+                row.size());  // screens repeat rows: blank, striped, ruled
     return true;
   }
   std::copy(row.begin(), row.end(), last_row_.begin());
@@ -152,10 +170,60 @@ bool PaletteImage::addRow(std::span<const uint32_t> row) {
   return true;
 }
 
+uint8_t* PaletteImage::nextRow() {
+  const std::size_t stride = static_cast<std::size_t>(width_) + 1;
+  if (indices_.empty()) {  // taken at the first row: an image never filled costs nothing
+    indices_.resize(stride * static_cast<std::size_t>(height_));  // filter bytes 0: none
+  }
+  return indices_.data() + static_cast<std::size_t>(rows_++) * stride + 1;
+}
+
+bool PaletteImage::addSourceRow(std::span<const uint8_t> sources,
+                                std::span<const uint32_t> colours) {
+  assert(sources.size() == static_cast<std::size_t>(width_) && rows_ < height_);
+  if (colours_ > 256) {
+    return false;
+  }
+  if (last_sources_.empty()) {
+    last_sources_.resize(sources.size());
+  }
+  uint8_t* out = nextRow();
+  if (rows_ > 1 && std::equal(sources.begin(), sources.end(), last_sources_.begin())) {
+    std::memcpy(out, out - sources.size() - 1, sources.size());
+    return true;
+  }
+  std::copy(sources.begin(), sources.end(), last_sources_.begin());
+  if (!indexSources(sources, colours, out)) {
+    colours_ = 257;
+    return false;
+  }
+  return true;
+}
+
+// A source's index is fixed where it first shows, left to right and top to bottom, which is
+// where its colour first shows unless another source of that colour came before it: the palette
+// comes out in the order addRow gives it.
+bool PaletteImage::indexSources(std::span<const uint8_t> sources, std::span<const uint32_t> colours,
+                                uint8_t* out) {
+  for (std::size_t x = 0; x < sources.size(); ++x) {
+    int16_t index = index_of_source_[sources[x]];
+    if (index < 0) {
+      const int found = indexOf(colours[sources[x]]);
+      if (found < 0) {
+        return false;
+      }
+      index = static_cast<int16_t>(found);
+      index_of_source_[sources[x]] = index;
+    }
+    out[x] = static_cast<uint8_t>(index);
+  }
+  return true;
+}
+
 std::string PaletteImage::png() const {
   assert(rows_ == height_ && colours_ <= 256);
   return encodePng(
-      Encoding{width_, height_, 1, indices_.data(),
+      Encoding{width_, height_, indices_,
                std::span<const uint32_t>(palette_.data(), static_cast<std::size_t>(colours_))});
 }
 
@@ -171,8 +239,8 @@ std::string encodeScreenPng(std::span<const uint32_t> pixels, int width, int hei
   if (fits) {
     return image.png();
   }
-  const std::vector<uint8_t> rgb = rgbBytes(pixels);
-  return encodePng(Encoding{width, height, 3, rgb.data(), {}});
+  const std::vector<uint8_t> rows = rgbRows(pixels, width, height);
+  return encodePng(Encoding{width, height, rows, {}});
 }
 
 }  // namespace yomitas::host

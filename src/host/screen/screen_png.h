@@ -1,8 +1,7 @@
 // The screen dumps' PNG, encoded in memory for speed: the composite has at most 24 colours (16
 // palette entries and the 8 text colours), so it is stored as 8-bit palette indices, each row
-// unfiltered and deflated at the fastest level. That keeps a dump near a millisecond where
-// libpng's default of trying every filter on 3-byte RGB rows cost about ten times as much; the
-// files are a little larger and read back to the same pixels.
+// unfiltered, and deflated by ISA-L at its level 1. The chunks are written here: IHDR, PLTE, one
+// IDAT and IEND, a file that every PNG reader reads.
 #pragma once
 
 #include <array>
@@ -19,11 +18,17 @@ class PaletteImage {
  public:
   PaletteImage(int width, int height);
 
+  int width() const { return width_; }
+  int height() const { return height_; }
   // Starts again from the top row, keeping the memory.
   void clear();
   // Adds the next row (width pixels of 0x00RRGGBB); false once the picture has more than 256
   // colours, after which the image holds nothing useful until clear().
   bool addRow(std::span<const uint32_t> row);
+  // The same for a row of colour sources (width bytes), source s being colours[s]: the image is
+  // the one addRow gives for the row of those colours, with no search per pixel. An image is
+  // built from colours or from sources, not both.
+  bool addSourceRow(std::span<const uint8_t> sources, std::span<const uint32_t> colours);
   // The PNG file's bytes of a complete image.
   std::string png() const;
 
@@ -40,8 +45,15 @@ class PaletteImage {
   int colours_ = 0;  // more than 256: the picture did not fit
   std::array<uint32_t, 256> palette_{};
   std::array<uint16_t, std::size_t{1} << kSlotBits> slots_{};  // palette index + 1, or 0
-  std::vector<uint8_t> indices_;
-  std::vector<uint32_t> last_row_;  // the pixels of the row added last
+  std::vector<uint8_t> indices_;                               // each row after its PNG filter byte
+  // Where the next row's indices go.
+  uint8_t* nextRow();
+  std::vector<uint32_t> last_row_;              // the pixels of the row added last
+  std::array<int16_t, 256> index_of_source_{};  // its palette index, or -1 before it first shows
+  std::vector<uint8_t> last_sources_;           // the sources of the row added last
+  // The palette indices of a row of sources; false when the palette is full.
+  bool indexSources(std::span<const uint8_t> sources, std::span<const uint32_t> colours,
+                    uint8_t* out);
 };
 
 // The PNG file's bytes for width x height pixels of 0x00RRGGBB, rows from the top. A picture of

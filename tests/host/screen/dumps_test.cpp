@@ -167,6 +167,37 @@ TEST(PngDump, APictureKeepsEveryColourWithOrWithoutAPalette) {
   }
 }
 
+// A picture given as colour sources is the file its colours give, byte for byte: the palette in
+// the order the colours first show, two sources of one colour one entry, repeated rows included.
+TEST(PngDump, ColourSourcesGiveTheFileOfTheirColours) {
+  std::vector<uint32_t> colours(24);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = static_cast<uint32_t>(i * 0x0A0B0C);
+  }
+  colours[3] = colours[17];  // a palette colour that text also has
+  colours[0] = colours[20];
+  constexpr int kWidth = 20;
+  constexpr int kHeight = 15;
+  std::vector<uint8_t> sources(kWidth * kHeight);
+  uint32_t seed = 7;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    sources[i] = static_cast<uint8_t>((seed >> 16) % 24);
+  }
+  sources[0] = 17;  // the shared colour shows first through the text source
+  std::copy_n(sources.begin() + kWidth, kWidth, sources.begin() + 2 * kWidth);  // a repeated row
+  PaletteImage image(kWidth, kHeight);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < kHeight; ++y) {
+    const std::span<const uint8_t> row(sources.data() + y * kWidth, kWidth);
+    ASSERT_TRUE(image.addSourceRow(row, colours));
+    for (const uint8_t source : row) {
+      pixels.push_back(colours[source]);
+    }
+  }
+  EXPECT_EQ(image.png(), encodeScreenPng(pixels, kWidth, kHeight));
+}
+
 TEST(JsonDump, RecordsTextDisplayPaletteBeepsPrinterAndClock) {
   Screen s;
   auto& m = s.machine;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sjis.h"
@@ -35,10 +36,39 @@ struct Screen {
     machine.textVram().setCharWord(row * 80 + column, word);
     machine.textVram().setAttrWord(row * 80 + column, attribute);
   }
-  std::vector<uint32_t> compose(FrameComposer::Phase phase = {}) {
+  std::vector<uint32_t> compose(FrameComposer::Phase phase = {},
+                                FrameComposer::Path path = FrameComposer::Path::kFastest) {
     std::vector<uint32_t> frame(FrameComposer::kPixels, 0xDEADBEEF);
-    FrameComposer().compose(machine, FrameComposer::Frame(frame.data(), frame.size()), phase);
+    FrameComposer(path).compose(machine, FrameComposer::Frame(frame.data(), frame.size()), phase);
     return frame;
+  }
+  // The picture composed as colour sources, each turned into its colour.
+  std::vector<uint32_t> composeSources(FrameComposer::Phase phase = {}) {
+    std::vector<uint32_t> frame(FrameComposer::kPixels, 0xDEADBEEF);
+    const auto colours = FrameComposer::sourceColours(machine);
+    FrameComposer().composeSourceRows(machine, phase, [&](int y, FrameComposer::SourceRow row) {
+      for (int x = 0; x < FrameComposer::kWidth; ++x) {
+        frame[static_cast<std::size_t>(y * FrameComposer::kWidth + x)] =
+            colours.at(row[static_cast<std::size_t>(x)]);
+      }
+    });
+    return frame;
+  }
+  // The three ways of composing the same memory: the AVX2 path (where the processor has it),
+  // the plain path of every other machine, and the colour sources the PNG dumps store.
+  std::vector<std::pair<std::string, std::vector<uint32_t>>> composeEachWay(
+      FrameComposer::Phase phase = {}) {
+    return {{"fastest path", compose(phase, FrameComposer::Path::kFastest)},
+            {"plain path", compose(phase, FrameComposer::Path::kPlain)},
+            {"colour sources", composeSources(phase)}};
+  }
+  void randomPlanes(uint32_t seed) {
+    for (int k = 0; k < 4; ++k) {
+      for (auto& byte : machine.graphicsVram().accessPlane(k)) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+      }
+    }
   }
   static uint32_t at(const std::vector<uint32_t>& frame, int x, int y) {
     return frame[static_cast<std::size_t>(y * 640 + x)];
@@ -90,29 +120,77 @@ TEST(FrameGraphics, EachPixelShowsItsOwnIndexWhereverTheFrameStarts) {
     s.setPalette(i, static_cast<uint8_t>(i), static_cast<uint8_t>(15 - i),
                  static_cast<uint8_t>((i * 7) % 16));
   }
-  uint32_t seed = 12345;
-  for (int k = 0; k < 4; ++k) {
-    for (auto& byte : s.machine.graphicsVram().accessPlane(k)) {
-      seed = seed * 1103515245u + 12345u;
-      byte = static_cast<uint8_t>(seed >> 16);
-    }
-  }
+  s.randomPlanes(12345);
   const auto& graphics = s.machine.graphicsVram();
-  std::vector<uint32_t> buffer(FrameComposer::kPixels + 16);
-  for (const std::size_t offset_bytes : {0u, 4u, 16u}) {
-    auto* start = reinterpret_cast<uint32_t*>(
-        (reinterpret_cast<std::uintptr_t>(buffer.data()) + 31) / 32 * 32 + offset_bytes);
-    FrameComposer().compose(s.machine, FrameComposer::Frame(start, FrameComposer::kPixels), {});
+  const auto wrongPixels = [&graphics](const uint32_t* frame) {
     int wrong = 0;
     for (int y = 0; y < 400; ++y) {
       for (int x = 0; x < 640; ++x) {
         const auto& entry = graphics.palette()[static_cast<std::size_t>(graphics.pixel(0, x, y))];
         const uint32_t expected = uint32_t{entry.red} * 0x11 << 16 |
                                   uint32_t{entry.green} * 0x11 << 8 | uint32_t{entry.blue} * 0x11;
-        wrong += start[y * 640 + x] != expected;
+        wrong += frame[y * 640 + x] != expected;
       }
     }
-    EXPECT_EQ(wrong, 0) << "frame " << offset_bytes << " bytes past a 32-byte boundary";
+    return wrong;
+  };
+  std::vector<uint32_t> buffer(FrameComposer::kPixels + 16);
+  for (const auto path : {FrameComposer::Path::kFastest, FrameComposer::Path::kPlain}) {
+    for (const std::size_t offset_bytes : {0u, 4u, 16u}) {
+      auto* start = reinterpret_cast<uint32_t*>(
+          (reinterpret_cast<std::uintptr_t>(buffer.data()) + 31) / 32 * 32 + offset_bytes);
+      FrameComposer(path).compose(s.machine, FrameComposer::Frame(start, FrameComposer::kPixels),
+                                  {});
+      EXPECT_EQ(wrongPixels(start), 0)
+          << (path == FrameComposer::Path::kPlain ? "plain" : "fastest") << " path, frame "
+          << offset_bytes << " bytes past a 32-byte boundary";
+    }
+  }
+  EXPECT_EQ(wrongPixels(s.composeSources().data()), 0) << "colour sources";
+}
+
+// Random planes under random text in every mode: each way of composing gives the picture the
+// fastest path gives.
+TEST(FramePaths, EveryWayOfComposingGivesOnePicture) {
+  struct Case {
+    std::string name;
+    bool colours16;
+    bool display_on;
+    int lines;
+    FrameComposer::Phase phase;
+  };
+  for (const Case& c : {Case{"16 colours, 25 lines", true, true, 25, {}},
+                        Case{"8 colours, 20 lines", false, true, 20, {}},
+                        Case{"16 colours, 20 lines, blinking off", true, true, 20, {false, false}},
+                        Case{"display off, 25 lines", true, false, 25, {}}}) {
+    Screen s;
+    s.machine.out8(0x6A, c.colours16 ? 1 : 0);
+    s.machine.out8(0xA2, c.display_on ? 0x0D : 0x0C);
+    for (int i = 0; i < 16; ++i) {
+      s.setPalette(i, static_cast<uint8_t>((i * 5) % 16), static_cast<uint8_t>(15 - i),
+                   static_cast<uint8_t>(i));
+    }
+    s.randomPlanes(static_cast<uint32_t>(c.lines) * 7 + (c.colours16 ? 1u : 0u));
+    s.machine.textVram().setLineCount(c.lines);
+    uint32_t seed = 99;
+    const uint16_t kanji = platform::jisToTextWord(platform::sjisToJis(0x8A, 0xBF));  // 漢
+    for (int cell = 0; cell < 2000; ++cell) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t bits = seed >> 8;
+      const uint16_t word =
+          (bits & 0x300) == 0
+              ? static_cast<uint16_t>(kanji | ((bits & 1) ? platform::kRightHalfBit : 0))
+              : static_cast<uint16_t>(0x20 + bits % 0xC0);
+      s.setCell(cell / 80, cell % 80, word, static_cast<uint8_t>(bits >> 12));
+    }
+    const auto ways = s.composeEachWay(c.phase);
+    for (std::size_t w = 1; w < ways.size(); ++w) {
+      int differing = 0;
+      for (std::size_t i = 0; i < ways[0].second.size(); ++i) {
+        differing += ways[w].second[i] != ways[0].second[i];
+      }
+      EXPECT_EQ(differing, 0) << c.name << ": " << ways[w].first << " against " << ways[0].first;
+    }
   }
 }
 
