@@ -14,7 +14,7 @@ namespace {
 
 struct MachineFixture {
   explicit MachineFixture(GraphicsVariant variant = GraphicsVariant::kExtended)
-      : machine(MachineSettings{{}, variant, true, {}}, clock) {}
+      : machine(MachineSettings{{}, variant, true}, clock) {}
   VirtualClock clock;
   Machine machine;
 };

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -170,6 +172,43 @@ void checkPrinterFile(const std::filesystem::path& file) {
   }
 }
 
+// FOLDER or FILE.IMG: there, and readable, as the DOS layer will read it.
+std::filesystem::path checkOpenPath(const std::vector<std::string>& paths) {
+  if (paths.size() > 1) {
+    throw UsageError{"one FOLDER or FILE.IMG is opened, not " + std::to_string(paths.size()) +
+                     " (" + paths[0] + ", " + paths[1] + ", ...)"};
+  }
+  const std::filesystem::path path = paths.front();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    throw UsageError{path.string() + ": cannot be opened: " + std::strerror(errno)};
+  }
+  std::error_code error;
+  const auto readFolder = [&](const std::filesystem::path& folder) {
+    std::filesystem::directory_iterator listing(folder, error);
+    if (error) {
+      throw UsageError{folder.string() + ": the folder cannot be read: " + error.message()};
+    }
+  };
+  if (S_ISDIR(info.st_mode)) {
+    readFolder(path);
+    return path;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw UsageError{path.string() + ": is neither a folder nor a regular file"};
+  }
+  // The DOS layer opens nothing without a read bit, not even for root.
+  const int fd = (info.st_mode & 0444) == 0 ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw UsageError{
+        path.string() + ": cannot be read: " +
+        ((info.st_mode & 0444) == 0 ? "it has no read permission" : std::strerror(errno))};
+  }
+  ::close(fd);
+  readFolder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+  return path;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -229,6 +268,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                  "where the virtual printer writes page-NNN.png and .pdf (created on first use)")
       ->type_name("DIR")
       ->capture_default_str();
+  std::vector<std::string> open_paths;
+  app.add_option("path", open_paths,
+                 "a folder shown as the program's data directory (the chooser starts there), or "
+                 "an image read at start from its folder")
+      ->type_name("FOLDER|FILE.IMG")
+      ->expected(0, -1);
   app.footer(std::string("\n") + kKeyMap + kScriptAndStatus);
 
   if (const auto status = parseOrReport(app, "yomitas", out, err, [&] {
@@ -238,6 +283,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
         }
         options.drives = drivesFrom(drive_specs);
         options.program_path = shiftJisPath(options.program_path);
+        if (!open_paths.empty()) {
+          options.open = checkOpenPath(open_paths);
+        }
         checkPagesDirectory(pages);
         if (!printer_file.empty()) {
           checkPrinterFile(printer_file);

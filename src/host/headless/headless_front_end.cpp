@@ -84,6 +84,14 @@ int runHeadless(const HeadlessSettings& settings, const Program& program, int st
         << error.line << ":" << error.column << ": " << error.what() << "\n";
     return exit_status::kUsage;
   }
+  steps.insert(steps.begin(), settings.opening.size(), ScriptStep{});
+  for (std::size_t k = 0; k < settings.opening.size(); ++k) {
+    if (const auto* key = std::get_if<FeedKey>(&settings.opening[k])) {
+      steps[k] = TapKey{key->scan, key->character, 0};
+    } else {
+      steps[k] = TypeText{std::get<FeedText>(settings.opening[k]).bytes};
+    }
+  }
   DumpWriter dumps(settings.out_directory);
   platform::VirtualClock clock;
   platform::Machine machine(settings.machine, clock);

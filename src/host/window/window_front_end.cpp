@@ -47,6 +47,7 @@ int runWindow(const WindowFrontEndSettings& settings, const Program& program, st
                                                   err << "yomitas: " << error.what() << "\n";
                                                   window.setStatus(error.what());
                                                 }});
+  window.feed(KeyFeed(settings.opening));
   machine.setHost(&window);
   const int status = runProgram(machine, program);
   if (status != exit_status::kOk) {

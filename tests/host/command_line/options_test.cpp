@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/test_folder.h"
 
 namespace yomitas::host {
 namespace {
@@ -188,6 +191,64 @@ TEST(CommandLine, PlacesThatCannotBeReadOrWrittenAreRefusedWhenTheOptionsAreRead
   }
   fs::permissions(base / "locked", fs::perms::owner_all);
   fs::remove_all(base);
+}
+
+TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
+  const testing::TestFolder folder;
+  fs::create_directories(folder / "images");
+  std::ofstream(folder / "images" / "CT01.IMG") << "x";
+  ASSERT_EQ(::mkfifo((folder / "pipe.img").c_str(), 0644), 0);
+  const std::string images = (folder / "images").string();
+  const std::string image = (folder / "images" / "CT01.IMG").string();
+  for (const std::string& path : {images, image}) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line = parse({"--no-sound", path}, out, err);
+    ASSERT_TRUE(line.run) << err.str();
+    EXPECT_EQ(line.options.open, fs::path(path));
+  }
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message_part;
+  };
+  const std::vector<Case> cases = {
+      {"a folder that is not there",
+       {(folder / "gone").string()},
+       (folder / "gone").string() + ": cannot be opened: No such file or directory"},
+      {"a file in a folder that is not there",
+       {(folder / "gone" / "CT01.IMG").string()},
+       (folder / "gone" / "CT01.IMG").string() + ": cannot be opened"},
+      {"two of them", {images, image}, "one FOLDER or FILE.IMG is opened, not 2"},
+      {"a FIFO", {(folder / "pipe.img").string()}, "is neither a folder nor a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line = parse(c.args, out, err);
+    EXPECT_FALSE(line.run) << c.name;
+    EXPECT_EQ(line.exit_status, 2) << c.name;
+    EXPECT_NE(err.str().find(c.message_part), std::string::npos) << c.name << ": " << err.str();
+  }
+}
+
+TEST(CommandLine, AFolderOrFileThatCannotBeReadIsRefused) {
+  const testing::TestFolder folder;
+  fs::create_directories(folder / "locked");
+  fs::create_directories(folder / "shut");
+  std::ofstream(folder / "shut" / "CT01.IMG") << "x";
+  std::ofstream(folder / "no-read.img") << "x";
+  fs::permissions(folder.path(),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder / "locked", fs::perms::none);
+  fs::permissions(folder / "no-read.img", fs::perms::owner_write);
+  fs::permissions(folder / "shut", fs::perms::owner_exec | fs::perms::others_exec);
+  EXPECT_TRUE(refusedAsAUser({(folder / "locked").string()}, "locked: the folder cannot be read"));
+  EXPECT_TRUE(refusedAsAUser({(folder / "no-read.img").string()}, "no-read.img: cannot be read"));
+  EXPECT_TRUE(
+      refusedAsAUser({(folder / "shut" / "CT01.IMG").string()}, "shut: the folder cannot be read"));
+  fs::permissions(folder / "locked", fs::perms::owner_all);
+  fs::permissions(folder / "shut", fs::perms::owner_all);
 }
 
 }  // namespace
