@@ -224,7 +224,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                  "show host directory DIR as drive X: (A to O); repeatable; A: is the bundled "
                  "samples unless given (" +
                      bundledSampleDirectory().string() + ")")
-      ->type_name("X=DIR");
+      ->type_name("X=DIR")
+      ->allow_extra_args(false);  // one X=DIR each time: a folder after it stays the folder
   app.add_option("--program", options.program_path,
                  "the program's DOS path, from which its base directory is derived")
       ->type_name("DOSPATH")

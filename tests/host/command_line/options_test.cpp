@@ -203,9 +203,10 @@ TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
   for (const std::string& path : {images, image}) {
     std::ostringstream out;
     std::ostringstream err;
-    const CommandLine line = parse({"--no-sound", path}, out, err);
+    const CommandLine line = parse({"--no-sound", "--drive", "A=" + images, path}, out, err);
     ASSERT_TRUE(line.run) << err.str();
-    EXPECT_EQ(line.options.open, fs::path(path));
+    EXPECT_EQ(line.options.open, fs::path(path)) << "not taken as a second --drive";
+    EXPECT_EQ(line.options.drives.size(), 1u);
   }
   struct Case {
     std::string name;
