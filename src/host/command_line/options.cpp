@@ -31,33 +31,56 @@ constexpr const char* kKeyMap = R"(Keys in the window (host key -> PC-98 key):
   F1 .. F10                     f1 .. f10
   Henkan, Muhenkan              XFER, NFER
   Shift, Ctrl                   SHIFT, CTRL (Ctrl+C is also a break)
-  input method text             Shift-JIS bytes, as a front-end processor types them
+  input method text             Shift-JIS bytes, as a front-end processor
+                                types them
   mouse motion and buttons      the PC-98 mouse
 Host keys:
   Alt+Return                    fullscreen on/off
-  Alt+S                         screenshot to screenshot-NNN.png in the current directory
+  Alt+S                         screenshot to screenshot-NNN.png in the
+                                current directory
   Alt+Q, closing the window     switch the machine off
+
+Colour scales (the menu's second item steps through them, 1 to 5 and round):
+  1 grey     black to white in 16 steps
+  2 rainbow  blue, green, yellow, red
+  3 hot      black, red, yellow, white
+  4 green    black, green, yellow, white
+  5 blue     black, blue, cyan, white
 )";
 
 constexpr const char* kScriptAndStatus = R"(
-Key script (--headless --keys FILE|-): UTF-8, tokens between blanks or new lines, # comments.
-  ESC RETURN BS TAB SPACE XFER NFER ROLLUP ROLLDOWN INS DEL UP LEFT RIGHT DOWN HOME HELP
-  STOP COPY F1..F10  tap a key (released at the next idle); NAME*N taps it N times;
-                     SHIFT+NAME, CTRL+NAME with the modifier held; SHIFT+C, CTRL+C
-                     with a character C of the JIS keyboard (CTRL+A, SHIFT+1)
+Key script (--headless --keys FILE|-): UTF-8, tokens between blanks or new
+lines, # comments.
+  ESC RETURN BS TAB SPACE XFER NFER ROLLUP ROLLDOWN INS DEL UP LEFT RIGHT
+  DOWN HOME HELP STOP COPY F1..F10
+                     tap a key (released at the next idle); NAME*N taps it
+                     N times; SHIFT+NAME, CTRL+NAME with the modifier held;
+                     SHIFT+C, CTRL+C with a character C of the JIS keyboard
+                     (CTRL+A, SHIFT+1)
   "text"             typed in one burst (\" and \\ escape)
-  HOLD NAME, RELEASE NAME      keep a key down across idles, let it go
-  MOUSE LEFT|RIGHT|BOTH        click; MOUSE MOVE DX DY in screen pixels (+y down)
-  WAIT MS                      let time pass on the virtual clock (at most a day)
-  SNAP NAME                    write NAME.png .txt .idx.pgm .json into --out (not final)
-  The end of the script switches the machine off; final.* is written whenever a run ends.
+  HOLD NAME, RELEASE NAME  keep a key down across idles, let it go
+  MOUSE LEFT|RIGHT|BOTH    click
+  MOUSE MOVE DX DY         move, in screen pixels (+y down)
+  WAIT MS                  let time pass on the virtual clock (at most a day)
+  SNAP NAME                write NAME.png .txt .idx.pgm .json into --out
+                           (not final)
+  The end of the script switches the machine off; final.* is written
+  whenever a run ends.
 
-yomitas render [options] --out DIR FILE.IMG|DIR...  renders every image to a PNG of the viewer's
-  screen through the same keys on the stand-in machine (yomitas render --help lists its options).
+yomitas FOLDER shows FOLDER as the program's data directory, A:\ECHODATA\
+(below the base directory --program gives); yomitas FILE.IMG does so with
+the file's folder and reads and draws the file at start, as if chosen in the
+chooser. yomitas render shows each image under A:\ instead.
 
-Exit status: 0 the program ended or the machine was switched off; 1 any other failure;
-  2 a usage error or a malformed key script; 3 the program's machine test refused the machine
-  (--machine no-extended or switched-off); any other status the program ended with.
+yomitas render [options] --out DIR FILE.IMG|DIR...  renders every image to a
+  PNG of the viewer's screen through the same keys on the stand-in machine
+  (yomitas render --help lists its options).
+
+Exit status: 0 the program ended or the machine was switched off; 1 any
+  other failure; 2 a usage error, a folder or file that cannot be opened, or
+  a malformed key script; 3 the program's machine test refused the machine
+  (--machine no-extended or switched-off); any other status the program
+  ended with.
 )";
 
 platform::DriveMapping parseDrive(const std::string& mapping) {
@@ -218,6 +241,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
   CLI::App app{"yomitas: the count-image viewer on a stand-in NEC PC-98 (window or headless)",
                "yomitas"};
   app.set_version_flag("--version", std::string("yomitas ") + YOMITAS_VERSION);
+  useOurHelp(app);
 
   std::vector<std::string> drive_specs;
   app.add_option("--drive", drive_specs,

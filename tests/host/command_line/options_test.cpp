@@ -233,6 +233,31 @@ TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
   }
 }
 
+TEST(CommandLine, HelpKeepsEachOptionApartWithin80Columns) {
+  std::ostringstream out;
+  std::ostringstream err;
+  parse({"--help"}, out, err);
+  const std::string help = out.str();
+  std::istringstream lines(help);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::size_t columns = 0;
+    for (const char c : line) {
+      columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    EXPECT_LE(columns, 80u) << line;
+  }
+  // A name too long for its column has its text on the next line, never run into it.
+  EXPECT_NE(help.find("  --out DIR Needs: --headless\n" + std::string(30, ' ') + "where SNAP"),
+            std::string::npos)
+      << help;
+  for (const char* scale :
+       {"1 grey", "2 rainbow  blue, green, yellow, red", "3 hot      black, red, yellow, white",
+        "4 green    black, green, yellow, white", "5 blue     black, blue, cyan, white"}) {
+    EXPECT_NE(help.find(scale), std::string::npos) << scale;
+  }
+}
+
 TEST(CommandLine, AFolderOrFileThatCannotBeReadIsRefused) {
   const testing::TestFolder folder;
   fs::create_directories(folder / "locked");
