@@ -7,7 +7,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 foreach(file bin/yomitas share/yomitas/ECHODATA/CT01.IMG share/applications/yomitas.desktop
-             share/icons/hicolor/scalable/apps/yomitas.svg share/man/man1/yomitas.1)
+             share/icons/hicolor/scalable/apps/yomitas.svg share/man/man1/yomitas.1.gz
+             share/doc/yomitas/copyright share/doc/yomitas/changelog.gz)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -23,7 +24,8 @@ endfunction()
 expect_help(${PREFIX}/bin/yomitas ${PREFIX}/share/yomitas)
 expect_help(${BUILD_BINARY} ${SOURCE_DIR}/data)
 
-file(READ ${PREFIX}/share/man/man1/yomitas.1 man)
+execute_process(COMMAND gzip -dc ${PREFIX}/share/man/man1/yomitas.1.gz OUTPUT_VARIABLE man
+                COMMAND_ERROR_IS_FATAL ANY)
 foreach(text ".TH YOMITAS 1" "${PREFIX}/share/yomitas" "\\-\\-headless")
   string(FIND "${man}" "${text}" at)
   if(at EQUAL -1)
