@@ -11,6 +11,7 @@
 #include "host/export/export_command.h"
 #include "host/export/export_helper.h"
 #include "host/headless/headless_front_end.h"
+#include "host/opening/opening.h"
 #include "host/render/render_command.h"
 #include "host/support/exit_status.h"
 #include "host/window/window_front_end.h"
@@ -27,18 +28,18 @@ platform::MachineSettings machineSettings(const host::HostOptions& options) {
   return settings;
 }
 
-int runFrontEnd(const host::HostOptions& options, const host::Program& program) {
+int runFrontEnd(const host::HostOptions& options, const host::Opening& opening,
+                const host::Program& program) {
   if (options.headless) {
     return host::runHeadless(
-        host::HeadlessSettings{machineSettings(options), options.keys, options.out_directory,
-                               options.printer_file, options.pages_directory},
+        host::HeadlessSettings{opening.machine, options.keys, options.out_directory,
+                               options.printer_file, options.pages_directory, opening.keys},
         program, STDIN_FILENO, std::cerr);
   }
   return host::runWindow(
       host::WindowFrontEndSettings{
-          machineSettings(options),
-          host::WindowSettings{options.scale, options.aspect, options.sound, "."},
-          options.printer_file, options.pages_directory},
+          opening.machine, host::WindowSettings{options.scale, options.aspect, options.sound, "."},
+          options.printer_file, options.pages_directory, opening.keys},
       program, std::cerr);
 }
 
@@ -63,8 +64,16 @@ int main(int argc, char** argv) {
     viewer::System system(machine, viewer::SystemSettings{line.options.program_path});
     system.run();
   };
+  host::Opening opening;
   try {
-    return runFrontEnd(line.options, program);
+    opening = host::prepareOpening(machineSettings(line.options), line.options.program_path,
+                                   line.options.open, std::cerr);
+  } catch (const host::OpeningError& error) {
+    std::cerr << "yomitas: " << error.what() << "\n";
+    return host::exit_status::kUsage;
+  }
+  try {
+    return runFrontEnd(line.options, opening, program);
   } catch (const std::exception& error) {
     std::cerr << "yomitas: " << error.what() << "\n";
     return host::exit_status::kFailure;

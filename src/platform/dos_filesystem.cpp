@@ -43,10 +43,27 @@ constexpr uint8_t kArchive = 0x20;
 constexpr uint8_t kSpecial = kHidden | kSystem | kDirectory;
 }  // namespace attribute
 
+// A host directory laid over the DOS directory at (DOS names below the drive's root).
+struct Mount {
+  std::vector<std::string> at;
+  std::string root;  // canonical host directory
+};
+
 struct Drive {
   std::string root;                             // canonical host directory
   std::vector<std::string> directory;           // current directory, DOS names below the root
   std::shared_ptr<const DosFolderNames> names;  // of the root, when shared
+  std::vector<Mount> mounts;
+
+  const Mount* mountAt(std::span<const std::string> directory_names) const {
+    for (const Mount& mount : mounts) {
+      if (std::equal(mount.at.begin(), mount.at.end(), directory_names.begin(),
+                     directory_names.end())) {
+        return &mount;
+      }
+    }
+    return nullptr;
+  }
 };
 
 // The shared names of the drive when dir_info is of its root, otherwise nullptr.
@@ -156,6 +173,7 @@ struct Place {
   std::vector<std::string> directory;  // DOS names below the drive's root
   std::string host_path;
   struct stat info {};  // of host_path
+  std::string root;     // what a link from here must stay inside: the drive's or a mount's root
 };
 
 }  // namespace
@@ -179,7 +197,14 @@ struct DosFileSystem::Impl {
   // directory has gone (after asking the critical-error handler).
   uint16_t reach(const DosPath& path, std::size_t steps, Place& place);
   uint16_t reachDrive(std::optional<uint8_t> letter, Place& place);
-  HostEntry lookup(const Drive& drive, const Place& in, const std::string& dos_name);
+  static uint16_t enterMount(const Mount& mount, Place& place);
+  static bool isMountPoint(const Place& place, const std::string& name) {
+    std::vector<std::string> names = place.directory;
+    names.push_back(name);
+    return place.drive->mountAt(names) != nullptr;
+  }
+  void addMountEntries(const Place& place, const FcbName& pattern, uint8_t mask);
+  HostEntry lookup(const Place& in, const std::string& dos_name);
   void addDotEntries(const struct stat& info, const FcbName& pattern, uint8_t mask);
   uint16_t findShared(const Place& place, const FcbName& pattern, uint8_t mask);
   std::optional<FoundEntry> nextFound();
@@ -197,6 +222,7 @@ uint16_t DosFileSystem::Impl::reachDrive(std::optional<uint8_t> letter, Place& p
   }
   place.drive = &*drives[index];
   place.host_path = place.drive->root;
+  place.root = place.drive->root;
   if (::stat(place.host_path.c_str(), &place.info) != 0 || !S_ISDIR(place.info.st_mode)) {
     // INT 24h. Whatever the handler answers, the call fails: a retry would meet the same missing
     // directory, and the program's own handler always answers fail.
@@ -217,8 +243,14 @@ uint16_t DosFileSystem::Impl::reach(const DosPath& path, std::size_t steps, Plac
     stepDirectory(place.directory, path.components[k]);
   }
   // ".." was applied to the DOS names above, so the host walk only ever goes down.
-  for (const std::string& component : place.directory) {
-    HostEntry entry = lookup(*place.drive, place, component);
+  for (std::size_t depth = 0; depth < place.directory.size(); ++depth) {
+    if (const Mount* mount = place.drive->mountAt(std::span(place.directory).first(depth + 1))) {
+      if (const uint16_t status = enterMount(*mount, place)) {
+        return status;
+      }
+      continue;
+    }
+    HostEntry entry = lookup(place, place.directory[depth]);
     if (entry.kind != HostKind::kDirectory) {
       return dos_error::kPathNotFound;
     }
@@ -228,20 +260,57 @@ uint16_t DosFileSystem::Impl::reach(const DosPath& path, std::size_t steps, Plac
   return dos_error::kNone;
 }
 
-HostEntry DosFileSystem::Impl::lookup(const Drive& drive, const Place& in,
-                                      const std::string& dos_name) {
+uint16_t DosFileSystem::Impl::enterMount(const Mount& mount, Place& place) {
+  struct stat info {};
+  if (::stat(mount.root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return dos_error::kPathNotFound;
+  }
+  place.host_path = mount.root;
+  place.info = info;
+  place.root = mount.root;
+  return dos_error::kNone;
+}
+
+// The parent of a mount lists it as a directory, in place of any entry of that name the drive's
+// own directory holds there, and in the DOS-name order of the rest.
+void DosFileSystem::Impl::addMountEntries(const Place& place, const FcbName& pattern,
+                                          uint8_t mask) {
+  for (const Mount& mount : place.drive->mounts) {
+    if (mount.at.size() != place.directory.size() + 1 ||
+        !std::equal(place.directory.begin(), place.directory.end(), mount.at.begin())) {
+      continue;
+    }
+    const std::string& name = mount.at.back();
+    const auto named = [&name](const FoundEntry& entry) {
+      return std::string_view(reinterpret_cast<const char*>(entry.name.data())) == name;
+    };
+    found.erase(std::remove_if(found.begin(), found.end(), named), found.end());
+    struct stat info {};
+    if ((mask & attribute::kDirectory) == 0 || !fcbMatches(pattern, fcbName(name)) ||
+        ::stat(mount.root.c_str(), &info) != 0) {
+      continue;
+    }
+    const auto after = std::find_if(found.begin(), found.end(), [&name](const FoundEntry& entry) {
+      const std::string_view other(reinterpret_cast<const char*>(entry.name.data()));
+      return other != "." && other != ".." && other > name;
+    });
+    found.insert(after, foundEntry(name, attribute::kDirectory, info));
+  }
+}
+
+HostEntry DosFileSystem::Impl::lookup(const Place& in, const std::string& dos_name) {
   if (dos_name.empty()) {
     return {};
   }
-  if (const DosFolderNames* shared = sharedNames(drive, in.info)) {
+  if (const DosFolderNames* shared = sharedNames(*in.drive, in.info)) {
     // The folder as its names were read: nothing to read again for a name they lack.
     const std::string* host = shared->hostName(dos_name);
     return host == nullptr ? HostEntry{}
-                           : classifyHostEntry(AT_FDCWD, in.host_path, *host, drive.root);
+                           : classifyHostEntry(AT_FDCWD, in.host_path, *host, in.root);
   }
   DosNameTable& table = names[keyOf(in.info)];
   if (const std::string* host = table.hostName(dos_name)) {
-    HostEntry entry = classifyHostEntry(AT_FDCWD, in.host_path, *host, drive.root);
+    HostEntry entry = classifyHostEntry(AT_FDCWD, in.host_path, *host, in.root);
     if (entry.kind != HostKind::kAbsent) {
       return entry;
     }
@@ -251,10 +320,9 @@ HostEntry DosFileSystem::Impl::lookup(const Drive& drive, const Place& in,
   if (!reader.isOpen()) {
     return {};
   }
-  table.update(readEntryNames(reader, in.host_path, drive.root), converter);
+  table.update(readEntryNames(reader, in.host_path, in.root), converter);
   const std::string* host = table.hostName(dos_name);
-  return host == nullptr ? HostEntry{}
-                         : classifyHostEntry(AT_FDCWD, in.host_path, *host, drive.root);
+  return host == nullptr ? HostEntry{} : classifyHostEntry(AT_FDCWD, in.host_path, *host, in.root);
 }
 
 void DosFileSystem::Impl::addDotEntries(const struct stat& info, const FcbName& pattern,
@@ -310,7 +378,9 @@ uint16_t DosFileSystem::Impl::findFirst(DosText search, uint8_t mask) {
     return dos_error::kFileNotFound;  // "A:\DATA\" names no entry
   }
   const FcbName pattern = fcbName(path->components.back());
-  if (sharedNames(*place.drive, place.info) != nullptr) {
+  // A shared listing knows nothing of folders laid over the drive, so a drive with any lists
+  // its own.
+  if (place.drive->mounts.empty() && sharedNames(*place.drive, place.info) != nullptr) {
     return findShared(place, pattern, mask);
   }
   HostDirectoryReader reader(place.host_path);
@@ -319,18 +389,18 @@ uint16_t DosFileSystem::Impl::findFirst(DosText search, uint8_t mask) {
   }
   DosNameTable& table = names[keyOf(reader.info())];
   const std::vector<DosNameTable::Listed>& listed =
-      table.update(readEntryNames(reader, place.host_path, place.drive->root), converter);
+      table.update(readEntryNames(reader, place.host_path, place.root), converter);
 
   if (!place.directory.empty()) {
     addDotEntries(reader.info(), pattern, mask);
   }
   found.reserve(found.size() + listed.size());
   for (const DosNameTable::Listed& named : listed) {
-    if (auto entry =
-            foundFor(named, pattern, mask, reader.fd(), place.host_path, place.drive->root)) {
+    if (auto entry = foundFor(named, pattern, mask, reader.fd(), place.host_path, place.root)) {
       found.push_back(*entry);
     }
   }
+  addMountEntries(place, pattern, mask);
   return found.empty() ? dos_error::kFileNotFound : dos_error::kNone;
 }
 
@@ -385,10 +455,10 @@ uint16_t DosFileSystem::Impl::open(DosText text, uint8_t access_mode, uint16_t& 
     return status;
   }
   const std::string name = canonicalDosName(path->components.back());
-  if (name == "." || name == "..") {
+  if (name == "." || name == ".." || isMountPoint(place, name)) {
     return dos_error::kAccessDenied;  // a directory, which never opens as a file
   }
-  const HostEntry entry = lookup(*place.drive, place, name);
+  const HostEntry entry = lookup(place, name);
   if (entry.kind == HostKind::kAbsent) {
     return dos_error::kFileNotFound;
   }
@@ -450,7 +520,7 @@ DosFileSystem::DosFileSystem(const std::vector<DriveMapping>& drives, Memory& me
     if (drive) {
       throw std::invalid_argument(std::string("drive mapped twice: ") + letter);
     }
-    drive = Drive{std::filesystem::canonical(mapping.directory).string(), {}, mapping.names};
+    drive = Drive{std::filesystem::canonical(mapping.directory).string(), {}, mapping.names, {}};
     if (drive->names != nullptr && drive->names->root() != drive->root) {
       throw std::invalid_argument("folder names read from " + drive->names->root() +
                                   " given to drive " + letter + ": " + drive->root);
@@ -465,6 +535,24 @@ DosFileSystem::DosFileSystem(const std::vector<DriveMapping>& drives, Memory& me
 }
 
 DosFileSystem::~DosFileSystem() = default;
+
+void DosFileSystem::mount(const DirectoryMount& mount) {
+  const char letter =
+      mount.letter >= 'a' ? static_cast<char>(mount.letter - 'a' + 'A') : mount.letter;
+  const std::size_t index = static_cast<std::size_t>(letter - 'A');
+  if (letter < 'A' || letter > 'O' || !impl_->drives[index]) {
+    throw std::invalid_argument(std::string("mount on a drive that is not mapped: ") + letter);
+  }
+  Drive& drive = *impl_->drives[index];
+  if (mount.at.empty() || drive.mountAt(mount.at) != nullptr) {
+    throw std::invalid_argument("mount at the root or twice at one place");
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(mount.directory, error)) {
+    throw std::invalid_argument("mounted directory does not exist: " + mount.directory.string());
+  }
+  drive.mounts.push_back(Mount{mount.at, std::filesystem::canonical(mount.directory).string()});
+}
 
 uint16_t DosFileSystem::open(DosText path, uint8_t access_mode, uint16_t& handle) {
   return impl_->open(path, access_mode, handle);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/memory.h"
@@ -52,6 +53,16 @@ struct DriveMapping {
   std::shared_ptr<const DosFolderNames> names = nullptr;
 };
 
+// A host directory laid over one directory of a mapped drive, as DOS's JOIN lays a drive into a
+// directory: the DOS path at (upper-case names below the drive's root, such as {"ECHODATA"})
+// shows the host directory's entries, and its parent lists it as a directory whether or not the
+// drive's own directory holds one of that name.
+struct DirectoryMount {
+  char letter = 'A';
+  std::vector<std::string> at;
+  std::filesystem::path directory;
+};
+
 // Paths and search texts are byte strings as the program holds them (Shift-JIS); a NUL or the
 // end of the span ends them.
 using DosText = std::span<const uint8_t>;
@@ -70,6 +81,10 @@ class DosFileSystem {
   ~DosFileSystem();
   DosFileSystem(const DosFileSystem&) = delete;
   DosFileSystem& operator=(const DosFileSystem&) = delete;
+
+  // Lays a host directory over a directory of a mapped drive. Throws std::invalid_argument for
+  // an unmapped drive, an empty or repeated place, or a directory that does not exist.
+  void mount(const DirectoryMount& mount);
 
   // Function 3Dh. Access mode 0 read, 1 write, 2 read/write; every host file is opened read-only,
   // and modes 1 and 2 fail with 5 on a file the host would not let us write.

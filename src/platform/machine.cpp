@@ -8,6 +8,9 @@ Machine::Machine(const MachineSettings& settings, Clock& clock)
   character_generator_.installRomTable(memory_);
   dos_ =
       std::make_unique<DosFileSystem>(settings.drives, memory_, [this] { return criticalError(); });
+  for (const DirectoryMount& mount : settings.mounts) {
+    dos_->mount(mount);
+  }
 }
 
 Machine::~Machine() = default;

@@ -37,6 +37,7 @@ struct MachineSettings {
   std::vector<DriveMapping> drives;
   GraphicsVariant graphics = GraphicsVariant::kExtended;
   bool mouse_installed = true;
+  std::vector<DirectoryMount> mounts{};  // laid over the drives' directories
 };
 
 // Thrown by idle() when the host switches the machine off (window closed, script used up,

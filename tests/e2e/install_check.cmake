@@ -7,8 +7,9 @@ file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-foreach(file bin/yomitas lib/yomitas/yomitas-export share/yomitas/ECHODATA/CT01.IMG share/applications/yomitas.desktop
-             share/icons/hicolor/scalable/apps/yomitas.svg share/man/man1/yomitas.1)
+foreach(file bin/yomitas lib/yomitas/yomitas-export share/yomitas/ECHODATA/CT01.IMG
+             share/applications/yomitas.desktop share/icons/hicolor/scalable/apps/yomitas.svg
+             share/man/man1/yomitas.1.gz share/doc/yomitas/copyright share/doc/yomitas/changelog.gz)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -33,7 +34,8 @@ if(NOT status EQUAL 0 OR NOT EXISTS ${PREFIX}/exported/CT01.dcm)
   message(FATAL_ERROR "the installed yomitas export --format dicom failed (${status}): ${errors}")
 endif()
 
-file(READ ${PREFIX}/share/man/man1/yomitas.1 man)
+execute_process(COMMAND gzip -dc ${PREFIX}/share/man/man1/yomitas.1.gz OUTPUT_VARIABLE man
+                COMMAND_ERROR_IS_FATAL ANY)
 foreach(text ".TH YOMITAS 1" "${PREFIX}/share/yomitas" "\\-\\-headless")
   string(FIND "${man}" "${text}" at)
   if(at EQUAL -1)

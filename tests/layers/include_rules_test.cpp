@@ -36,6 +36,7 @@ const std::map<std::string, std::set<std::string>> kRooms = {
      {"host/batch", "host/headless", "host/keys", "host/screen", "host/printer", "host/support",
       "viewer"}},
     {"host/command_line", {"host/support"}},
+    {"host/opening", {"host/keys", "host/support", "viewer"}},
 };
 
 // The room or layer a path under src/ belongs to: "host/render", "viewer"; main.cpp is "host".
@@ -152,6 +153,10 @@ TEST(IncludeRules, TheRuleCatchesUpwardIncludesAndRoomsOutsideTheTable) {
       {"the command line never the program",
        {"host/command_line/options.cpp", "viewer/system.h"},
        false},
+      {"opening reads the chooser's listing",
+       {"host/opening/opening.cpp", "filechooser/file_entry.h"},
+       true},
+      {"opening never the window", {"host/opening/opening.cpp", "host/window/window.h"}, false},
       {"the executable uses all", {"host/main.cpp", "host/window/window_front_end.h"}, true},
       {"a program layer never the host",
        {"viewer/system.cpp", "host/support/exit_status.h"},

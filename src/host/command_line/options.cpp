@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -29,35 +31,60 @@ constexpr const char* kKeyMap = R"(Keys in the window (host key -> PC-98 key):
   F1 .. F10                     f1 .. f10
   Henkan, Muhenkan              XFER, NFER
   Shift, Ctrl                   SHIFT, CTRL (Ctrl+C is also a break)
-  input method text             Shift-JIS bytes, as a front-end processor types them
+  input method text             Shift-JIS bytes, as a front-end processor
+                                types them
   mouse motion and buttons      the PC-98 mouse
 Host keys:
   Alt+Return                    fullscreen on/off
-  Alt+S                         screenshot to screenshot-NNN.png in the current directory
+  Alt+S                         screenshot to screenshot-NNN.png in the
+                                current directory
   Alt+Q, closing the window     switch the machine off
+
+Colour scales (the menu's second item steps through them, 1 to 5 and round):
+  1 grey     black to white in 16 steps
+  2 rainbow  blue, green, yellow, red
+  3 hot      black, red, yellow, white
+  4 green    black, green, yellow, white
+  5 blue     black, blue, cyan, white
 )";
 
 constexpr const char* kScriptAndStatus = R"(
-Key script (--headless --keys FILE|-): UTF-8, tokens between blanks or new lines, # comments.
-  ESC RETURN BS TAB SPACE XFER NFER ROLLUP ROLLDOWN INS DEL UP LEFT RIGHT DOWN HOME HELP
-  STOP COPY F1..F10  tap a key (released at the next idle); NAME*N taps it N times;
-                     SHIFT+NAME, CTRL+NAME with the modifier held; SHIFT+C, CTRL+C
-                     with a character C of the JIS keyboard (CTRL+A, SHIFT+1)
+Key script (--headless --keys FILE|-): UTF-8, tokens between blanks or new
+lines, # comments.
+  ESC RETURN BS TAB SPACE XFER NFER ROLLUP ROLLDOWN INS DEL UP LEFT RIGHT
+  DOWN HOME HELP STOP COPY F1..F10
+                     tap a key (released at the next idle); NAME*N taps it
+                     N times; SHIFT+NAME, CTRL+NAME with the modifier held;
+                     SHIFT+C, CTRL+C with a character C of the JIS keyboard
+                     (CTRL+A, SHIFT+1)
   "text"             typed in one burst (\" and \\ escape)
-  HOLD NAME, RELEASE NAME      keep a key down across idles, let it go
-  MOUSE LEFT|RIGHT|BOTH        click; MOUSE MOVE DX DY in screen pixels (+y down)
-  WAIT MS                      let time pass on the virtual clock (at most a day)
-  SNAP NAME                    write NAME.png .txt .idx.pgm .json into --out (not final)
-  The end of the script switches the machine off; final.* is written whenever a run ends.
+  HOLD NAME, RELEASE NAME  keep a key down across idles, let it go
+  MOUSE LEFT|RIGHT|BOTH    click
+  MOUSE MOVE DX DY         move, in screen pixels (+y down)
+  WAIT MS                  let time pass on the virtual clock (at most a day)
+  SNAP NAME                write NAME.png .txt .idx.pgm .json into --out
+                           (not final)
+  The end of the script switches the machine off; final.* is written
+  whenever a run ends.
 
-yomitas render [options] --out DIR FILE.IMG|DIR...  renders every image to a PNG of the viewer's
-  screen through the same keys on the stand-in machine (yomitas render --help lists its options).
-yomitas export --format dicom|nifti|tiff|png|csv|none [options] --out DIR FILE.IMG|DIR...  writes
-  every image's counts, unchanged (yomitas export --help lists its options).
+yomitas FOLDER shows FOLDER as the program's data directory, A:\ECHODATA\
+(below the base directory --program gives); yomitas FILE.IMG does so with
+the file's folder and reads and draws the file at start, as if chosen in the
+chooser. yomitas render shows each image under A:\ instead.
 
-Exit status: 0 the program ended or the machine was switched off; 1 any other failure;
-  2 a usage error or a malformed key script; 3 the program's machine test refused the machine
-  (--machine no-extended or switched-off); any other status the program ended with.
+yomitas render [options] --out DIR FILE.IMG|DIR...  renders every image to a
+  PNG of the viewer's screen through the same keys on the stand-in machine
+  (yomitas render --help lists its options).
+
+yomitas export --format dicom|nifti|tiff|png|csv|none [options] --out DIR
+  FILE.IMG|DIR...  writes every image's counts, unchanged (yomitas export
+  --help lists its options).
+
+Exit status: 0 the program ended or the machine was switched off; 1 any
+  other failure; 2 a usage error, a folder or file that cannot be opened, or
+  a malformed key script; 3 the program's machine test refused the machine
+  (--machine no-extended or switched-off); any other status the program
+  ended with.
 )";
 
 platform::DriveMapping parseDrive(const std::string& mapping) {
@@ -172,6 +199,43 @@ void checkPrinterFile(const std::filesystem::path& file) {
   }
 }
 
+// FOLDER or FILE.IMG: there, and readable, as the DOS layer will read it.
+std::filesystem::path checkOpenPath(const std::vector<std::string>& paths) {
+  if (paths.size() > 1) {
+    throw UsageError{"one FOLDER or FILE.IMG is opened, not " + std::to_string(paths.size()) +
+                     " (" + paths[0] + ", " + paths[1] + ", ...)"};
+  }
+  std::filesystem::path path = paths.front();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    throw UsageError{path.string() + ": cannot be opened: " + std::strerror(errno)};
+  }
+  std::error_code error;
+  const auto readFolder = [&](const std::filesystem::path& folder) {
+    std::filesystem::directory_iterator listing(folder, error);
+    if (error) {
+      throw UsageError{folder.string() + ": the folder cannot be read: " + error.message()};
+    }
+  };
+  if (S_ISDIR(info.st_mode)) {
+    readFolder(path);
+    return path;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw UsageError{path.string() + ": is neither a folder nor a regular file"};
+  }
+  // The DOS layer opens nothing without a read bit, not even for root.
+  const int fd = (info.st_mode & 0444) == 0 ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw UsageError{
+        path.string() + ": cannot be read: " +
+        ((info.st_mode & 0444) == 0 ? "it has no read permission" : std::strerror(errno))};
+  }
+  ::close(fd);
+  readFolder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+  return path;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -181,13 +245,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
   CLI::App app{"yomitas: the count-image viewer on a stand-in NEC PC-98 (window or headless)",
                "yomitas"};
   app.set_version_flag("--version", std::string("yomitas ") + YOMITAS_VERSION);
+  useOurHelp(app);
 
   std::vector<std::string> drive_specs;
   app.add_option("--drive", drive_specs,
                  "show host directory DIR as drive X: (A to O); repeatable; A: is the bundled "
                  "samples unless given (" +
                      bundledSampleDirectory().string() + ")")
-      ->type_name("X=DIR");
+      ->type_name("X=DIR")
+      ->allow_extra_args(false);  // one X=DIR each time: a folder after it stays the folder
   app.add_option("--program", options.program_path,
                  "the program's DOS path, from which its base directory is derived")
       ->type_name("DOSPATH")
@@ -231,6 +297,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                  "where the virtual printer writes page-NNN.png and .pdf (created on first use)")
       ->type_name("DIR")
       ->capture_default_str();
+  std::vector<std::string> open_paths;
+  app.add_option("path", open_paths,
+                 "a folder shown as the program's data directory (the chooser starts there), or "
+                 "an image read at start from its folder")
+      ->type_name("FOLDER|FILE.IMG")
+      ->expected(0, -1);
   app.footer(std::string("\n") + kKeyMap + kScriptAndStatus);
 
   if (const auto status = parseOrReport(app, "yomitas", out, err, [&] {
@@ -240,6 +312,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
         }
         options.drives = drivesFrom(drive_specs);
         options.program_path = shiftJisPath(options.program_path);
+        if (!open_paths.empty()) {
+          options.open = checkOpenPath(open_paths);
+        }
         checkPagesDirectory(pages);
         if (!printer_file.empty()) {
           checkPrinterFile(printer_file);

@@ -1,6 +1,7 @@
-// The command line: `yomitas [options]`. The program itself takes no arguments; these options set
-// up the stand-in machine and the front end, the way an emulator's do. Parsed with CLI11; --help
-// lists every option, the key map and the exit statuses.
+// The command line: `yomitas [options] [FOLDER|FILE.IMG]`. The program itself takes no
+// arguments; these options set up the stand-in machine and the front end, the way an emulator's
+// do, and the folder or file is what the machine shows as the program's data directory. Parsed
+// with CLI11; --help lists every option, the key map and the exit statuses.
 #pragma once
 
 #include <filesystem>
@@ -29,6 +30,9 @@ struct HostOptions {
   bool headless = false;
   std::string keys;  // a file, or "-" for standard input
   std::filesystem::path out_directory;
+  // A folder to show as the program's data directory, or a file to read at start from its folder;
+  // checked to exist and to be readable.
+  std::optional<std::filesystem::path> open;
 };
 
 // The directory A: shows when no --drive A= is given: the bundled sample images.

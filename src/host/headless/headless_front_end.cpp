@@ -206,6 +206,15 @@ int runHeadless(const HeadlessSettings& settings, const Program& program, int st
   if (!script.readAhead()) {
     return script.status();
   }
+  // The keys that open a folder or a file are played first, as if they began the script.
+  std::deque<ScriptStep> opening;
+  for (const auto& fed : settings.opening) {
+    if (const auto* key = std::get_if<FeedKey>(&fed)) {
+      opening.emplace_back(TapKey{key->scan, key->character, 0});
+    } else {
+      opening.emplace_back(TypeText{std::get<FeedText>(fed).bytes});
+    }
+  }
   DumpWriter dumps(settings.out_directory);
   platform::VirtualClock clock;
   platform::Machine machine(settings.machine, clock);
@@ -213,7 +222,15 @@ int runHeadless(const HeadlessSettings& settings, const Program& program, int st
   PrinterOutputs printer(machine, settings.printer_file, settings.pages_directory,
                          report.events(err));
   HeadlessRunner runner(
-      StepStream([&script] { return script.next(); }), clock,
+      StepStream([&script, &opening]() -> std::optional<ScriptStep> {
+        if (!opening.empty()) {
+          ScriptStep step = std::move(opening.front());
+          opening.pop_front();
+          return step;
+        }
+        return script.next();
+      }),
+      clock,
       [&dumps](const platform::Machine& m, const std::string& name) { dumps.write(m, name); },
       [&script] { return script.stopped(); });
   machine.setHost(&runner);

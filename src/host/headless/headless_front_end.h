@@ -6,7 +6,9 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "host/keys/key_feed.h"
 #include "host/support/run_program.h"
 #include "platform/machine.h"
 
@@ -18,6 +20,7 @@ struct HeadlessSettings {
   std::filesystem::path out_directory;
   std::optional<std::filesystem::path> printer_file;
   std::filesystem::path pages_directory = "printouts";
+  std::vector<FeedStep> opening;  // played before the key script
 };
 
 // Reads the key script, from a file or from the descriptor standard_input, as the machine runs:

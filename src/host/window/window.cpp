@@ -127,6 +127,7 @@ unsigned long Window::x11Window() const {
 void Window::pump(platform::Machine& machine) {
   tone_->update(machine.buzzer().sounding(), machine.clock().nowMs());
   bool delivered = keyboard_.typeWaiting(machine);
+  delivered = feed_.play(machine) || delivered;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     delivered = handle(event, machine) || delivered;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/keys/key_feed.h"
 #include "host/screen/frame_composer.h"
 #include "host/window/buzzer_tone.h"
 #include "host/window/window_keyboard.h"
@@ -39,6 +40,8 @@ class Window final : public platform::Host {
 
   void pump(platform::Machine& machine) override;
 
+  // Keys the host plays into the machine before the person's own, from the first idle on.
+  void feed(KeyFeed keys) { feed_ = std::move(keys); }
   // Shown in the title beside the program's name (where a page was printed, a screenshot saved).
   void setStatus(const std::string& status);
   // The X11 window, for tests that grab the screen and send keys; 0 on other video drivers.
@@ -71,6 +74,7 @@ class Window final : public platform::Host {
   SDL_Texture* texture_ = nullptr;
   std::optional<BuzzerTone> tone_;  // opened once the display is known to be there
   WindowKeyboard keyboard_;
+  KeyFeed feed_;
   FrameComposer composer_;
   std::vector<uint32_t> frame_ = std::vector<uint32_t>(FrameComposer::kPixels);
   Shown shown_;

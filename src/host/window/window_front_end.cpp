@@ -43,7 +43,9 @@ int runWindow(const WindowFrontEndSettings& settings, const Program& program, st
       machine, settings.printer_file, settings.pages_directory,
       PrinterOutputs::Events{
           [&window](const std::filesystem::path& page) {
-            window.setStatus("printed " + page.string());
+            // Both files of the page: the PNG and the PDF beside it.
+            window.setStatus("printed " + page.string() + " and " +
+                             std::filesystem::path(page).replace_extension(".pdf").string());
           },
           [&window, &err](const HostError& error) {
             err << "yomitas: " << error.what() << "\n";
@@ -57,6 +59,7 @@ int runWindow(const WindowFrontEndSettings& settings, const Program& program, st
                                       " rows of dots printed")
                 << "\n";
           }});
+  window.feed(KeyFeed(settings.opening));
   machine.setHost(&window);
   const int status = runProgram(machine, program);
   if (status != exit_status::kOk) {

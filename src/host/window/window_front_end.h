@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <vector>
 
+#include "host/keys/key_feed.h"
 #include "host/support/run_program.h"
 #include "host/window/window.h"
 #include "platform/machine.h"
@@ -17,6 +19,7 @@ struct WindowFrontEndSettings {
   WindowSettings window;
   std::optional<std::filesystem::path> printer_file;
   std::filesystem::path pages_directory = "printouts";
+  std::vector<FeedStep> opening;  // played into the machine from its first idle
 };
 
 // When the program ends with a status other than 0 (the machine test's refusal), what it left on

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,6 +191,90 @@ TEST(CommandLine, PlacesThatCannotBeReadOrWrittenAreRefusedWhenTheOptionsAreRead
     EXPECT_TRUE(refusedAsAUser(c.args, c.message_part)) << c.name;
   }
   fs::permissions(base / "locked", fs::perms::owner_all);
+}
+
+TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
+  const testing::TestFolder folder;
+  fs::create_directories(folder / "images");
+  std::ofstream(folder / "images" / "CT01.IMG") << "x";
+  ASSERT_EQ(::mkfifo((folder / "pipe.img").c_str(), 0644), 0);
+  const std::string images = (folder / "images").string();
+  const std::string image = (folder / "images" / "CT01.IMG").string();
+  for (const std::string& path : {images, image}) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line = parse({"--no-sound", "--drive", "A=" + images, path}, out, err);
+    ASSERT_TRUE(line.run) << err.str();
+    EXPECT_EQ(line.options.open, fs::path(path)) << "not taken as a second --drive";
+    EXPECT_EQ(line.options.drives.size(), 1u);
+  }
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message_part;
+  };
+  const std::vector<Case> cases = {
+      {"a folder that is not there",
+       {(folder / "gone").string()},
+       (folder / "gone").string() + ": cannot be opened: No such file or directory"},
+      {"a file in a folder that is not there",
+       {(folder / "gone" / "CT01.IMG").string()},
+       (folder / "gone" / "CT01.IMG").string() + ": cannot be opened"},
+      {"two of them", {images, image}, "one FOLDER or FILE.IMG is opened, not 2"},
+      {"a FIFO", {(folder / "pipe.img").string()}, "is neither a folder nor a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line = parse(c.args, out, err);
+    EXPECT_FALSE(line.run) << c.name;
+    EXPECT_EQ(line.exit_status, 2) << c.name;
+    EXPECT_NE(err.str().find(c.message_part), std::string::npos) << c.name << ": " << err.str();
+  }
+}
+
+TEST(CommandLine, HelpKeepsEachOptionApartWithin80Columns) {
+  std::ostringstream out;
+  std::ostringstream err;
+  parse({"--help"}, out, err);
+  const std::string help = out.str();
+  std::istringstream lines(help);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::size_t columns = 0;
+    for (const char c : line) {
+      columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    EXPECT_LE(columns, 80u) << line;
+  }
+  // A name too long for its column has its text on the next line, never run into it.
+  EXPECT_NE(help.find("  --out DIR Needs: --headless\n" + std::string(30, ' ') + "where SNAP"),
+            std::string::npos)
+      << help;
+  for (const char* scale :
+       {"1 grey", "2 rainbow  blue, green, yellow, red", "3 hot      black, red, yellow, white",
+        "4 green    black, green, yellow, white", "5 blue     black, blue, cyan, white"}) {
+    EXPECT_NE(help.find(scale), std::string::npos) << scale;
+  }
+}
+
+TEST(CommandLine, AFolderOrFileThatCannotBeReadIsRefused) {
+  const testing::TestFolder folder;
+  fs::create_directories(folder / "locked");
+  fs::create_directories(folder / "shut");
+  std::ofstream(folder / "shut" / "CT01.IMG") << "x";
+  std::ofstream(folder / "no-read.img") << "x";
+  fs::permissions(folder.path(),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder / "locked", fs::perms::none);
+  fs::permissions(folder / "no-read.img", fs::perms::owner_write);
+  fs::permissions(folder / "shut", fs::perms::owner_exec | fs::perms::others_exec);
+  EXPECT_TRUE(refusedAsAUser({(folder / "locked").string()}, "locked: the folder cannot be read"));
+  EXPECT_TRUE(refusedAsAUser({(folder / "no-read.img").string()}, "no-read.img: cannot be read"));
+  EXPECT_TRUE(
+      refusedAsAUser({(folder / "shut" / "CT01.IMG").string()}, "shut: the folder cannot be read"));
+  fs::permissions(folder / "locked", fs::perms::owner_all);
+  fs::permissions(folder / "shut", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -420,7 +420,7 @@ TEST_F(Render, EveryMessageNamesTheCommandAndASummaryEndsTheRun) {
        {"--colour-scale", "6", a},
        false,
        2,
-       "yomitas render: --colour-scale: Value 6 not in range 1 to 5"},
+       "yomitas render: --colour-scale 6: expected 1 to 5 or grey, rainbow, hot, green or blue"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(render(c.arguments, c.terminal), c.status) << c.name << "\n" << err_.str();
