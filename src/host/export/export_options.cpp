@@ -7,8 +7,10 @@
 #include <charconv>
 #include <cmath>
 #include <ostream>
-#include <thread>
+#include <sstream>
+#include <string>
 
+#include "host/batch/batch_options.h"
 #include "host/support/command_line_parse.h"
 #include "host/support/exit_status.h"
 #include "host/support/shift_jis.h"
@@ -21,7 +23,6 @@ using host::UsageError;
 // The window dialog's four-character fields hold -999 to 9999, so the program's window lies there.
 constexpr int kLowestWindowValue = -999;
 constexpr int kHighestWindowValue = 9999;
-constexpr unsigned kMostJobs = 256;
 // DICOM's limits: a code string of 16 bytes, a long string or person name component group of 64
 // characters, a UID of 64 bytes.
 constexpr std::size_t kCodeStringBytes = 16;
@@ -133,11 +134,6 @@ double millimetres(const std::string& text) {
   return value;
 }
 
-unsigned defaultJobs() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  return processors == 0 ? 1 : std::min(processors, kMostJobs);
-}
-
 // The checks that concern more than one option.
 void checkTogether(const ExportOptions& o, bool out_given) {
   if (o.stack && !stacks(o.format)) {
@@ -172,7 +168,7 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   ExportCommandLine line;
   ExportOptions& o = line.options;
   ExportSettings& s = o.settings;
-  o.jobs = defaultJobs();
+  o.jobs = host::defaultJobs();
   CLI::App app{
       "yomitas export: the counts of every image, unchanged, in DICOM, NIfTI, TIFF, PNG "
       "or CSV",
@@ -212,9 +208,9 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   app.add_flag("--sync", o.sync,
                "flush each output and then its folder to the disk before the end, so that a "
                "finished run survives a power loss");
-  app.add_option("--jobs", o.jobs, "images exported at once")
+  std::string jobs = std::to_string(o.jobs);
+  app.add_option("--jobs", jobs, "images exported at once (1 to 256)")
       ->type_name("N")
-      ->check(CLI::Range(1u, kMostJobs).description("1 to 256"))
       ->capture_default_str();
   std::string out_directory;
   CLI::Option* out_option =
@@ -226,19 +222,24 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
       ->required();
   app.footer(kFooter);
 
-  if (const auto status = host::parseOrReport(app, "yomitas export", out, err, [&] {
-        app.parse(argc, argv);
-        o.format = formatNamed(format);
-        s.pixel_spacing_mm = millimetres(spacing);
-        checkModality(s.modality);
-        checkPatientText("--patient-name", s.patient_name);
-        checkPatientText("--patient-id", s.patient_id);
-        if (!o.study_uid.empty()) {
-          checkUid(o.study_uid);
-        }
-        o.summary = summary;
-        checkTogether(o, out_option->count() > 0);
-      })) {
+  std::ostringstream errors;
+  const auto status = host::parseOrReport(app, "yomitas export", out, errors, [&] {
+    app.parse(argc, argv);
+    o.format = formatNamed(format);
+    o.jobs = host::jobsValue(jobs);
+    s.pixel_spacing_mm = millimetres(spacing);
+    checkModality(s.modality);
+    checkPatientText("--patient-name", s.patient_name);
+    checkPatientText("--patient-id", s.patient_id);
+    if (!o.study_uid.empty()) {
+      checkUid(o.study_uid);
+    }
+    o.summary = summary;
+    checkTogether(o, out_option->count() > 0);
+  });
+  // CLI11's own messages name only the option; every message of the command starts with its name.
+  host::writePrefixed(err, "yomitas export", errors.str());
+  if (status) {
     line.run = false;
     line.exit_status = *status;
     return line;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "host/batch/batch_options.h"
 #include "host/support/command_line_parse.h"
 #include "host/support/exit_status.h"
 
@@ -21,7 +22,6 @@ namespace {
 // What the window dialog's four-character integer fields can hold.
 constexpr int kLowestWindowValue = -999;
 constexpr int kHighestWindowValue = 9999;
-constexpr unsigned kMostJobs = 256;
 
 constexpr const char* kFooter = R"(
 Each image is chosen in the viewer's file chooser, under A:\ (its own folder),
@@ -59,24 +59,6 @@ int windowValue(const std::string& option, const std::string& text) {
   return value;
 }
 
-// A decimal number of jobs, digits only.
-unsigned jobsValue(const std::string& text) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())) ||
-      error != std::errc() || end != text.data() + text.size() || value < 1 || value > kMostJobs) {
-    throw UsageError{"--jobs " + text + ": expected a decimal whole number from 1 to " +
-                     std::to_string(kMostJobs)};
-  }
-  return value;
-}
-
-// CLI11's own messages name only the option; every message of the command starts with its name.
-void writePrefixed(std::ostream& err, const std::string& text) {
-  constexpr std::string_view kPrefix = "yomitas render: ";
-  err << (text.empty() || text.starts_with(kPrefix) ? "" : kPrefix) << text;
-}
-
 // The five scales in the order the colour command walks them.
 constexpr std::array<std::string_view, 5> kScaleNames = {"grey", "rainbow", "hot", "green", "blue"};
 
@@ -92,11 +74,6 @@ int colourScale(const std::string& text) {
   }
   throw UsageError{"--colour-scale " + text +
                    ": expected 1 to 5 or grey, rainbow, hot, green or blue"};
-}
-
-unsigned defaultJobs() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  return processors == 0 ? 1 : std::min(processors, kMostJobs);
 }
 
 }  // namespace
@@ -151,7 +128,8 @@ RenderCommandLine parseRenderCommandLine(int argc, const char* const* argv, std:
     o.colour_scale = colourScale(colour_scale);
     o.jobs = jobsValue(jobs);
   });
-  writePrefixed(err, errors.str());
+  // CLI11's own messages name only the option; every message of the command starts with its name.
+  writePrefixed(err, "yomitas render", errors.str());
   if (status) {
     line.run = false;
     line.exit_status = *status;
