@@ -270,7 +270,10 @@ TEST(RenderSync, EachOutputIsFlushedBeforeItTakesItsNameAndEachFolderAfter) {
     fs::remove_all(folder / "new");
     fs::create_directories(out);
     std::ofstream(out / "I0.png") << "an old output, exchanged for the new";
+    // LeakSanitizer cannot run under ptrace; an ASan build traced here checks no leaks.
     std::vector<std::string> args = {"strace",
+                                     "-E",
+                                     "ASAN_OPTIONS=detect_leaks=0",
                                      "-f",
                                      "-y",
                                      "-qq",
