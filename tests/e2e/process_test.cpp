@@ -107,6 +107,7 @@ TEST(Process, HeadlessRunMapsNeitherSdlNorCairo) {
   for (const auto& library : libraries) {
     EXPECT_EQ(library.find("libSDL2"), std::string::npos) << library;
     EXPECT_EQ(library.find("libcairo"), std::string::npos) << library;
+    EXPECT_EQ(library.find("libX11"), std::string::npos) << library;
     for (const char* format_library : kExportLibraries) {
       EXPECT_EQ(library.find(format_library), std::string::npos) << library;
     }

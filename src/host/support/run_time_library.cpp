@@ -32,6 +32,11 @@ void* cairoLibrary() {
   return handle;
 }
 
+void* x11Library() {
+  static void* const handle = openLibrary("libX11.so.6");
+  return handle;
+}
+
 void* libraryFunction(void* library, const char* name) {
   dlerror();
   void* function = dlsym(library, name);

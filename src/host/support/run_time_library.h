@@ -2,7 +2,8 @@
 // pages' PDF), are opened with dlopen when they are first used rather than linked: a headless run
 // that neither opens a window nor prints then maps neither of them, nor the sound, Wayland, X11
 // and font libraries they bring. sdl_functions.cpp and cairo_functions.cpp define the functions
-// this folder calls, each forwarding to the library's own, which it looks up once.
+// this folder calls, each forwarding to the library's own, which it looks up once. libX11 is
+// opened by the window alone, for the error handler it installs before SDL connects.
 #pragma once
 
 namespace yomitas::host {
@@ -11,6 +12,7 @@ namespace yomitas::host {
 // cannot be opened. Later calls answer the same handle.
 void* sdlLibrary();
 void* cairoLibrary();
+void* x11Library();
 
 // The function `name` in the library; throws HostError when the library lacks it.
 void* libraryFunction(void* library, const char* name);

@@ -10,6 +10,7 @@
 #include "host/screen/dumps.h"
 #include "host/support/host_error.h"
 #include "host/support/png_file.h"
+#include "host/window/x11_errors.h"
 
 namespace yomitas::host {
 namespace {
@@ -48,6 +49,9 @@ Window::Window(const WindowSettings& settings) : settings_(settings) {
   if (!driver_chosen && SDL_getenv("DISPLAY") == nullptr &&
       SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
     throw noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    installX11ErrorHandler();  // before SDL's X connections, so that SDL keeps it (x11_errors.h)
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw noDisplay(SDL_GetError());
@@ -126,7 +130,8 @@ unsigned long Window::x11Window() const {
 
 void Window::pump(platform::Machine& machine) {
   tone_->update(machine.buzzer().sounding(), machine.clock().nowMs());
-  bool delivered = keyboard_.typeWaiting(machine);
+  bool delivered = keyboard_.startPump(machine);
+  delivered = keyboard_.typeWaiting(machine) || delivered;
   delivered = feed_.play(machine) || delivered;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {

@@ -1,5 +1,6 @@
 #include "host/window/window_keyboard.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "host/keys/jis_layout.h"
@@ -38,8 +39,7 @@ bool WindowKeyboard::keyDown(const SDL_KeyboardEvent& key, platform::Machine& ma
   const bool repeat = key.repeat != 0;
   if (const auto mapped = findWindowKey(host)) {
     if (!repeat) {
-      pressKey(machine, mapped->scan, mapped->character);
-      held_[host] = mapped->scan;
+      down(machine, host, mapped->scan, mapped->character);
     } else if (repeats(mapped->scan)) {
       machine.keyboard().repeat(mapped->scan, mapped->character);
     }
@@ -55,8 +55,7 @@ bool WindowKeyboard::keyDown(const SDL_KeyboardEvent& key, platform::Machine& ma
       machine.keyboard().repeat(scan_code, character);
       return true;
     }
-    pressKey(machine, scan_code, character);  // CTRL+C is a break as well
-    held_[host] = scan_code;
+    down(machine, host, scan_code, character);  // CTRL+C is a break as well
     return true;
   }
   pending_ = PendingKey{host, repeat};
@@ -68,8 +67,44 @@ bool WindowKeyboard::keyUp(const SDL_KeyboardEvent& key, platform::Machine& mach
   if (it == held_.end()) {
     return false;
   }
-  machine.keyboard().release(it->second);
+  const uint8_t scan_code = it->second;
   held_.erase(it);
+  if (std::find(pressed_.begin(), pressed_.end(), scan_code) != pressed_.end()) {
+    tapped_.push_back(scan_code);  // the program has not looked since it went down
+  } else {
+    letGo(machine, scan_code);
+  }
+  return true;
+}
+
+void WindowKeyboard::down(platform::Machine& machine, SDL_Scancode host, uint8_t scan_code,
+                          uint8_t character) {
+  pressKey(machine, scan_code, character);
+  held_[host] = scan_code;
+  pressed_.push_back(scan_code);
+  // Down again before a tap's release came due: the release of the tap goes with the new press.
+  tapped_.erase(std::remove(tapped_.begin(), tapped_.end(), scan_code), tapped_.end());
+}
+
+void WindowKeyboard::letGo(platform::Machine& machine, uint8_t scan_code) {
+  // Another host key with the same PC-98 key (RETURN and the keypad's ENTER) may still hold it.
+  const bool still_held = std::any_of(held_.begin(), held_.end(), [scan_code](const auto& held) {
+    return held.second == scan_code;
+  });
+  if (!still_held) {
+    machine.keyboard().release(scan_code);
+  }
+}
+
+bool WindowKeyboard::startPump(platform::Machine& machine) {
+  pressed_.clear();
+  if (tapped_.empty()) {
+    return false;
+  }
+  for (const uint8_t scan_code : tapped_) {
+    letGo(machine, scan_code);
+  }
+  tapped_.clear();
   return true;
 }
 
@@ -94,8 +129,7 @@ bool WindowKeyboard::text(const char* utf8, platform::Machine& machine) {
       if (pending_->repeat) {
         keyboard.repeat(scan_code, bytes[0]);
       } else {
-        keyboard.press(scan_code, bytes[0]);
-        held_[pending_->host] = scan_code;
+        down(machine, pending_->host, scan_code, bytes[0]);
       }
       pending_.reset();
     } else {
@@ -115,6 +149,11 @@ void WindowKeyboard::releaseAll(platform::Machine& machine) {
     machine.keyboard().release(scan_code);
   }
   held_.clear();
+  for (const uint8_t scan_code : tapped_) {
+    machine.keyboard().release(scan_code);
+  }
+  tapped_.clear();
+  pressed_.clear();
   pending_.reset();
 }
 

@@ -1,6 +1,7 @@
 // The window under a private Xvfb: a real window shows a known machine state exactly as the
 // headless PNG, scaled; keys sent to it reach the key buffer and the key-state table with the
-// right codes; and with no display the window refuses at once, naming --headless.
+// right codes, a quick tap of COPY as well; an X error about a message to a window that is gone
+// ends nothing; and with no display the window refuses at once, naming --headless.
 #include "host/window/window.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,99 @@ TEST(Window, ShowsTheHeadlessPictureScaledAndItsKeysReachTheMachine) {
       << "RETURN, UP, the letter a and Page Up as ROLL DOWN";
   EXPECT_TRUE(held_seen) << "a held key is in the key-state table";
   EXPECT_TRUE(release_seen) << "and leaves it when let go";
+}
+
+// COPY and STOP have no key-buffer entry: the program sees them only in the key-state table. Sent
+// while the machine is busy, a tap's press and release reach the window together, in one idle;
+// the key must then be seen down after that idle and let go after the next.
+TEST(Window, AQuickTapOfCopyIsDownForOneIdle) {
+  testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
+  Environment environment;
+  environment.useXDisplay(xvfb.display());
+  platform::RealClock clock;
+  Machine machine(platform::MachineSettings{}, clock);
+  Window window(WindowSettings{1, false, false, "."});
+  machine.setHost(&window);
+  bool typed = false;
+  bool down_after_tap = false;
+  bool up_after_next = false;
+  runProgram(machine, [&](Machine& m) {
+    // Nothing blinks, so an idle waits for the keys up to its longest wait, not to a blink.
+    m.textVram().setCursorVisible(false);
+    const std::string window_id = std::to_string(window.x11Window());
+    ASSERT_EQ(testing::runProgram({"xdotool", "windowfocus", "--sync", window_id}), 0);
+    // A key with a buffer entry first: when it is in, the window is taking keys.
+    ASSERT_EQ(testing::runProgram({"xdotool", "key", "a"}), 0);
+    typed = idleUntil(m, [&] { return m.keyboard().size() >= 1; });
+    ASSERT_EQ(testing::runProgram({"xdotool", "key", "F12"}), 0);
+    m.idle();
+    down_after_tap = m.keyboard().held(platform::scan::kCopy);
+    m.idle();
+    up_after_next = !m.keyboard().held(platform::scan::kCopy);
+  });
+  EXPECT_TRUE(typed) << "the letter a reached the key buffer";
+  EXPECT_TRUE(down_after_tap) << "COPY tapped while the machine was busy is down after one idle";
+  EXPECT_TRUE(up_after_next) << "and up after the next";
+}
+
+// A request about a window that is gone, sent after the window has closed and SDL has ended, on
+// a connection of the test's own: as SDL's wake-up message to its own window can reach the X
+// server after the window was destroyed, and its error comes when SDL closes that connection.
+struct GoneWindowRequest {
+  const char* what;
+  void (*send)(Display* display, unsigned long window);
+  int status;
+  const char* printed;  // a pattern for standard error
+};
+
+void sendWakeUp(Display* display, unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.format = 32;
+  XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+void mapWindow(Display* display, unsigned long window) {
+  XMapWindow(display, window);
+}
+
+[[noreturn]] void requestOnClosedWindow(const std::string& display_name,
+                                        const GoneWindowRequest& request) {
+  // Opened before the window, as SDL opens its second connection.
+  Display* display = XOpenDisplay(display_name.c_str());
+  unsigned long id = 0;
+  {
+    Window window(WindowSettings{1, false, false, "."});
+    id = window.x11Window();
+  }
+  if (display == nullptr || id == 0)
+    std::_Exit(7);
+  request.send(display, id);
+  XCloseDisplay(display);  // the request goes out, and its error is handled, here
+  std::_Exit(0);
+}
+
+TEST(WindowDeathTest, OnlyAMessageToAWindowThatIsGoneIsForgiven) {
+  testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
+  Environment environment;
+  environment.useXDisplay(xvfb.display());
+  // A client of the test's own between the cases: the private server ends with its last one.
+  Display* between = XOpenDisplay(xvfb.display().c_str());
+  ASSERT_NE(between, nullptr);
+  const GoneWindowRequest requests[] = {
+      {"a message sent to it", sendWakeUp, 0, "^$"},
+      {"mapping it", mapWindow, 1,
+       "X Error of failed request: +BadWindow.*Major opcode of failed request: +8"},
+  };
+  for (const auto& request : requests) {
+    EXPECT_EXIT(requestOnClosedWindow(xvfb.display(), request),
+                ::testing::ExitedWithCode(request.status), request.printed)
+        << request.what;
+  }
+  XCloseDisplay(between);
 }
 
 // Counts the pixels of a window of 400 x 200 that are not the composite fitted into it: halved to
