@@ -32,9 +32,10 @@ std::optional<std::pair<dev_t, ino_t>> fileId(const fs::path& path, bool follow)
   return std::pair{info.st_dev, info.st_ino};
 }
 
-// The longest name the file system of the nearest existing folder above path takes.
-long longestName(const fs::path& path) {
-  for (fs::path folder = entryPath(path).parent_path();; folder = folder.parent_path()) {
+// The longest name the file system of the nearest existing folder above entry (a path as
+// entryPath gives it) takes.
+long longestName(const fs::path& entry) {
+  for (fs::path folder = entry.parent_path();; folder = folder.parent_path()) {
     const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (longest > 0 || folder == folder.root_path() || folder.empty()) {
       return longest > 0 ? longest : 255;
@@ -58,7 +59,12 @@ InputFiles::InputFiles(const std::vector<fs::path>& inputs) {
 }
 
 std::optional<fs::path> InputFiles::writtenOver(const fs::path& output) const {
-  if (const auto found = paths_.find(entryPath(output)); found != paths_.end()) {
+  return writtenOver(output, entryPath(output));
+}
+
+std::optional<fs::path> InputFiles::writtenOver(const fs::path& output,
+                                                const fs::path& entry) const {
+  if (const auto found = paths_.find(entry); found != paths_.end()) {
     return found->second;
   }
   if (const auto id = fileId(output, false)) {
@@ -70,12 +76,15 @@ std::optional<fs::path> InputFiles::writtenOver(const fs::path& output) const {
 }
 
 std::optional<std::string> outputProblem(const InputFiles& inputs, const fs::path& output) {
-  if (const auto input = inputs.writtenOver(output)) {
+  // Resolved once for both checks: each resolution costs a handful of system calls, and this
+  // runs twice for every output of a batch.
+  const fs::path entry = entryPath(output);
+  if (const auto input = inputs.writtenOver(output, entry)) {
     return "its output " + output.string() + " would be written over the input " + input->string() +
            ": refused";
   }
   const std::size_t length = output.filename().string().size();
-  const long longest = longestName(output);
+  const long longest = longestName(entry);
   if (length > static_cast<std::size_t>(longest)) {
     return "its output's name " + output.filename().string() +
            " is longer than the file system takes (" + std::to_string(length) + " of " +

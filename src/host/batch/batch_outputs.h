@@ -29,6 +29,9 @@ class InputFiles {
   // leads to, or the file there is an input's (a hard link, say). A link there that leads to an
   // input is not: the link is replaced, not written through.
   std::optional<std::filesystem::path> writtenOver(const std::filesystem::path& output) const;
+  // The same, with entry the output's name with its folder already resolved.
+  std::optional<std::filesystem::path> writtenOver(const std::filesystem::path& output,
+                                                   const std::filesystem::path& entry) const;
 
  private:
   std::map<std::pair<dev_t, ino_t>, std::filesystem::path> files_;

@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "host/support/host_error.h"
@@ -49,11 +50,16 @@ bool moveIntoPlace(const std::string& from, const std::filesystem::path& to) {
 int createTemporary(const std::filesystem::path& path, std::string& temporary) {
   static constexpr std::string_view kLetters =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
+    // getrandom rather than std::random_device: constructing one probes the processor with cpuid,
+    // which a virtual machine traps, and this runs for every file a batch writes.
+    std::array<unsigned char, 6> random{};
+    if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
+      return -1;
+    }
     std::string name(kTemporaryPrefix);
-    for (int k = 0; k < 6; ++k) {
-      name += kLetters[random() % kLetters.size()];
+    for (const unsigned char byte : random) {
+      name += kLetters[byte % kLetters.size()];
     }
     temporary = path.parent_path() / name;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
