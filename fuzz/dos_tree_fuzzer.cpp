@@ -27,6 +27,7 @@
 #include "filechooser/dos_directory.h"
 #include "fuzz_input.h"
 #include "platform/machine.h"
+#include "platform/sjis.h"
 #include "temp_directory.h"
 
 namespace {
@@ -159,6 +160,12 @@ bool wellFormed(const FileEntry& line) {
   }
   const bool dir = line[0] == '+';
   for (std::size_t i = 1; i < 9; ++i) {
+    // A host name in UTF-8 comes as Shift-JIS pairs, whose trail byte may be any of 40h-FCh
+    // (a lower-case letter or a backslash among them): the checks apply to single bytes only.
+    if (yomitas::platform::isSjisLead(line[i]) && i + 1 < 9) {
+      ++i;
+      continue;
+    }
     // Names come upper case; "." only in the parent's line.
     if ((line[i] >= 'a' && line[i] <= 'z') || line[i] < 0x20 || line[i] == '\\' ||
         (line[i] == '.' && !dir)) {
