@@ -4,13 +4,25 @@
 
 namespace yomitas::platform {
 
-TextVram::TextVram() {
-  for (int cell = 0; cell < kCells; ++cell) {
-    setWord(chars_, cell, 0x0020);
-    setWord(attrs_, cell, 0x00E1);
+namespace {
+
+// A plane with the word in every cell, low byte first: the power-on planes are made once, when
+// the program is built, and copied whole, since a machine is built afresh for every fuzz input.
+constexpr std::array<uint8_t, TextVram::kPlaneBytes> planeOf(uint16_t word) {
+  std::array<uint8_t, TextVram::kPlaneBytes> plane{};
+  for (std::size_t at = 0; at < plane.size(); at += 2) {
+    plane[at] = static_cast<uint8_t>(word & 0xFF);
+    plane[at + 1] = static_cast<uint8_t>(word >> 8);
   }
-  generation_ = 0;
+  return plane;
 }
+
+constexpr auto kBlankCharacters = planeOf(0x0020);
+constexpr auto kWhiteAttributes = planeOf(0x00E1);
+
+}  // namespace
+
+TextVram::TextVram() : chars_(kBlankCharacters), attrs_(kWhiteAttributes) {}
 
 uint16_t TextVram::word(const std::array<uint8_t, kPlaneBytes>& plane, int cell) {
   assert(cell >= 0 && cell < kCells);
