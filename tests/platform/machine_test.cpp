@@ -393,5 +393,24 @@ TEST(DosConsole, ClearAndHomeThroughFastOutput) {
   EXPECT_EQ(console.cursorColumn(), 0);
 }
 
+// In 20-line mode the key line is row 19, so the clear alone blanks the rows below it, up to the
+// screen's last cell.
+TEST(DosConsole, ClearBlanksEveryCellInWhite) {
+  TextVram vram;
+  vram.setLineCount(20);
+  DosConsole console(vram);
+  for (int cell = 0; cell < TextVram::kCells; ++cell) {
+    vram.setCharWord(cell, 'X');
+    vram.setAttrWord(cell, 0x45);
+  }
+  console.output(0x1A);
+  for (int cell = 0; cell < TextVram::kCells; ++cell) {
+    if (cell / TextVram::kColumns != 19) {
+      ASSERT_EQ(vram.charWord(cell), ' ') << "cell " << cell;
+      ASSERT_EQ(vram.attrWord(cell), 0xE1) << "cell " << cell;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yomitas::platform
