@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +26,8 @@
 #include "filechooser/dos_directory.h"
 #include "fuzz_input.h"
 #include "platform/machine.h"
+#include "platform/sjis.h"
+#include "reset_after_run.h"
 #include "temp_directory.h"
 
 namespace {
@@ -68,12 +69,16 @@ std::string hostName(FuzzInput& in) {
   return name;
 }
 
-// The tree the input describes, under drive/, with a secret file beside the drive.
+// The tree the input describes, under drive/ of base (emptied first), with a secret file beside
+// the drive. The base stays the same from input to input, so that one machine serves them all.
 class Tree {
  public:
-  explicit Tree(FuzzInput& in) {
+  Tree(FuzzInput& in, const fs::path& base) : base_(base) {
+    for (const auto& entry : fs::directory_iterator(base_)) {
+      fs::remove_all(entry.path());
+    }
     fs::create_directories(drive());
-    fs::create_directories(base_.path() / "outside");
+    fs::create_directories(base_ / "outside");
     check(yomitas::fuzz::writeFile(secretPath(), kSecret, std::strlen(kSecret), false),
           "cannot write the file beside the drive");
     std::vector<fs::path> dirs{drive()};
@@ -110,7 +115,7 @@ class Tree {
           break;
       }
     }
-    for (const auto& entry : fs::recursive_directory_iterator(base_.path())) {
+    for (const auto& entry : fs::recursive_directory_iterator(base_)) {
       std::error_code error;
       if (fs::is_regular_file(entry.symlink_status(error))) {
         files_.emplace_back(entry.path(), recordFile(entry.path()));
@@ -118,8 +123,8 @@ class Tree {
     }
   }
 
-  fs::path drive() const { return base_.path() / "drive"; }
-  fs::path secretPath() const { return base_.path() / "outside" / "SECRET.IMG"; }
+  fs::path drive() const { return base_ / "drive"; }
+  fs::path secretPath() const { return base_ / "outside" / "SECRET.IMG"; }
 
   bool unchanged() const {
     return std::all_of(files_.begin(), files_.end(),
@@ -149,7 +154,7 @@ class Tree {
     }
   }
 
-  yomitas::fuzz::TempDirectory base_;
+  fs::path base_;
   std::vector<std::pair<fs::path, yomitas::fuzz::FileRecord>> files_;
 };
 
@@ -159,6 +164,12 @@ bool wellFormed(const FileEntry& line) {
   }
   const bool dir = line[0] == '+';
   for (std::size_t i = 1; i < 9; ++i) {
+    // A host name in UTF-8 comes as Shift-JIS pairs, whose trail byte may be any of 40h-FCh
+    // (a lower-case letter or a backslash among them): the checks apply to single bytes only.
+    if (yomitas::platform::isSjisLead(line[i]) && i + 1 < 9) {
+      ++i;
+      continue;
+    }
     // Names come upper case; "." only in the parent's line.
     if ((line[i] >= 'a' && line[i] <= 'z') || line[i] < 0x20 || line[i] == '\\' ||
         (line[i] == '.' && !dir)) {
@@ -248,16 +259,17 @@ class Walker {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  // The machine is rebuilt in place for every input: a new one on the heap would be mapped and
-  // unmapped again each time.
-  static std::optional<yomitas::platform::Machine> machine_storage;
-  static yomitas::platform::VirtualClock clock;
+  // One machine over one base directory for every input; it is reset while this input's tree
+  // still stands.
+  static const yomitas::fuzz::TempDirectory base;
   FuzzInput in(data, size);
-  const Tree tree(in);
+  const Tree tree(in, base.path());
+  static yomitas::platform::VirtualClock clock;
+  static yomitas::platform::Machine machine(
+      yomitas::platform::MachineSettings{{yomitas::platform::DriveMapping{'A', tree.drive()}}},
+      clock);
+  const yomitas::fuzz::ResetAfterRun reset(machine);
   clock = {};
-  yomitas::platform::MachineSettings settings;
-  settings.drives = {yomitas::platform::DriveMapping{'A', tree.drive()}};
-  auto& machine = machine_storage.emplace(settings, clock);
   DosDirectory directory(machine);
   Walker walker(machine, directory, in);
   walker.walk("A:", 0);

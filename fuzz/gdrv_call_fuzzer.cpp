@@ -15,12 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "graphics/graphics_driver.h"
 #include "platform/machine.h"
+#include "reset_after_run.h"
 
 namespace {
 
@@ -129,10 +129,11 @@ bool memoryUnchangedOutsideBios(const Memory& before, const Memory& after) {
 
 // What a run needs besides the driver, kept for the whole process: the machine and the copies
 // the checks compare with are too large to allocate afresh for every input (each would be mapped
-// and unmapped again), so the machine is rebuilt in place and the copies are assigned over.
+// and unmapped again), so the one machine is reset after every run and the copies are assigned
+// over.
 struct Rig {
   yomitas::platform::VirtualClock clock;
-  std::optional<yomitas::platform::Machine> machine;
+  yomitas::platform::Machine machine{yomitas::platform::MachineSettings{}, clock};
   Memory memory_at_start;
   GraphicsVram before;
 };
@@ -141,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static Rig rig;
   yomitas::fuzz::FuzzInput in(data, size);
   rig.clock = {};
-  auto& machine = rig.machine.emplace(yomitas::platform::MachineSettings{}, rig.clock);
+  auto& machine = rig.machine;
+  const yomitas::fuzz::ResetAfterRun reset(machine);
   GraphicsDriver driver(machine);
   driver.gdrvCall(gd::GD_INIT, GraphicsParamBlock{});
   rig.memory_at_start = machine.memory();

@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "console/console.h"
 #include "fuzz_input.h"
 #include "platform/machine.h"
 #include "platform/sjis.h"
+#include "reset_after_run.h"
 
 namespace {
 
@@ -142,13 +142,11 @@ void write(Console& console, const TextVram& vram, FuzzInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  // The machine is rebuilt in place for every input: a new one on the heap would be mapped and
-  // unmapped again each time, which costs more than most runs.
-  static std::optional<yomitas::platform::Machine> machine_storage;
   static yomitas::platform::VirtualClock clock;
+  static yomitas::platform::Machine machine(yomitas::platform::MachineSettings{}, clock);
+  const yomitas::fuzz::ResetAfterRun reset(machine);
   FuzzInput in(data, size);
   clock = {};
-  auto& machine = machine_storage.emplace(yomitas::platform::MachineSettings{}, clock);
   yomitas::graphics::GraphicsDriver driver(machine);
   Console console(machine, driver);
   console.conStart((in.byte() & 1) != 0 ? 20 : 25);

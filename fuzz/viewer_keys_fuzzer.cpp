@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "host/headless/key_script.h"
 #include "host/keys/named_keys.h"
 #include "platform/machine.h"
+#include "reset_after_run.h"
 #include "temp_directory.h"
 #include "viewer/system.h"
 
@@ -147,14 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const std::size_t step_count = steps.size();
 
-  // The machine is rebuilt in place for every input: a new one on the heap would be mapped and
-  // unmapped again each time.
-  static std::optional<yomitas::platform::Machine> machine_storage;
   static yomitas::platform::VirtualClock clock;
+  static yomitas::platform::Machine machine(
+      yomitas::platform::MachineSettings{{yomitas::platform::DriveMapping{'A', drive.path()}}},
+      clock);
+  const yomitas::fuzz::ResetAfterRun reset(machine);
   clock = {};
-  yomitas::platform::MachineSettings settings;
-  settings.drives = {yomitas::platform::DriveMapping{'A', drive.path()}};
-  auto& machine = machine_storage.emplace(settings, clock);
   yomitas::host::HeadlessRunner runner(
       std::move(steps), clock, [](const yomitas::platform::Machine&, const std::string&) {});
   machine.setHost(&runner);

@@ -209,11 +209,26 @@ void drawRow(const PlanePointers& planes, PlaneBytes tile, int32_t y, int32_t fr
       }
     }
   }
+  // Eight bytes at a time, then the rest one by one: this loop is the start-up's busiest code
+  // (its bands are rows of stripes).
+  const uint8_t* const row_masks = masks.data();
+  const auto past = static_cast<std::size_t>(hi) + 1;
   for (std::size_t k = 0; k < planes.size() && lo <= hi; ++k) {
     uint8_t* const row = planes[k] + std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow;
-    for (auto b = static_cast<std::size_t>(lo); b <= static_cast<std::size_t>(hi); ++b) {
-      const uint8_t m = masks[b];
-      row[b] = m == 0xFF ? tile[k] : static_cast<uint8_t>((row[b] & ~m) | (tile[k] & m));
+    const uint8_t value = tile[k];
+    const uint64_t values = value * uint64_t{0x0101010101010101};
+    auto b = static_cast<std::size_t>(lo);
+    for (; b + 8 <= past; b += 8) {
+      uint64_t bytes = 0;
+      uint64_t mask = 0;
+      std::memcpy(&bytes, row + b, 8);
+      std::memcpy(&mask, row_masks + b, 8);
+      bytes = (bytes & ~mask) | (values & mask);
+      std::memcpy(row + b, &bytes, 8);
+    }
+    for (; b < past; ++b) {
+      const uint8_t m = row_masks[b];
+      row[b] = static_cast<uint8_t>((row[b] & ~m) | (value & m));
     }
   }
 }

@@ -126,10 +126,7 @@ void DosConsole::lineFeed() {
 }
 
 void DosConsole::clearScreen() {
-  for (int cell = 0; cell < TextVram::kCells; ++cell) {
-    vram_.setCharWord(cell, 0x20);
-    vram_.setAttrWord(cell, kPlain);
-  }
+  vram_.fill(0x20, kPlain);
   showFunctionKeyLine(vram_.functionKeyLineShown());
   home();
 }

@@ -1,19 +1,60 @@
 #include "platform/machine.h"
 
+#include <memory>
+#include <utility>
+
 namespace yomitas::platform {
 
+namespace {
+
+// Ends a device's life and begins a new one in its place from its constructor, so that its
+// power-on state is written down once, there; devices holding a reference to another one are
+// given the same one again.
+template <typename Device, typename... Arguments>
+void rebuild(Device& device, Arguments&&... arguments) {
+  std::destroy_at(&device);
+  std::construct_at(&device, std::forward<Arguments>(arguments)...);
+}
+
+}  // namespace
+
 Machine::Machine(const MachineSettings& settings, Clock& clock)
-    : clock_(clock), mouse_(settings.mouse_installed) {
-  seedBiosArea(settings.graphics);
+    : settings_(settings), clock_(clock), mouse_(settings.mouse_installed) {
+  powerOn();
+}
+
+Machine::~Machine() = default;
+
+void Machine::powerOn() {
+  seedBiosArea(settings_.graphics);
   character_generator_.installRomTable(memory_);
-  dos_ =
-      std::make_unique<DosFileSystem>(settings.drives, memory_, [this] { return criticalError(); });
-  for (const DirectoryMount& mount : settings.mounts) {
+  dos_ = std::make_unique<DosFileSystem>(settings_.drives, memory_,
+                                         [this] { return criticalError(); });
+  for (const DirectoryMount& mount : settings_.mounts) {
     dos_->mount(mount);
   }
 }
 
-Machine::~Machine() = default;
+void Machine::reset() {
+  // The file system first: closing its files may still reach the memory it was given.
+  dos_.reset();
+  idle_count_ = 0;
+  memory_.clear();
+  rebuild(text_vram_);
+  rebuild(graphics_vram_);
+  rebuild(keyboard_, memory_);
+  rebuild(mouse_, settings_.mouse_installed);
+  rebuild(buzzer_, clock_);
+  rebuild(interval_timer_, clock_);
+  rebuild(printer_);
+  rebuild(character_generator_);
+  rebuild(dos_console_, text_vram_);
+  vectors_.fill(nullptr);
+  interrupt_mask_ = 0;
+  mode_flip_flops_ = 0;
+  gdc_status_reads_ = 0;
+  powerOn();
+}
 
 void Machine::seedBiosArea(GraphicsVariant variant) {
   // 054Ch: bit 0 DIP switch 1-8 (extended graphics switched on), bits 1-2 the graphics hardware,

@@ -73,6 +73,12 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
+  // Powers the machine off and on again: every device, the memory, the vectors and the ports as
+  // a machine freshly built with the same settings has them; the clock and the host stay. Layers
+  // built over the machine hold places in its memory and must be built again. Made for the fuzz
+  // harnesses, which run one machine for every input instead of building one each time.
+  void reset();
+
   // Without a host, idle() lets a pending timer expire on a virtual clock and otherwise powers
   // off, since no input can ever arrive.
   void setHost(Host* host) { host_ = host; }
@@ -123,7 +129,9 @@ class Machine {
  private:
   void seedBiosArea(GraphicsVariant variant);
   uint8_t criticalError();
+  void powerOn();
 
+  MachineSettings settings_;
   Clock& clock_;
   Host* host_ = nullptr;
   uint64_t idle_count_ = 0;

@@ -52,6 +52,11 @@ std::span<const uint8_t> Memory::span(FarPointer at, std::size_t length) const {
   return std::span<const uint8_t>(bytes_.get(), kSize).subspan(at.linear(), length);
 }
 
+void Memory::clear() {
+  std::memset(bytes_.get(), 0, kSize);
+  next_free_ = kProgramDataStart;
+}
+
 FarPointer Memory::allocate(std::size_t length) {
   const uint32_t start = (next_free_ + 15u) & ~15u;
   if (length > kProgramDataEnd - start) {

@@ -62,6 +62,10 @@ class Memory {
   // std::length_error when program data is full (a fixed layout that cannot fit is a build fault).
   FarPointer allocate(std::size_t length);
 
+  // Every byte zero and program data free again, as built, in the same block (a machine reset
+  // for every fuzz input would otherwise map and unmap a megabyte each time).
+  void clear();
+
  private:
   // Zeroed by the C library from fresh pages, so that only the pages the program touches are
   // ever faulted in: a machine starts in well under a megabyte of memory.

@@ -23,6 +23,8 @@ class TextVram {
   uint16_t attrWord(int cell) const { return word(attrs_, cell); }
   void setCharWord(int cell, uint16_t value) { setWord(chars_, cell, value); }
   void setAttrWord(int cell, uint16_t value) { setWord(attrs_, cell, value); }
+  // Every cell to the two words at once (a screen clear), as one change.
+  void fill(uint16_t char_word, uint16_t attr_word);
 
   // Raw bytes of the two planes, offset (row * 80 + column) * 2, low byte first.
   const std::array<uint8_t, kPlaneBytes>& characterPlane() const { return chars_; }

@@ -1,13 +1,17 @@
 // The stand-in machine's devices as the program observes them: ports to display state and
 // palette, the GRCG's read-modify-write, the BIOS work-area seeds, text VRAM bytes, keyboard
 // buffer and key-state table, the mouse driver, the buzzer and timer on a virtual clock, and
-// idle().
+// idle(); a reset machine against a fresh one.
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/test_folder.h"
 
 namespace yomitas::platform {
 namespace {
@@ -189,6 +193,176 @@ TEST(MachineDos, EndProcessAndVectors) {
   }
 }
 
+// Everything the program or a front end can read of a machine, in one comparable record.
+struct Observed {
+  std::vector<uint8_t> memory;
+  std::vector<uint8_t> text;
+  std::vector<uint8_t> graphics;
+  std::vector<int64_t> registers;
+};
+
+// Where observe() puts the two registers that no use can move.
+constexpr std::size_t kMouseInstalled = 12;
+constexpr std::size_t kGdcStatus = 33;
+
+Observed observe(Machine& m) {
+  Observed o;
+  const auto bytes = m.memory().span(FarPointer{0, 0}, Memory::kSize);
+  o.memory.assign(bytes.begin(), bytes.end());
+  const TextVram& text = m.textVram();
+  o.text.assign(text.characterPlane().begin(), text.characterPlane().end());
+  o.text.insert(o.text.end(), text.attributePlane().begin(), text.attributePlane().end());
+  const GraphicsVram& vram = m.graphicsVram();
+  for (int page = 0; page < GraphicsVram::kPages; ++page) {
+    for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
+      o.graphics.insert(o.graphics.end(), vram.plane(page, k).begin(), vram.plane(page, k).end());
+    }
+  }
+  for (const PaletteEntry& entry : vram.palette()) {
+    o.graphics.insert(o.graphics.end(), {entry.green, entry.red, entry.blue});
+  }
+  const MouseReading mouse = m.mouse().readState();
+  uint16_t handle = 0;
+  const std::vector<uint8_t> path = {'A', ':', 'F', '.', 'I', 'M', 'G'};
+  const uint16_t open_error = m.dos().open(path, 0, handle);
+  std::array<uint8_t, 64> directory{};
+  m.dos().currentDirectory(1, directory);
+  o.registers.insert(o.registers.end(), {text.lineCount(),
+                                         text.functionKeyLineShown(),
+                                         text.cursorOffset(),
+                                         text.cursorVisible(),
+                                         static_cast<int64_t>(text.generation()),
+                                         vram.grcgMode(),
+                                         vram.accessPage(),
+                                         vram.displayPage(),
+                                         vram.displayOn(),
+                                         vram.colours16(),
+                                         static_cast<int64_t>(vram.generation()),
+                                         static_cast<int64_t>(m.keyboard().size()),
+                                         m.mouse().installed(),
+                                         mouse.left,
+                                         mouse.right,
+                                         mouse.x,
+                                         mouse.y,
+                                         m.mouse().ratioX(),
+                                         m.mouse().ratioY(),
+                                         m.mouse().minX(),
+                                         m.mouse().maxX(),
+                                         m.mouse().minY(),
+                                         m.mouse().maxY(),
+                                         m.mouse().resetCalls(),
+                                         m.buzzer().sounding(),
+                                         static_cast<int64_t>(m.buzzer().beeps().size()),
+                                         m.intervalTimer().pending(),
+                                         static_cast<int64_t>(m.printer().bytesSent()),
+                                         static_cast<int64_t>(m.printer().initialisations()),
+                                         m.dosConsole().cursorRow(),
+                                         m.dosConsole().cursorColumn(),
+                                         m.dosConsole().attribute(),
+                                         m.interruptMask(),
+                                         m.in8(0xA0),
+                                         static_cast<int64_t>(m.idleCount()),
+                                         m.dos().currentDrive(),
+                                         open_error,
+                                         handle,
+                                         directory[0],
+                                         m.dos().dta().linear(),
+                                         m.vector(0x23) != nullptr,
+                                         m.vector(0x24) != nullptr});
+  if (open_error == 0) {
+    m.dos().close(handle);
+  }
+  return o;
+}
+
+// Every device moved away from power-on: memory, both VRAMs and their latches, keys, mouse,
+// buzzer, timer, printer, console, DOS (drive, directory, an open file, the DTA), the vectors.
+void useEverything(Machine& m, VirtualClock& clock) {
+  m.memory().write8(0x12345, 0x5A);
+  m.memory().write16(bios_area::kPatternWord, 0x1234);
+  m.memory().allocate(100);
+  m.out8(0x02, 0xFE);
+  m.out8(0x68, 0x08);
+  m.out8(0x6A, 0x01);
+  m.out8(0x7C, 0x80);
+  m.out8(0x7E, 0xFF);
+  m.out8(0xA2, 0x0C);
+  m.out8(0xA4, 1);
+  m.out8(0xA6, 1);
+  m.out8(0xA8, 2);
+  m.out8(0xAA, 7);
+  m.graphicsVram().accessPlane(2)[500] = 0x81;
+  m.in8(0xA0);
+  m.textVram().setLineCount(20);
+  m.textVram().setCursorVisible(false);
+  m.textVram().setFunctionKeyLineShown(false);
+  m.keyboard().press(0x1C, 0x0D);
+  m.mouse().reset();
+  m.mouse().setRatio(4, 4);
+  m.mouse().setHorizontalRange(10, 100);
+  m.mouse().setVerticalRange(5, 300);
+  m.mouse().movePixels(30, 40);
+  m.mouse().setButtons(true, true);
+  m.buzzer().on();
+  clock.advanceToMs(clock.nowMs() + 10);
+  m.buzzer().off();
+  m.buzzer().on();
+  m.printer().addSink([](uint8_t) {});
+  m.printer().initialise();
+  m.printer().send('P');
+  const std::vector<uint8_t> escape = {0x1B, '[', '3', '1', 'm', 'x', '\n', 'y'};
+  m.dosConsole().writeString(escape);
+  m.setVector(0x23, [] { return uint8_t{0}; });
+  m.setVector(0x24, [] { return uint8_t{1}; });
+  m.dos().setCurrentDrive(1);
+  const std::vector<uint8_t> folder = {'A', ':', '\\', 'S', 'U', 'B'};
+  m.dos().changeDirectory(folder);
+  uint16_t handle = 0;
+  const std::vector<uint8_t> path = {'A', ':', '\\', 'F', '.', 'I', 'M', 'G'};
+  m.dos().open(path, 0, handle);
+  m.dos().setDta(m.memory().allocate(128));
+  m.intervalTimer().start(5, [] {});
+  clock.advanceToMs(clock.nowMs() + 100);
+  m.idle();
+  m.intervalTimer().start(5, [] {});
+}
+
+TEST(MachineReset, AResetMachineIsAFreshOneInEveryRegisterAndByte) {
+  testing::TestFolder folder;
+  std::filesystem::create_directories(folder / "a" / "SUB");
+  std::filesystem::create_directories(folder / "b");
+  std::ofstream(folder / "a" / "F.IMG") << "image";
+  const MachineSettings settings{{DriveMapping{'A', folder / "a"}, DriveMapping{'B', folder / "b"}},
+                                 GraphicsVariant::kSwitchedOff,
+                                 true,
+                                 {DirectoryMount{'B', {"M"}, folder / "a"}}};
+  VirtualClock fresh_clock;
+  Machine fresh(settings, fresh_clock);
+  const Observed power_on = observe(fresh);
+  VirtualClock clock;
+  Machine used(settings, clock);
+  // Twice: a reset machine is used again as a fresh one would be.
+  for (int round = 0; round < 2; ++round) {
+    useEverything(used, clock);
+    const Observed in_use = observe(used);
+    ASSERT_FALSE(in_use.memory == power_on.memory || in_use.text == power_on.text ||
+                 in_use.graphics == power_on.graphics)
+        << "the use must show";
+    used.reset();
+    const Observed after = observe(used);
+    EXPECT_TRUE(after.memory == power_on.memory) << "memory, round " << round;
+    EXPECT_TRUE(after.text == power_on.text) << "text VRAM, round " << round;
+    EXPECT_TRUE(after.graphics == power_on.graphics) << "graphics planes, round " << round;
+    EXPECT_EQ(after.registers, power_on.registers) << "round " << round;
+    // All but the mouse driver's presence (a setting) and the GDC's status (which only reads).
+    for (std::size_t i = 0; i < std::min(in_use.registers.size(), power_on.registers.size()); ++i) {
+      if (in_use.registers[i] == power_on.registers[i] && i != kMouseInstalled && i != kGdcStatus) {
+        ADD_FAILURE() << "register " << i << " was not moved by the use";
+      }
+    }
+  }
+}
+
 TEST(DosConsole, EscapeSequencesSwitchLineModeKeyLineAndColour) {
   TextVram vram;
   DosConsole console(vram);
@@ -217,6 +391,25 @@ TEST(DosConsole, ClearAndHomeThroughFastOutput) {
   EXPECT_EQ(vram.charWord(0), ' ');
   EXPECT_EQ(console.cursorRow(), 0);
   EXPECT_EQ(console.cursorColumn(), 0);
+}
+
+// In 20-line mode the key line is row 19, so the clear alone blanks the rows below it, up to the
+// screen's last cell.
+TEST(DosConsole, ClearBlanksEveryCellInWhite) {
+  TextVram vram;
+  vram.setLineCount(20);
+  DosConsole console(vram);
+  for (int cell = 0; cell < TextVram::kCells; ++cell) {
+    vram.setCharWord(cell, 'X');
+    vram.setAttrWord(cell, 0x45);
+  }
+  console.output(0x1A);
+  for (int cell = 0; cell < TextVram::kCells; ++cell) {
+    if (cell / TextVram::kColumns != 19) {
+      ASSERT_EQ(vram.charWord(cell), ' ') << "cell " << cell;
+      ASSERT_EQ(vram.attrWord(cell), 0xE1) << "cell " << cell;
+    }
+  }
 }
 
 }  // namespace
