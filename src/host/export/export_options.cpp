@@ -52,19 +52,21 @@ const FormatRow& rowOf(ExportFormat format) {
 }
 
 constexpr const char* kFooter = R"(
-Each image is read as the viewer reads it: through the program's own image file code, on a
-stand-in machine whose drive A: is the image's folder; a file shorter than 65,536 bytes is
-refused with its reason, a longer one gives its first 65,536 bytes. The samples are written
-unchanged, 256 x 256, 8 bits, row 0 at the top, to OUT/NAME.dcm, .nii.gz, .tif, .png or .csv (a
-folder's subfolders kept under OUT with --recursive); with --stack each folder becomes one file,
-OUT/FOLDER.dcm, .nii.gz or .tif, its images in the file chooser's order. DICOM files of one
-folder form one series, numbered in the chooser's order; their UIDs are made from the files'
-names and bytes, so the same files give the same files again. Existing outputs are replaced,
-never written through a link.
+Each image is read as the viewer reads it: through the program's own image file
+code, on a stand-in machine whose drive A: is the image's folder; a file shorter
+than 65,536 bytes is refused with its reason, a longer one gives its first
+65,536 bytes. The samples are written unchanged, 256 x 256, 8 bits, row 0 at the
+top, to OUT/NAME.dcm, .nii.gz, .tif, .png or .csv (a folder's subfolders kept
+under OUT with --recursive); with --stack each folder becomes one file,
+OUT/FOLDER.dcm, .nii.gz or .tif, its images in the file chooser's order. DICOM
+files of one folder form one series, numbered in the chooser's order; their UIDs
+are made from the files' names and bytes, so the same files give the same files
+again. Existing outputs are replaced, never written through a link.
 
-Exit status: 0 every image was exported; 2 a usage error; 4 some input could not be exported
-  (each is reported on standard error with its reason, the others are still exported), or none
-  was found; 1 any other failure (OUT or the summary cannot be written).
+Exit status: 0 every image was exported; 2 a usage error; 4 some input could not
+  be exported (each is reported on standard error with its reason, the others
+  are still exported), or none was found; 1 any other failure (OUT or the
+  summary cannot be written).
 )";
 
 void checkModality(const std::string& code) {
@@ -170,9 +172,10 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   ExportSettings& s = o.settings;
   o.jobs = host::defaultJobs();
   CLI::App app{
-      "yomitas export: the counts of every image, unchanged, in DICOM, NIfTI, TIFF, PNG "
-      "or CSV",
+      "yomitas export: the counts of every image, unchanged, in DICOM, NIfTI, TIFF,\n"
+      "PNG or CSV",
       "yomitas export"};
+  host::useOurHelp(app);
   std::string format;
   app.add_option("--format", format, "what each image (or folder, with --stack) becomes")
       ->type_name("dicom|nifti|tiff|png|csv|none")

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/test_folder.h"
+#include "support/text_columns.h"
 
 namespace yomitas::host {
 namespace {
@@ -238,15 +239,7 @@ TEST(CommandLine, HelpKeepsEachOptionApartWithin80Columns) {
   std::ostringstream err;
   parse({"--help"}, out, err);
   const std::string help = out.str();
-  std::istringstream lines(help);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::size_t columns = 0;
-    for (const char c : line) {
-      columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    EXPECT_LE(columns, 80u) << line;
-  }
+  EXPECT_EQ(yomitas::testing::linesWiderThan(help, 80), std::vector<std::string>{});
   // A name too long for its column has its text on the next line, never run into it.
   EXPECT_NE(help.find("  --out DIR Needs: --headless\n" + std::string(30, ' ') + "where SNAP"),
             std::string::npos)

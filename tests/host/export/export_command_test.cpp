@@ -25,6 +25,7 @@
 #include "support/png_read.h"
 #include "support/read_file.h"
 #include "support/test_folder.h"
+#include "support/text_columns.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -405,6 +406,15 @@ TEST(ExportDicom, EachFolderIsASeriesNumberedInTheChoosersOrder) {
 
 // The summary alone: one row per image read, in the order planned, its counts added up here
 // from the bytes; a path holding a comma and a quote is quoted as RFC 4180 has it.
+// --help within 80 columns, each option's text apart from its name, every format named.
+TEST(ExportHelp, FitsEightyColumnsAndNamesEveryFormat) {
+  const Outcome run = exportRun("--help");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(yomitas::testing::linesWiderThan(run.output, 80), std::vector<std::string>{});
+  EXPECT_NE(run.output.find("--format dicom|nifti|tiff|png|csv|none"), std::string::npos)
+      << run.output;
+}
+
 TEST(ExportSummary, OneRowPerImageWithItsCounts) {
   TestFolder scratch("yomitas-export");
   const fs::path folder = scratch / "in";

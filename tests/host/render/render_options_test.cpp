@@ -1,6 +1,7 @@
 // The render command line as a person reads and types it: --help within 80 columns, naming the
 // five colour scales, and --colour-scale taking a scale by its number or its name.
 #include "host/render/render_options.h"
+#include "support/text_columns.h"
 
 #include <gtest/gtest.h>
 
@@ -59,15 +60,7 @@ TEST(RenderOptions, HelpNamesTheScalesWithin80Columns) {
         "5 blue (black, blue, cyan,"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
   }
-  std::istringstream lines(help);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::size_t columns = 0;
-    for (const char c : line) {
-      columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    EXPECT_LE(columns, 80u) << line;
-  }
+  EXPECT_EQ(yomitas::testing::linesWiderThan(help, 80), std::vector<std::string>{});
   EXPECT_NE(help.find("  --out DIR REQUIRED          where the PNG files go"), std::string::npos)
       << "an option's name, then its text from column 30:\n"
       << help;
