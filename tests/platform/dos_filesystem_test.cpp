@@ -3,6 +3,7 @@
 // DOS names and aliases of host names, current drive and directory, containment of links, and
 // that nothing on a drive is ever modified. Each test builds its own tree under a fresh mkdtemp.
 #include "platform/dos_filesystem.h"
+#include "platform/temp_tree.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,40 +31,6 @@ namespace fs = std::filesystem;
 DosText text(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
-
-// A fresh directory tree for one test; "A" is the usual drive, "outside" lies beside it.
-class TempTree {
- public:
-  TempTree() {
-    std::string pattern = (fs::temp_directory_path() / "dosfs-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    fs::create_directory(root_ / "A");
-    fs::create_directory(root_ / "outside");
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  fs::path path(const std::string& relative) const { return root_ / relative; }
-  fs::path drive() const { return root_ / "A"; }
-
-  fs::path file(const std::string& relative, const std::string& content) const {
-    const fs::path at = root_ / relative;
-    fs::create_directories(at.parent_path());
-    std::ofstream(at, std::ios::binary) << content;
-    return at;
-  }
-  fs::path directory(const std::string& relative) const {
-    fs::create_directories(root_ / relative);
-    return root_ / relative;
-  }
-
- private:
-  fs::path root_;
-};
 
 void setLocalMtime(const fs::path& at, int year, int month, int day, int hour, int minute,
                    int second) {

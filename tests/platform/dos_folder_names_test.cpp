@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/dos_filesystem.h"
+#include "platform/temp_tree.h"
 
 namespace yomitas::platform {
 namespace {
@@ -30,32 +31,6 @@ namespace fs = std::filesystem;
 DosText text(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
-
-class TempTree {
- public:
-  TempTree() {
-    std::string pattern = (fs::temp_directory_path() / "dosnames-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    fs::create_directory(root_ / "A");
-    fs::create_directory(root_ / "outside");
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  fs::path path(const std::string& relative) const { return root_ / relative; }
-  fs::path drive() const { return root_ / "A"; }
-  void file(const std::string& relative, const std::string& content) const {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary) << content;
-  }
-
- private:
-  fs::path root_;
-};
 
 std::shared_ptr<const DosFolderNames> readNames(const fs::path& folder) {
   int error = 0;

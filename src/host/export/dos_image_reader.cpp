@@ -31,7 +31,7 @@ std::optional<std::string> DosImageReader::read(const host::BatchJob& job,
     file_.reset();
     machine_.reset();
     platform::MachineSettings settings;
-    settings.drives = {platform::DriveMapping{'A', job.drive}};
+    settings.drives = {platform::DriveMapping{'A', job.drive, job.drive_names}};
     machine_ = std::make_unique<platform::Machine>(settings, clock_);
     file_ = std::make_unique<viewer::ImageFile>(machine_->dos());
     drive_ = job.drive;

@@ -197,8 +197,8 @@ import sys
 import nibabel as nib
 import numpy as np
 problems = []
-for spec in sys.argv[2:]:
-    name, raws = spec.split('=')
+for wanted in sys.argv[2:]:
+    name, raws = wanted.split('=')
     image = nib.load(f'{sys.argv[1]}/{name}.nii.gz')
     data = np.asanyarray(image.dataobj)
     frames = [np.fromfile(p, np.uint8)[:65536].reshape(256, 256) for p in raws.split('+')]
