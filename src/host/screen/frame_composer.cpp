@@ -6,12 +6,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-// glibc's header declares its tests with C's _Bool, which GCC takes in C++ and clang does not;
-// a clang build (the fuzz harnesses) asks the processor itself.
-#if !defined(__clang__) && __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
 #endif
-#endif
+
+#include "host/screen/processor.h"
 
 namespace yomitas::host {
 namespace {
@@ -170,20 +167,29 @@ __attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int fir
   }
 }
 
-// glibc's record of the processor, read at start-up: no cpuid here (slow in a virtual machine).
-bool haveAvx2() {
-#if defined(CPU_FEATURE_ACTIVE)
-  return CPU_FEATURE_ACTIVE(AVX2);
-#else
-  return __builtin_cpu_supports("avx2") != 0;
-#endif
+// A row of colour indices, 32 pixels a step: each plane's four bytes go to every lane, a shuffle
+// gives each output byte the plane byte of its pixel, and a compare with the pixel's own bit
+// turns it into that plane's weight or 0.
+__attribute__((target("avx2"))) void sourceRowAvx2(const Planes& planes, int first, uint8_t* out) {
+  const __m256i byte_of_pixel = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                                 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i bit_of_pixel = _mm256_set1_epi64x(static_cast<int64_t>(0x0102040810204080u));
+  for (int at = first; at < first + GraphicsVram::kBytesPerRow; at += 4, out += 32) {
+    __m256i indices = _mm256_setzero_si256();
+    for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
+      int32_t four = 0;
+      std::memcpy(&four, planes[static_cast<std::size_t>(k)] + at, sizeof four);
+      const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi32(four), byte_of_pixel);
+      const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(bytes, bit_of_pixel), bit_of_pixel);
+      indices = _mm256_or_si256(indices,
+                                _mm256_and_si256(set, _mm256_set1_epi8(static_cast<char>(1 << k))));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), indices);
+  }
 }
 #else
 void expandRowAvx2(const Planes&, int, const std::array<uint32_t, 16>&, uint32_t*) {}
-
-bool haveAvx2() {
-  return false;
-}
+void sourceRowAvx2(const Planes&, int, uint8_t*) {}
 #endif
 
 // A pattern byte as eight bytes in memory order, the leftmost pixel (bit 7) first: each byte is
@@ -207,7 +213,8 @@ constexpr uint64_t kEachByte = 0x0101010101010101u;
 // off): plane k's bits land as bit k of eight bytes at once, no bit crossing into a neighbour.
 class GraphicsSources {
  public:
-  explicit GraphicsSources(const GraphicsVram& graphics) : on_(graphics.displayOn()) {
+  GraphicsSources(const GraphicsVram& graphics, bool avx2)
+      : on_(graphics.displayOn()), avx2_(avx2) {
     for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
       planes_[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
     }
@@ -219,6 +226,10 @@ class GraphicsSources {
       return;
     }
     const int first = y * GraphicsVram::kBytesPerRow;
+    if (avx2_) {
+      sourceRowAvx2(planes_, first, out);
+      return;
+    }
     for (int at = first; at < first + GraphicsVram::kBytesPerRow; ++at, out += 8) {
       const uint64_t indices = kBitBytes[planes_[0][at]] | kBitBytes[planes_[1][at]] << 1 |
                                kBitBytes[planes_[2][at]] << 2 | kBitBytes[planes_[3][at]] << 3;
@@ -228,6 +239,7 @@ class GraphicsSources {
 
  private:
   bool on_;
+  bool avx2_;  // the processor runs the 32-pixel path
   Planes planes_{};
 };
 
@@ -388,7 +400,7 @@ void composeEachRow(const platform::Machine& machine, FrameComposer::Phase phase
 
 }  // namespace
 
-FrameComposer::FrameComposer(Path path) : avx2_(path == Path::kFastest && haveAvx2()) {}
+FrameComposer::FrameComposer(Path path) : avx2_(path == Path::kFastest && processorHasAvx2()) {}
 
 void FrameComposer::compose(const platform::Machine& machine, Frame frame, Phase phase) const {
   composeEachRow(
@@ -417,7 +429,7 @@ FrameComposer::SourceColours FrameComposer::sourceColours(const platform::Machin
 
 void FrameComposer::composeSourceRows(const platform::Machine& machine, Phase phase,
                                       const std::function<void(int y, SourceRow row)>& take) const {
-  const GraphicsSources graphics(machine.graphicsVram());
+  const GraphicsSources graphics(machine.graphicsVram(), avx2_);
   const int lines = machine.textVram().lineCount();
   const int height = textRowHeightPx(lines);
   const int glyph_top = glyphTopPx(lines);

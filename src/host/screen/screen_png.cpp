@@ -3,6 +3,10 @@
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -11,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/screen/processor.h"
 #include "host/support/host_error.h"
 
 namespace yomitas::host {
@@ -105,11 +110,51 @@ std::string encodePng(const Encoding& encoding) {
   return out;
 }
 
+#if defined(__x86_64__)
+// Indices of the sources from `from` on, 32 at a time through two 16-entry shuffles, as long as
+// every source of a step has an index already; returns where it stopped (at a step with a new
+// source, or fewer than 32 from the end).
+__attribute__((target("avx2"))) std::size_t indexKnownSourcesAvx2(
+    const std::array<uint8_t, 32>& known, std::span<const uint8_t> sources, std::size_t from,
+    uint8_t* out) {
+  const __m256i low =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(known.data())));
+  const __m256i high = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(known.data() + 16)));
+  const __m256i fifteen = _mm256_set1_epi8(15);
+  const __m256i last = _mm256_set1_epi8(31);
+  const __m256i unknown = _mm256_set1_epi8(static_cast<char>(0xFF));
+  for (; from + 32 <= sources.size(); from += 32) {
+    const __m256i source =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sources.data() + from));
+    const __m256i index =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(low, source), _mm256_shuffle_epi8(high, source),
+                           _mm256_cmpgt_epi8(source, fifteen));
+    const __m256i in_table = _mm256_cmpeq_epi8(_mm256_min_epu8(source, last), source);
+    const __m256i indexed = _mm256_andnot_si256(_mm256_cmpeq_epi8(index, unknown), in_table);
+    if (_mm256_movemask_epi8(indexed) != -1) {
+      return from;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + from), index);
+  }
+  return from;
+}
+#else
+std::size_t indexKnownSourcesAvx2(const std::array<uint8_t, 32>&, std::span<const uint8_t>,
+                                  std::size_t from, uint8_t*) {
+  return from;
+}
+#endif
+
 }  // namespace
 
-PaletteImage::PaletteImage(int width, int height)
-    : width_(width), height_(height), last_row_(static_cast<std::size_t>(width)) {
+PaletteImage::PaletteImage(int width, int height, Path path)
+    : width_(width),
+      height_(height),
+      last_row_(static_cast<std::size_t>(width)),
+      avx2_(path == Path::kFastest && processorHasAvx2()) {
   index_of_source_.fill(-1);
+  known_sources_.fill(kUnknown);
 }
 
 void PaletteImage::clear() {
@@ -118,6 +163,7 @@ void PaletteImage::clear() {
   palette_.fill(0);
   slots_.fill(0);
   index_of_source_.fill(-1);
+  known_sources_.fill(kUnknown);
 }
 
 // An open-addressed table twice the palette's size, so a search always ends at an empty slot.
@@ -205,17 +251,27 @@ bool PaletteImage::addSourceRow(std::span<const uint8_t> sources,
 // comes out in the order addRow gives it.
 bool PaletteImage::indexSources(std::span<const uint8_t> sources, std::span<const uint32_t> colours,
                                 uint8_t* out) {
-  for (std::size_t x = 0; x < sources.size(); ++x) {
-    int16_t index = index_of_source_[sources[x]];
-    if (index < 0) {
-      const int found = indexOf(colours[sources[x]]);
-      if (found < 0) {
-        return false;
-      }
-      index = static_cast<int16_t>(found);
-      index_of_source_[sources[x]] = index;
+  for (std::size_t x = 0; x < sources.size();) {
+    if (avx2_) {
+      x = indexKnownSourcesAvx2(known_sources_, sources, x, out);
     }
-    out[x] = static_cast<uint8_t>(index);
+    // One step (or the rest of the row) a source at a time, giving new sources their indices.
+    for (const std::size_t end = std::min(sources.size(), x + 32); x < end; ++x) {
+      const uint8_t source = sources[x];
+      int16_t index = index_of_source_[source];
+      if (index < 0) {
+        const int found = indexOf(colours[source]);
+        if (found < 0) {
+          return false;
+        }
+        index = static_cast<int16_t>(found);
+        index_of_source_[source] = index;
+        if (source < known_sources_.size()) {
+          known_sources_[source] = static_cast<uint8_t>(index);
+        }
+      }
+      out[x] = static_cast<uint8_t>(index);
+    }
   }
   return true;
 }

@@ -16,7 +16,10 @@ namespace yomitas::host {
 // the order the colours first appear, so the same picture always gives the same image.
 class PaletteImage {
  public:
-  PaletteImage(int width, int height);
+  // How rows of colour sources are turned into indices: 32 at a time with AVX2 where the
+  // processor has it, or one at a time as every other machine does (the tests run both).
+  enum class Path : uint8_t { kFastest, kPlain };
+  PaletteImage(int width, int height, Path path = Path::kFastest);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -50,7 +53,11 @@ class PaletteImage {
   uint8_t* nextRow();
   std::vector<uint32_t> last_row_;              // the pixels of the row added last
   std::array<int16_t, 256> index_of_source_{};  // its palette index, or -1 before it first shows
-  std::vector<uint8_t> last_sources_;           // the sources of the row added last
+  // The same for the first 32 sources in one byte each, FFh before it shows, for the wide path.
+  static constexpr uint8_t kUnknown = 0xFF;
+  std::array<uint8_t, 32> known_sources_{};
+  bool avx2_;
+  std::vector<uint8_t> last_sources_;  // the sources of the row added last
   // The palette indices of a row of sources; false when the palette is full.
   bool indexSources(std::span<const uint8_t> sources, std::span<const uint32_t> colours,
                     uint8_t* out);

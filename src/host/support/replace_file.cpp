@@ -47,27 +47,118 @@ bool moveIntoPlace(const std::string& from, const std::filesystem::path& to) {
 
 // A new file beside path under a hidden name of fixed length, made with O_EXCL (a new file,
 // whatever else the directory holds) and mode 0666, which the umask narrows as for any new file.
-int createTemporary(const std::filesystem::path& path, std::string& temporary) {
+// A hidden name of fixed length beside path, picked at random; false with errno set when no
+// random bytes could be had.
+bool temporaryName(const std::filesystem::path& path, std::string& temporary) {
   static constexpr std::string_view kLetters =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  // getrandom rather than std::random_device: constructing one probes the processor with cpuid,
+  // which a virtual machine traps, and this runs for every file a batch writes.
+  std::array<unsigned char, 6> random{};
+  if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
+    return false;
+  }
+  std::string name(kTemporaryPrefix);
+  for (const unsigned char byte : random) {
+    name += kLetters[byte % kLetters.size()];
+  }
+  temporary = path.parent_path() / name;
+  return true;
+}
+
+int createTemporary(const std::filesystem::path& path, std::string& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    // getrandom rather than std::random_device: constructing one probes the processor with cpuid,
-    // which a virtual machine traps, and this runs for every file a batch writes.
-    std::array<unsigned char, 6> random{};
-    if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
+    if (!temporaryName(path, temporary)) {
       return -1;
     }
-    std::string name(kTemporaryPrefix);
-    for (const unsigned char byte : random) {
-      name += kLetters[byte % kLetters.size()];
-    }
-    temporary = path.parent_path() / name;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) {
       return fd;
     }
   }
   return -1;
+}
+
+// A new file in path's folder that has no name yet; fd() is negative when the file system makes
+// none (or the folder cannot be written: the named temporary file then reports why).
+class UnnamedFile {
+ public:
+  explicit UnnamedFile(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.parent_path();
+    fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  }
+  UnnamedFile(const UnnamedFile&) = delete;
+  UnnamedFile& operator=(const UnnamedFile&) = delete;
+  ~UnnamedFile() { close(); }
+
+  int fd() const { return fd_; }
+  // The name through which linkat gives the file a name without privileges.
+  std::string procPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  void close() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes what produce gives, and flushes it with kFlushed; throws HostError naming path.
+void writeOrThrow(int fd, const std::filesystem::path& path,
+                  const std::function<void(const WritePiece&)>& produce, FileSync sync) {
+  bool written = true;
+  int error = 0;
+  produce([&](std::string_view piece) {
+    if (written && !writeAll(fd, piece)) {
+      written = false;
+      error = errno;
+    }
+  });
+  if (written && sync == FileSync::kFlushed && ::fsync(fd) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
+  }
+}
+
+// Links the unnamed file under a hidden name beside path; 0, or the errno of the failure. Where
+// no link can be made at all (no /proc), the bytes are copied into a named temporary file.
+int giveTemporaryName(const UnnamedFile& unnamed, const std::filesystem::path& path,
+                      std::string& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!temporaryName(path, temporary)) {
+      return errno;
+    }
+    if (::linkat(AT_FDCWD, unnamed.procPath().c_str(), AT_FDCWD, temporary.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  const int fd = createTemporary(path, temporary);
+  if (fd < 0) {
+    return errno;
+  }
+  off_t offset = 0;
+  const off_t size = ::lseek(unnamed.fd(), 0, SEEK_END);
+  bool copied = size >= 0;
+  while (copied && offset < size) {
+    const ssize_t moved = ::copy_file_range(unnamed.fd(), &offset, fd, nullptr,
+                                            static_cast<std::size_t>(size - offset), 0);
+    copied = moved > 0;
+  }
+  const int error = copied ? 0 : (errno != 0 ? errno : EIO);
+  if (::close(fd) != 0 || !copied) {
+    ::unlink(temporary.c_str());
+    return copied ? errno : error;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -79,32 +170,47 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes, File
 
 void replaceFile(const std::filesystem::path& path,
                  const std::function<void(const WritePiece&)>& produce, FileSync sync) {
+  // First as a file without a name in the folder (O_TMPFILE), given its name once whole: one
+  // change to the folder instead of a create and a rename. Jobs writing into one folder at once
+  // wait on that folder's lock for every change, which made the two changes cost four times the
+  // CPU of the one. File systems without unnamed files get the named temporary file.
+  UnnamedFile unnamed(path);
+  if (unnamed.fd() >= 0) {
+    writeOrThrow(unnamed.fd(), path, produce, sync);
+    if (::linkat(AT_FDCWD, unnamed.procPath().c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) ==
+        0) {
+      return;
+    }
+    // The name is held (or the link cannot be made here): the whole file goes under a hidden name
+    // beside it, from which it replaces what holds the name.
+    std::string temporary;
+    const int error = giveTemporaryName(unnamed, path, temporary);
+    if (error != 0) {
+      throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
+    }
+    unnamed.close();
+    if (!moveIntoPlace(temporary, path)) {
+      const int move_error = errno;
+      ::unlink(temporary.c_str());
+      throw HostError("cannot write " + path.string() + ": " + std::strerror(move_error));
+    }
+    return;
+  }
   std::string temporary;
   const int fd = createTemporary(path, temporary);
   if (fd < 0) {
     throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
   }
-  bool written = true;
-  int write_error = 0;
   try {
-    produce([&](std::string_view piece) {
-      if (written && !writeAll(fd, piece)) {
-        written = false;
-        write_error = errno;
-      }
-    });
+    writeOrThrow(fd, path, produce, sync);
   } catch (...) {
     ::close(fd);
     ::unlink(temporary.c_str());
     throw;
   }
-  if (written && sync == FileSync::kFlushed && ::fsync(fd) != 0) {
-    written = false;
-    write_error = errno;
-  }
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed || !moveIntoPlace(temporary, path)) {
-    const int error = !written ? write_error : errno;
+  if (!closed || !moveIntoPlace(temporary, path)) {
+    const int error = errno;
     ::unlink(temporary.c_str());
     throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
   }

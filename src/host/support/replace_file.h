@@ -1,8 +1,9 @@
 // Writing a file in place of what a directory holds under its name: the bytes go to a new file
-// beside it under a short hidden name of fixed length (so that any name the file system takes can
-// be replaced), which is then renamed over the name. A link of that name is replaced, never
-// followed, and a reader never sees half a file. The new file's mode is the one the user's umask
-// gives any new file.
+// in that directory that has no name yet, which takes the name once it is whole; where the name
+// is held, or the file system makes no unnamed files, the new file has a short hidden name of
+// fixed length beside it first (so that any name the file system takes can be replaced), which is
+// then renamed over the name. A link of that name is replaced, never followed, and a reader never
+// sees half a file. The new file's mode is the one the user's umask gives any new file.
 #pragma once
 
 #include <cstdint>

@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/support/replace_file.h"
 #include "support/read_file.h"
 #include "support/test_folder.h"
 
@@ -234,19 +236,24 @@ int waitFor(pid_t pid) {
 }
 
 // The calls that write a file into place, as strace -y shows them, in order: "fsync PATH" and
-// "rename FROM TO" (a plain rename or an exchange).
+// "rename FROM TO" (a plain rename or an exchange), where an unnamed file (O_TMPFILE) is "fd N":
+// its fsync, and the link that gives it a name.
 std::vector<std::string> traced(const fs::path& trace) {
   std::vector<std::string> calls;
   std::istringstream lines(readFile(trace));
-  const std::regex fsync(R"re(fsync\([0-9]+<(.*)>\) = 0)re");
+  const std::regex fsync(R"re(fsync\(([0-9]+)<([^>]*)>(\(deleted\))?\) = 0)re");
   const std::regex rename(
       R"re(rename(?:at2)?\((?:AT_FDCWD(?:<[^>]*>)?, )?"([^"]*)", (?:AT_FDCWD(?:<[^>]*>)?, )?"([^"]*)".*= 0)re");
+  const std::regex link(
+      R"re(linkat\(AT_FDCWD(?:<[^>]*>)?, "/proc/self/fd/([0-9]+)", AT_FDCWD(?:<[^>]*>)?, "([^"]*)".*= 0)re");
   for (std::string line; std::getline(lines, line);) {
     std::smatch match;
     if (std::regex_search(line, match, fsync)) {
-      calls.push_back("fsync " + match[1].str());
+      calls.push_back("fsync " + (match[3].matched ? "fd " + match[1].str() : match[2].str()));
     } else if (std::regex_search(line, match, rename)) {
       calls.push_back("rename " + match[1].str() + " " + match[2].str());
+    } else if (std::regex_search(line, match, link)) {
+      calls.push_back("rename fd " + match[1].str() + " " + match[2].str());
     }
   }
   return calls;
@@ -278,7 +285,7 @@ TEST(RenderSync, EachOutputIsFlushedBeforeItTakesItsNameAndEachFolderAfter) {
                                      "-y",
                                      "-qq",
                                      "-e",
-                                     "trace=fsync,rename,renameat2",
+                                     "trace=fsync,rename,renameat2,linkat",
                                      "-o",
                                      (folder / "trace").string(),
                                      YOMITAS_EXECUTABLE,
@@ -297,21 +304,33 @@ TEST(RenderSync, EachOutputIsFlushedBeforeItTakesItsNameAndEachFolderAfter) {
     const std::vector<std::string> calls = traced(folder / "trace");
     std::size_t renames = 0;
     std::size_t last_rename = 0;
+    std::set<std::string> flushed;  // what was flushed and has not yet taken a name
     for (std::size_t k = 0; k < calls.size(); ++k) {
+      if (calls[k].starts_with("fsync ")) {
+        flushed.insert(calls[k].substr(6));
+        continue;
+      }
+      const std::size_t last_space = calls[k].rfind(' ');
+      const std::string from = calls[k].substr(7, last_space - 7);
+      const fs::path to = calls[k].substr(last_space + 1);
+      const bool was_flushed = flushed.erase(from) > 0;
       // The virtual printer's own renames of its pages inside the scratch folder are no outputs.
-      if (!calls[k].starts_with("rename ") ||
-          calls[k].substr(calls[k].rfind(' ')).find("/.yomitas-render-") != std::string::npos) {
+      if (to.string().find("/.yomitas-render-") != std::string::npos) {
+        continue;
+      }
+      // A file on its way to its name through a hidden one.
+      if (to.filename().string().starts_with(kTemporaryPrefix)) {
+        if (was_flushed) {
+          flushed.insert(to.string());
+        }
         continue;
       }
       ++renames;
       last_rename = k;
-      const std::string from = calls[k].substr(7, calls[k].find(' ', 7) - 7);
-      const bool flushed =
-          std::find(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(k),
-                    "fsync " + from) != calls.begin() + static_cast<std::ptrdiff_t>(k);
-      EXPECT_EQ(flushed, sync) << calls[k];
+      EXPECT_EQ(was_flushed, sync) << calls[k];
     }
-    EXPECT_EQ(renames, 6u) << "two screens and their pages' PNG and PDF";
+    EXPECT_EQ(renames, 6u) << "two screens and their pages' PNG and PDF: "
+                           << ::testing::PrintToString(calls);
     for (const fs::path& written : {out, out / "deeper", out.parent_path()}) {
       const auto at = std::find(calls.begin(), calls.end(), "fsync " + written.string());
       EXPECT_EQ(at != calls.end(), sync) << written;

@@ -168,7 +168,9 @@ TEST(PngDump, APictureKeepsEveryColourWithOrWithoutAPalette) {
 }
 
 // A picture given as colour sources is the file its colours give, byte for byte: the palette in
-// the order the colours first show, two sources of one colour one entry, repeated rows included.
+// the order the colours first show, two sources of one colour one entry, repeated rows included;
+// by either path, in a row narrower than a step of the wide path and in rows where new sources
+// first show anywhere along a screen's width.
 TEST(PngDump, ColourSourcesGiveTheFileOfTheirColours) {
   std::vector<uint32_t> colours(24);
   for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -176,26 +178,35 @@ TEST(PngDump, ColourSourcesGiveTheFileOfTheirColours) {
   }
   colours[3] = colours[17];  // a palette colour that text also has
   colours[0] = colours[20];
-  constexpr int kWidth = 20;
   constexpr int kHeight = 15;
-  std::vector<uint8_t> sources(kWidth * kHeight);
-  uint32_t seed = 7;
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    seed = seed * 1103515245u + 12345u;
-    sources[i] = static_cast<uint8_t>((seed >> 16) % 24);
-  }
-  sources[0] = 17;  // the shared colour shows first through the text source
-  std::copy_n(sources.begin() + kWidth, kWidth, sources.begin() + 2 * kWidth);  // a repeated row
-  PaletteImage image(kWidth, kHeight);
-  std::vector<uint32_t> pixels;
-  for (int y = 0; y < kHeight; ++y) {
-    const std::span<const uint8_t> row(sources.data() + y * kWidth, kWidth);
-    ASSERT_TRUE(image.addSourceRow(row, colours));
-    for (const uint8_t source : row) {
+  for (const int width : {20, 70, 640}) {
+    std::vector<uint8_t> sources(static_cast<std::size_t>(width * kHeight));
+    uint32_t seed = 7;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Row y holds sources below 4 + 2y, so that later rows bring new ones in.
+      const auto y = static_cast<uint32_t>(i / static_cast<std::size_t>(width));
+      sources[i] = static_cast<uint8_t>((seed >> 16) % std::min(24u, 4 + 2 * y));
+    }
+    sources[0] = 17;  // the shared colour shows first through the text source
+    sources[static_cast<std::size_t>(width * 3 - 1)] = 23;  // first shown in a row's last pixel
+    std::copy_n(sources.begin() + width, width, sources.begin() + 2 * width);  // a repeated row
+    std::vector<uint32_t> pixels;
+    for (const uint8_t source : sources) {
       pixels.push_back(colours[source]);
     }
+    const std::string expected = encodeScreenPng(pixels, width, kHeight);
+    for (const auto path : {PaletteImage::Path::kFastest, PaletteImage::Path::kPlain}) {
+      PaletteImage image(width, kHeight, path);
+      for (int y = 0; y < kHeight; ++y) {
+        ASSERT_TRUE(image.addSourceRow(
+            std::span<const uint8_t>(sources.data() + y * width, static_cast<std::size_t>(width)),
+            colours));
+      }
+      EXPECT_EQ(image.png(), expected)
+          << width << " wide, " << (path == PaletteImage::Path::kPlain ? "plain" : "fastest");
+    }
   }
-  EXPECT_EQ(image.png(), encodeScreenPng(pixels, kWidth, kHeight));
 }
 
 TEST(JsonDump, RecordsTextDisplayPaletteBeepsPrinterAndClock) {

@@ -43,10 +43,11 @@ struct Screen {
     return frame;
   }
   // The picture composed as colour sources, each turned into its colour.
-  std::vector<uint32_t> composeSources(FrameComposer::Phase phase = {}) {
+  std::vector<uint32_t> composeSources(FrameComposer::Phase phase = {},
+                                       FrameComposer::Path path = FrameComposer::Path::kFastest) {
     std::vector<uint32_t> frame(FrameComposer::kPixels, 0xDEADBEEF);
     const auto colours = FrameComposer::sourceColours(machine);
-    FrameComposer().composeSourceRows(machine, phase, [&](int y, FrameComposer::SourceRow row) {
+    FrameComposer(path).composeSourceRows(machine, phase, [&](int y, FrameComposer::SourceRow row) {
       for (int x = 0; x < FrameComposer::kWidth; ++x) {
         frame[static_cast<std::size_t>(y * FrameComposer::kWidth + x)] =
             colours.at(row[static_cast<std::size_t>(x)]);
@@ -54,13 +55,14 @@ struct Screen {
     });
     return frame;
   }
-  // The three ways of composing the same memory: the AVX2 path (where the processor has it),
-  // the plain path of every other machine, and the colour sources the PNG dumps store.
+  // The ways of composing the same memory: the AVX2 path (where the processor has it), the plain
+  // path of every other machine, and the colour sources the PNG dumps store, by either path.
   std::vector<std::pair<std::string, std::vector<uint32_t>>> composeEachWay(
       FrameComposer::Phase phase = {}) {
     return {{"fastest path", compose(phase, FrameComposer::Path::kFastest)},
             {"plain path", compose(phase, FrameComposer::Path::kPlain)},
-            {"colour sources", composeSources(phase)}};
+            {"colour sources", composeSources(phase, FrameComposer::Path::kFastest)},
+            {"colour sources, plain path", composeSources(phase, FrameComposer::Path::kPlain)}};
   }
   void randomPlanes(uint32_t seed) {
     for (int k = 0; k < 4; ++k) {
@@ -147,6 +149,8 @@ TEST(FrameGraphics, EachPixelShowsItsOwnIndexWhereverTheFrameStarts) {
     }
   }
   EXPECT_EQ(wrongPixels(s.composeSources().data()), 0) << "colour sources";
+  EXPECT_EQ(wrongPixels(s.composeSources({}, FrameComposer::Path::kPlain).data()), 0)
+      << "colour sources, plain path";
 }
 
 // Random planes under random text in every mode: each way of composing gives the picture the
