@@ -16,14 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The name as the directory entry it is: its folder resolved (links and "..") and its last part
-// kept, so that a link of that name is the link, not what it leads to.
-fs::path entryPath(const fs::path& path) {
-  std::error_code ignored;
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  return fs::weakly_canonical(fs::absolute(folder, ignored), ignored) / path.filename();
-}
-
 std::optional<std::pair<dev_t, ino_t>> fileId(const fs::path& path, bool follow) {
   struct stat info {};
   if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
@@ -32,34 +24,34 @@ std::optional<std::pair<dev_t, ino_t>> fileId(const fs::path& path, bool follow)
   return std::pair{info.st_dev, info.st_ino};
 }
 
-// The longest name the file system of the nearest existing folder above entry (a path as
-// entryPath gives it) takes.
-long longestName(const fs::path& entry) {
-  for (fs::path folder = entry.parent_path();; folder = folder.parent_path()) {
-    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (longest > 0 || folder == folder.root_path() || folder.empty()) {
-      return longest > 0 ? longest : 255;
-    }
-  }
-}
-
 }  // namespace
 
 InputFiles::InputFiles(const std::vector<fs::path>& inputs) {
   for (const fs::path& input : inputs) {
-    for (const bool follow : {false, true}) {
-      if (const auto id = fileId(input, follow)) {
+    struct stat info {};
+    const bool exists = ::lstat(input.c_str(), &info) == 0;
+    const bool link = exists && S_ISLNK(info.st_mode);
+    if (exists) {
+      files_.emplace(std::pair{info.st_dev, info.st_ino}, input);
+    }
+    if (link) {
+      if (const auto id = fileId(input, true)) {
         files_.emplace(*id, input);
       }
     }
-    std::error_code ignored;
-    paths_.emplace(entryPath(input), input);
-    paths_.emplace(fs::weakly_canonical(fs::absolute(input, ignored), ignored), input);
+    paths_.emplace(folders_.entry(input), input);
+    // The name it leads to: the entry itself unless the name is a link (or missing, or a step
+    // within the path).
+    const fs::path last = input.filename();
+    if (link || !exists || last == "." || last == ".." || last.empty()) {
+      std::error_code ignored;
+      paths_.emplace(fs::weakly_canonical(fs::absolute(input, ignored), ignored), input);
+    }
   }
 }
 
 std::optional<fs::path> InputFiles::writtenOver(const fs::path& output) const {
-  return writtenOver(output, entryPath(output));
+  return writtenOver(output, folders_.entry(output));
 }
 
 std::optional<fs::path> InputFiles::writtenOver(const fs::path& output,
@@ -76,15 +68,15 @@ std::optional<fs::path> InputFiles::writtenOver(const fs::path& output,
 }
 
 std::optional<std::string> outputProblem(const InputFiles& inputs, const fs::path& output) {
-  // Resolved once for both checks: each resolution costs a handful of system calls, and this
-  // runs twice for every output of a batch.
-  const fs::path entry = entryPath(output);
+  // Resolved once for both checks, from folders resolved once for the batch: this runs twice for
+  // every output.
+  const fs::path entry = inputs.folders().entry(output);
   if (const auto input = inputs.writtenOver(output, entry)) {
     return "its output " + output.string() + " would be written over the input " + input->string() +
            ": refused";
   }
   const std::size_t length = output.filename().string().size();
-  const long longest = longestName(entry);
+  const long longest = inputs.folders().longestName(entry);
   if (length > static_cast<std::size_t>(longest)) {
     return "its output's name " + output.filename().string() +
            " is longer than the file system takes (" + std::to_string(length) + " of " +

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/batch/resolved_folders.h"
 #include "host/support/replace_file.h"
 
 namespace yomitas::host {
@@ -33,7 +34,11 @@ class InputFiles {
   std::optional<std::filesystem::path> writtenOver(const std::filesystem::path& output,
                                                    const std::filesystem::path& entry) const;
 
+  // The folders of the batch resolved once each, its inputs' and its outputs'.
+  ResolvedFolders& folders() const { return folders_; }
+
  private:
+  mutable ResolvedFolders folders_;
   std::map<std::pair<dev_t, ino_t>, std::filesystem::path> files_;
   std::map<std::filesystem::path, std::filesystem::path> paths_;
 };

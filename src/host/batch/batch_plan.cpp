@@ -17,6 +17,7 @@
 
 #include "filechooser/dos_directory.h"
 #include "filechooser/file_chooser.h"
+#include "host/batch/resolved_folders.h"
 #include "host/support/shift_jis.h"
 #include "platform/clock.h"
 #include "platform/dos_folder_names.h"
@@ -143,11 +144,11 @@ std::string imageProblem(const fs::path& file, std::string& note) {
   if ((info.st_mode & 0444) == 0) {
     return "cannot be read: it has no read permission";
   }
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // Whether an open for reading would be let through (permissions, access lists), without
+  // opening it.
+  if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0) {
     return std::string("cannot be read: ") + std::strerror(errno);
   }
-  ::close(fd);
   if (info.st_size == 0) {
     return "is empty";
   }
@@ -267,7 +268,7 @@ class Planner {
       return;
     }
     std::error_code error;
-    const fs::path real = fs::canonical(candidate.source, error);
+    const fs::path real = resolved(candidate.source, error);
     if (error) {
       plan.problems.push_back({candidate.source, error.message()});
       return;
@@ -300,6 +301,18 @@ class Planner {
   }
 
  private:
+  // The file's path with every link and ".." resolved, as std::filesystem::canonical gives it,
+  // from its folder resolved once for all its files.
+  fs::path resolved(const fs::path& file, std::error_code& error) {
+    struct stat info {};
+    const fs::path last = file.filename();
+    if (::lstat(file.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || last == "." || last == "..") {
+      return fs::canonical(file, error);
+    }
+    error.clear();
+    return folders_.folder(file.parent_path()) / last;
+  }
+
   DirectoryNames& directory(const fs::path& path) {
     auto found = directories_.find(path);
     if (found == directories_.end()) {
@@ -309,6 +322,7 @@ class Planner {
   }
 
   std::map<fs::path, std::unique_ptr<DirectoryNames>> directories_;
+  ResolvedFolders folders_;
   ShiftJisConverter converter_;
 };
 

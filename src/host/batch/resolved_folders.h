@@ -1,0 +1,32 @@
+// Folders resolved as the file system has them (links and ".." followed), each once: a batch has
+// few folders and many files, and resolving a path costs a system call for each of its parts.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace yomitas::host {
+
+class ResolvedFolders {
+ public:
+  // The folder as std::filesystem::weakly_canonical gives it from the working directory: an
+  // existing folder resolved whole (and remembered), a missing one as its nearest existing
+  // folder resolved with the rest of its parts after it. Safe to call from several threads.
+  std::filesystem::path folder(const std::filesystem::path& folder);
+
+  // The name as the directory entry it is: its folder resolved and its last part kept, so that a
+  // link of that name is the link, not what it leads to.
+  std::filesystem::path entry(const std::filesystem::path& path);
+
+  // The longest name the file system of the nearest existing folder above entry (a path as
+  // entry() gives it) takes, remembered for each existing folder.
+  long longestName(const std::filesystem::path& entry);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::filesystem::path, std::filesystem::path> folders_;  // as named, to resolved
+  std::map<std::filesystem::path, long> longest_;                   // resolved, to the longest
+};
+
+}  // namespace yomitas::host
