@@ -210,15 +210,25 @@ std::string canonicalDosName(std::string_view name) {
   return out;
 }
 
-HostNameConverter::HostNameConverter() : cd_(iconv_open("CP932", "UTF-8")) {}
+HostNameConverter::HostNameConverter() = default;
 
 HostNameConverter::~HostNameConverter() {
   if (cd_ != reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     iconv_close(cd_);
-}
+  }
 }
 
 std::optional<std::string> HostNameConverter::toSjis(std::string_view utf8) {
+  // ASCII is the same bytes in Shift-JIS, and most names are ASCII: the C library's tables are
+  // opened only for a name that needs them.
+  if (std::all_of(utf8.begin(), utf8.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(utf8);
+  }
+  if (!opened_) {
+    opened_ = true;
+    cd_ = iconv_open("CP932", "UTF-8");
+  }
   if (cd_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     return std::nullopt;
   }

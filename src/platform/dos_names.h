@@ -45,6 +45,7 @@ class HostNameConverter {
   std::optional<std::string> toSjis(std::string_view utf8);
 
  private:
+  bool opened_ = false;  // iconv_open was tried, at the first name that is not ASCII
   // iconv_open's failure value, (iconv_t)-1, until the converter is opened.
   iconv_t cd_ = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 };

@@ -39,13 +39,13 @@ InputFiles::InputFiles(const std::vector<fs::path>& inputs) {
         files_.emplace(*id, input);
       }
     }
-    paths_.emplace(folders_.entry(input), input);
+    paths_.emplace(folders_.entry(input).native(), input);
     // The name it leads to: the entry itself unless the name is a link (or missing, or a step
     // within the path).
     const fs::path last = input.filename();
     if (link || !exists || last == "." || last == ".." || last.empty()) {
       std::error_code ignored;
-      paths_.emplace(fs::weakly_canonical(fs::absolute(input, ignored), ignored), input);
+      paths_.emplace(fs::weakly_canonical(fs::absolute(input, ignored), ignored).native(), input);
     }
   }
 }
@@ -56,7 +56,7 @@ std::optional<fs::path> InputFiles::writtenOver(const fs::path& output) const {
 
 std::optional<fs::path> InputFiles::writtenOver(const fs::path& output,
                                                 const fs::path& entry) const {
-  if (const auto found = paths_.find(entry); found != paths_.end()) {
+  if (const auto found = paths_.find(entry.native()); found != paths_.end()) {
     return found->second;
   }
   if (const auto id = fileId(output, false)) {

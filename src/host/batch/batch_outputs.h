@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,9 @@ class InputFiles {
  private:
   mutable ResolvedFolders folders_;
   std::map<std::pair<dev_t, ino_t>, std::filesystem::path> files_;
-  std::map<std::filesystem::path, std::filesystem::path> paths_;
+  // By the resolved name's text: resolved names have one spelling, and comparing paths part by
+  // part made this look-up a visible share of a large batch.
+  std::unordered_map<std::string, std::filesystem::path> paths_;
 };
 
 // Why output cannot be written by a batch: an input it would replace, or a name longer than its

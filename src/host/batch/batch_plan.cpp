@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "filechooser/dos_directory.h"
 #include "filechooser/file_chooser.h"
@@ -344,11 +345,11 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
     }
   }
   // Two images must not share an output; the same file named twice is rendered once.
-  std::map<fs::path, fs::path> taken;  // output stem to its source
+  std::unordered_map<std::string, fs::path> taken;  // output stem to its source
   Planner planner;
   for (const Candidate& candidate : candidates) {
     plan.inputs.push_back(candidate.source);
-    const auto [at, added] = taken.emplace(candidate.output_stem, candidate.source);
+    const auto [at, added] = taken.emplace(candidate.output_stem.native(), candidate.source);
     if (!added) {
       std::error_code error;
       if (!fs::equivalent(at->second, candidate.source, error)) {

@@ -12,7 +12,7 @@ fs::path ResolvedFolders::folder(const fs::path& folder) {
   const fs::path named = folder.empty() ? fs::path(".") : folder;
   {
     const std::lock_guard lock(mutex_);
-    if (const auto found = folders_.find(named); found != folders_.end()) {
+    if (const auto found = folders_.find(named.native()); found != folders_.end()) {
       return found->second;
     }
   }
@@ -20,7 +20,7 @@ fs::path ResolvedFolders::folder(const fs::path& folder) {
   const fs::path resolved = fs::canonical(named, error);
   if (!error) {
     const std::lock_guard lock(mutex_);
-    folders_.emplace(named, resolved);
+    folders_.emplace(named.native(), resolved);
     return resolved;
   }
   // Missing (or unreadable): what exists of it resolved, the rest kept; a last part that moves
@@ -40,14 +40,14 @@ long ResolvedFolders::longestName(const fs::path& entry) {
   for (fs::path folder = entry.parent_path();; folder = folder.parent_path()) {
     {
       const std::lock_guard lock(mutex_);
-      if (const auto found = longest_.find(folder); found != longest_.end()) {
+      if (const auto found = longest_.find(folder.native()); found != longest_.end()) {
         return found->second;
       }
     }
     const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (longest > 0) {
       const std::lock_guard lock(mutex_);
-      longest_.emplace(folder, longest);
+      longest_.emplace(folder.native(), longest);
       return longest;
     }
     if (folder == folder.root_path() || folder.empty()) {

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace yomitas::host {
 
@@ -25,8 +26,9 @@ class ResolvedFolders {
 
  private:
   std::mutex mutex_;
-  std::map<std::filesystem::path, std::filesystem::path> folders_;  // as named, to resolved
-  std::map<std::filesystem::path, long> longest_;                   // resolved, to the longest
+  // By the text of the path: another spelling of a folder is only resolved once more.
+  std::unordered_map<std::string, std::filesystem::path> folders_;  // as named, to resolved
+  std::unordered_map<std::string, long> longest_;                   // resolved, to the longest
 };
 
 }  // namespace yomitas::host

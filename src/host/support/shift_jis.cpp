@@ -97,12 +97,16 @@ std::optional<std::u32string> decodeUtf8(std::string_view text, std::size_t& bad
   return out;
 }
 
-ShiftJisConverter::ShiftJisConverter()
-    : to_sjis_(iconv_open("CP932", "UTF-8")), from_sjis_(iconv_open("UTF-8", "CP932")) {
-  if (to_sjis_ == kNoDescriptor || from_sjis_ == kNoDescriptor) {
-    closeAll();
-    throw HostError("the C library has no CP932 (Shift-JIS) conversion (iconv)");
+ShiftJisConverter::ShiftJisConverter() = default;
+
+iconv_t ShiftJisConverter::opened(iconv_t& descriptor, const char* to, const char* from) {
+  if (descriptor == kNoDescriptor) {
+    descriptor = iconv_open(to, from);
+    if (descriptor == kNoDescriptor) {
+      throw HostError("the C library has no CP932 (Shift-JIS) conversion (iconv)");
+    }
   }
+  return descriptor;
 }
 
 ShiftJisConverter::~ShiftJisConverter() {
@@ -135,7 +139,7 @@ std::vector<uint8_t> ShiftJisConverter::bytesFor(char32_t code_point) {
   }
   std::string utf8;
   appendUtf8(utf8, code_point);
-  const auto sjis = convert(to_sjis_, utf8);
+  const auto sjis = convert(opened(to_sjis_, "CP932", "UTF-8"), utf8);
   if (!sjis || sjis->size() != 2 || !platform::isSjisLead(static_cast<uint8_t>((*sjis)[0]))) {
     return {};
   }
@@ -144,7 +148,7 @@ std::vector<uint8_t> ShiftJisConverter::bytesFor(char32_t code_point) {
 
 std::optional<std::string> ShiftJisConverter::utf8For(uint8_t lead, uint8_t trail) {
   const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
-  auto utf8 = convert(from_sjis_, pair);
+  auto utf8 = convert(opened(from_sjis_, "UTF-8", "CP932"), pair);
   if (!utf8 || utf8->empty()) {
     return std::nullopt;
   }

@@ -23,7 +23,9 @@ std::optional<std::u32string> decodeUtf8(std::string_view text, std::size_t& bad
 
 class ShiftJisConverter {
  public:
-  // Throws HostError when the C library has no CP932 tables.
+  // The C library's tables are opened at the first character that needs them (most text is
+  // ASCII, and opening them costs a tenth of a short run); that call throws HostError when the C
+  // library has none.
   ShiftJisConverter();
   ~ShiftJisConverter();
   ShiftJisConverter(const ShiftJisConverter&) = delete;
@@ -39,6 +41,8 @@ class ShiftJisConverter {
 
  private:
   void closeAll();
+  // The descriptor, opened from `from` to `to` when it is not yet.
+  static iconv_t opened(iconv_t& descriptor, const char* to, const char* from);
 
   // iconv_open's failure value, (iconv_t)-1, marks a converter not opened.
   iconv_t to_sjis_ = reinterpret_cast<iconv_t>(-1);    // NOLINT(performance-no-int-to-ptr)
