@@ -43,6 +43,10 @@ bool hasImageExtension(const fs::path& path) {
 struct Candidate {
   fs::path source;
   fs::path output_stem;
+  // The path below the folder named, its parts joined by NUL, which sorts below every byte of a
+  // name: comparing two keys as strings orders them as comparing the paths part by part does,
+  // without splitting either into parts.
+  std::string order;
 };
 
 // A folder's identity on the host, whatever path reaches it.
@@ -108,7 +112,12 @@ class FolderWalk {
         (entry.is_symlink(ignored) ? linked : subfolders).push_back(entry.path());
       }
       if (hasImageExtension(entry.path())) {
-        found_.push_back({entry.path(), entry.path().lexically_relative(top_).replace_extension()});
+        // A file of the folder named is its own name below it.
+        fs::path below =
+            folder == top_ ? entry.path().filename() : entry.path().lexically_relative(top_);
+        std::string order = below.native();
+        std::replace(order.begin(), order.end(), '/', '\0');
+        found_.push_back({entry.path(), std::move(below.replace_extension()), std::move(order)});
       }
     }
     if (error) {
@@ -128,13 +137,18 @@ class FolderWalk {
   std::map<FolderId, fs::path> visited_;  // to the path it was first read by
 };
 
-// Why the file cannot be an image for the viewer, as the DOS layer would find it; empty when it
-// can be. note says what is read of a longer file.
-std::string imageProblem(const fs::path& file, std::string& note) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) {
-    return std::strerror(errno);
+// Whether an open of the file for reading would be let through (permissions, access lists),
+// without opening it: its owner reads by the owner's bits alone, which info has; anyone else asks.
+bool readable(const fs::path& file, const struct stat& info) {
+  if (::geteuid() == info.st_uid && (info.st_mode & S_IRUSR) != 0) {
+    return true;
   }
+  return ::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) == 0;
+}
+
+// Why the file (info: what stat says of it) cannot be an image for the viewer, as the DOS layer
+// would find it; empty when it can be. note says what is read of a longer file.
+std::string imageProblem(const fs::path& file, const struct stat& info, std::string& note) {
   if (S_ISDIR(info.st_mode)) {
     return "is a directory";
   }
@@ -145,9 +159,7 @@ std::string imageProblem(const fs::path& file, std::string& note) {
   if ((info.st_mode & 0444) == 0) {
     return "cannot be read: it has no read permission";
   }
-  // Whether an open for reading would be let through (permissions, access lists), without
-  // opening it.
-  if (::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0) {
+  if (!readable(file, info)) {
     return std::string("cannot be read: ") + std::strerror(errno);
   }
   if (info.st_size == 0) {
@@ -260,20 +272,52 @@ std::string readableDosName(std::string_view name, ShiftJisConverter& converter)
 
 namespace {
 
+// What the file system says of a candidate: why it cannot be an image (or a note on it), and
+// where it really is, with every link and ".." resolved as std::filesystem::canonical gives it,
+// from its folder resolved once for all its files. One lstat serves as the stat of a file that
+// is no link.
+struct Checked {
+  std::string problem;
+  std::string note;
+  fs::path real;
+};
+
+Checked check(const Candidate& candidate, ResolvedFolders& folders) {
+  Checked checked;
+  const fs::path& file = candidate.source;
+  struct stat info {};
+  const bool named = ::lstat(file.c_str(), &info) == 0;
+  const bool link = named && S_ISLNK(info.st_mode);
+  if ((!named || link) && ::stat(file.c_str(), &info) != 0) {
+    checked.problem = std::strerror(errno);
+    return checked;
+  }
+  checked.problem = imageProblem(file, info, checked.note);
+  if (!checked.problem.empty()) {
+    return checked;
+  }
+  const fs::path last = file.filename();
+  if (link || last == "." || last == "..") {
+    std::error_code error;
+    checked.real = fs::canonical(file, error);
+    if (error) {
+      checked.problem = error.message();
+    }
+  } else {
+    checked.real = folders.folder(file.parent_path()) / last;
+  }
+  return checked;
+}
+
 class Planner {
  public:
-  void plan(const Candidate& candidate, BatchPlan& plan) {
-    std::string note;
-    if (const std::string problem = imageProblem(candidate.source, note); !problem.empty()) {
-      plan.problems.push_back({candidate.source, problem});
+  void plan(const Candidate& candidate, const Checked& checked, BatchPlan& plan) {
+    if (!checked.problem.empty()) {
+      plan.problems.push_back({candidate.source, checked.problem});
       return;
     }
-    std::error_code error;
-    const fs::path real = resolved(candidate.source, error);
-    if (error) {
-      plan.problems.push_back({candidate.source, error.message()});
-      return;
-    }
+    const std::string& note = checked.note;
+    const fs::path& real = checked.real;
     DirectoryNames& names = directory(real.parent_path());
     std::string problem;
     const auto dos_name = names.dosName(real.filename().string(), problem);
@@ -302,18 +346,6 @@ class Planner {
   }
 
  private:
-  // The file's path with every link and ".." resolved, as std::filesystem::canonical gives it,
-  // from its folder resolved once for all its files.
-  fs::path resolved(const fs::path& file, std::error_code& error) {
-    struct stat info {};
-    const fs::path last = file.filename();
-    if (::lstat(file.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || last == "." || last == "..") {
-      return fs::canonical(file, error);
-    }
-    error.clear();
-    return folders_.folder(file.parent_path()) / last;
-  }
-
   DirectoryNames& directory(const fs::path& path) {
     auto found = directories_.find(path);
     if (found == directories_.end()) {
@@ -323,7 +355,6 @@ class Planner {
   }
 
   std::map<fs::path, std::unique_ptr<DirectoryNames>> directories_;
-  ResolvedFolders folders_;
   ShiftJisConverter converter_;
 };
 
@@ -339,26 +370,39 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
       const std::size_t first = candidates.size();
       FolderWalk(input, recursive, candidates, plan).run(stopped);
       std::sort(candidates.begin() + static_cast<std::ptrdiff_t>(first), candidates.end(),
-                [](const Candidate& a, const Candidate& b) { return a.source < b.source; });
+                [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
     } else {
-      candidates.push_back({input, input.filename().replace_extension()});
+      candidates.push_back({input, input.filename().replace_extension(), {}});
     }
   }
   // Two images must not share an output; the same file named twice is rendered once.
+  struct InOrder {
+    const Candidate* candidate;
+    std::string shared;  // why it is set aside: its output is another's; else empty
+  };
   std::unordered_map<std::string, fs::path> taken;  // output stem to its source
-  Planner planner;
+  std::vector<InOrder> order;
   for (const Candidate& candidate : candidates) {
     plan.inputs.push_back(candidate.source);
     const auto [at, added] = taken.emplace(candidate.output_stem.native(), candidate.source);
-    if (!added) {
-      std::error_code error;
-      if (!fs::equivalent(at->second, candidate.source, error)) {
-        plan.problems.push_back({candidate.source, "would be written to the same file as " +
-                                                       at->second.string() + ", which is kept"});
-      }
+    if (added) {
+      order.push_back({&candidate, {}});
       continue;
     }
-    planner.plan(candidate, plan);
+    std::error_code error;
+    if (!fs::equivalent(at->second, candidate.source, error)) {
+      order.push_back({&candidate, "would be written to the same file as " + at->second.string() +
+                                       ", which is kept"});
+    }
+  }
+  ResolvedFolders folders;
+  Planner planner;
+  for (const InOrder& next : order) {
+    if (!next.shared.empty()) {
+      plan.problems.push_back({next.candidate->source, next.shared});
+    } else {
+      planner.plan(*next.candidate, check(*next.candidate, folders), plan);
+    }
   }
   return plan;
 }

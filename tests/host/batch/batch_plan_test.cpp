@@ -146,5 +146,19 @@ TEST_F(BatchWalk, LinkedFoldersAreWalkedEachFolderOnce) {
   EXPECT_EQ(planned(top()), expected);
 }
 
+// The images of a walk come in the order of their paths compared part by part, which is not the
+// order of their texts: "a/X.IMG" comes before "a-b.IMG" although "/" is above "-".
+TEST_F(BatchWalk, ImagesComeInTheOrderOfTheirPathsPartByPart) {
+  for (const char* name : {"a.IMG", "a-b.IMG", "a/b/Y.IMG", "a/X.IMG", "B.IMG", "a/b.IMG"}) {
+    image(top() / name);
+  }
+  std::vector<std::string> order;
+  for (const BatchJob& job : planBatch({top()}, true).jobs) {
+    order.push_back(job.source.lexically_relative(top()).string());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"B.IMG", "a/X.IMG", "a/b/Y.IMG", "a/b.IMG", "a-b.IMG",
+                                             "a.IMG"}));
+}
+
 }  // namespace
 }  // namespace yomitas::host
