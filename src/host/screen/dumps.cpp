@@ -24,19 +24,6 @@ using platform::TextVram;
 
 constexpr char32_t kNoGlyph = U'\uFFFD';
 
-// A plane byte as eight bytes of 0 or 1 in memory order, the leftmost pixel (bit 7) first.
-constexpr std::array<uint64_t, 256> kBitBytes = [] {
-  std::array<uint64_t, 256> table{};
-  for (int value = 0; value < 256; ++value) {
-    std::array<uint8_t, 8> bytes{};
-    for (int pixel = 0; pixel < 8; ++pixel) {
-      bytes[static_cast<std::size_t>(pixel)] = (value >> (7 - pixel)) & 1;
-    }
-    table[static_cast<std::size_t>(value)] = std::bit_cast<uint64_t>(bytes);
-  }
-  return table;
-}();
-
 std::string hexDigits(unsigned value, int digits) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out(static_cast<std::size_t>(digits), '0');
@@ -154,25 +141,15 @@ std::vector<uint8_t> indexPgm(const platform::Machine& machine) {
 }
 
 void indexPgm(const platform::Machine& machine,
-              const std::function<void(std::span<const uint8_t>)>& take) {
+              const std::function<void(std::span<const uint8_t>)>& take,
+              const FrameComposer& composer) {
   static constexpr std::string_view kHeader = "P5\n640 400\n15\n";
   take(std::span(reinterpret_cast<const uint8_t*>(kHeader.data()), kHeader.size()));
-  const auto& graphics = machine.graphicsVram();
-  std::array<const uint8_t*, platform::GraphicsVram::kPlanes> planes{};
-  for (int k = 0; k < platform::GraphicsVram::kPlanes; ++k) {
-    planes[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
-  }
   // Forty rows at a time: the file's 256,000 pixels never need memory of their own.
-  constexpr std::size_t kPieceBytes = std::size_t{40} * platform::GraphicsVram::kBytesPerRow;
-  std::array<uint8_t, kPieceBytes * 8> pixels;
-  for (std::size_t first = 0; first < platform::GraphicsVram::kPlaneBytes; first += kPieceBytes) {
-    uint8_t* out = pixels.data();
-    for (std::size_t at = first; at < first + kPieceBytes; ++at, out += 8) {
-      // Plane k's bits land as bit k of eight bytes at once; no bit crosses into a neighbour.
-      const uint64_t indices = kBitBytes[planes[0][at]] | kBitBytes[planes[1][at]] << 1 |
-                               kBitBytes[planes[2][at]] << 2 | kBitBytes[planes[3][at]] << 3;
-      std::memcpy(out, &indices, sizeof indices);
-    }
+  constexpr int kPieceRows = 40;
+  std::array<uint8_t, std::size_t{kPieceRows} * FrameComposer::kWidth> pixels;
+  for (int first = 0; first < FrameComposer::kHeight; first += kPieceRows) {
+    composer.indexRows(machine.graphicsVram(), first, kPieceRows, pixels.data());
     take(pixels);
   }
 }
@@ -223,6 +200,145 @@ nlohmann::ordered_json screenJson(const platform::Machine& machine) {
   };
 }
 
+namespace {
+
+// The text of a JSON value as nlohmann's dump(1) writes it, moved one level in: every line after
+// its first one space further (a JSON string never holds a line break of its own).
+std::string indentedOnce(const nlohmann::ordered_json& value) {
+  std::string text = value.dump(1);
+  std::string out;
+  out.reserve(text.size() + 64);
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+// Appends `  "key": ` at the given depth (one space a level, as dump(1) indents).
+void appendKey(std::string& out, int depth, std::string_view key) {
+  out.append(static_cast<std::size_t>(depth), ' ');
+  out += '"';
+  out += key;
+  out += "\": ";
+}
+
+const char* boolText(bool value) {
+  return value ? "true" : "false";
+}
+
+// An array of the strings rows() gives, one a line, at depth 1.
+template <typename Row>
+void appendRows(std::string& out, int count, Row row) {
+  out += "[\n";
+  for (int k = 0; k < count; ++k) {
+    out += "  \"";
+    row(k, out);
+    out += k + 1 < count ? "\",\n" : "\"\n";
+  }
+  out += " ]";
+}
+
+}  // namespace
+
+std::string screenJsonText(const platform::Machine& machine, const nlohmann::ordered_json& extra) {
+  static constexpr std::array<std::string_view, 10> kKeys = {
+      "lines", "functionKeyLine", "cursor", "display",      "palette",
+      "cells", "attributes",      "beeps",  "printedBytes", "clockMs"};
+  for (const auto& [key, value] : extra.items()) {
+    if (std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end()) {
+      // A field of the machine's own replaced in place: as the library writes it.
+      nlohmann::ordered_json json = screenJson(machine);
+      for (const auto& [replaced, by] : extra.items()) {
+        json[replaced] = by;
+      }
+      return json.dump(1) + "\n";
+    }
+  }
+  const TextVram& text = machine.textVram();
+  const auto& graphics = machine.graphicsVram();
+  const int cursor_cell = text.cursorOffset() / 2;
+  std::string out;
+  out.reserve(24 * 1024);
+  out += "{\n";
+  appendKey(out, 1, "lines");
+  out += std::to_string(text.lineCount()) + ",\n";
+  appendKey(out, 1, "functionKeyLine");
+  out += std::string(boolText(text.functionKeyLineShown())) + ",\n";
+  appendKey(out, 1, "cursor");
+  out += "{\n";
+  appendKey(out, 2, "row");
+  out += std::to_string(cursor_cell / TextVram::kColumns + 1) + ",\n";
+  appendKey(out, 2, "col");
+  out += std::to_string(cursor_cell % TextVram::kColumns + 1) + ",\n";
+  appendKey(out, 2, "visible");
+  out += std::string(boolText(text.cursorVisible())) + "\n },\n";
+  appendKey(out, 1, "display");
+  out += "{\n";
+  appendKey(out, 2, "on");
+  out += std::string(boolText(graphics.displayOn())) + ",\n";
+  appendKey(out, 2, "page");
+  out += std::to_string(graphics.displayPage()) + ",\n";
+  appendKey(out, 2, "accessPage");
+  out += std::to_string(graphics.accessPage()) + ",\n";
+  appendKey(out, 2, "colours16");
+  out += std::string(boolText(graphics.colours16())) + "\n },\n";
+  appendKey(out, 1, "palette");
+  out += "[\n";
+  const auto& palette = graphics.palette();
+  for (std::size_t k = 0; k < palette.size(); ++k) {
+    out += "  [\n   " + std::to_string(palette[k].red) + ",\n   " +
+           std::to_string(palette[k].green) + ",\n   " + std::to_string(palette[k].blue) + "\n  ]" +
+           (k + 1 < palette.size() ? ",\n" : "\n");
+  }
+  out += " ],\n";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  appendKey(out, 1, "cells");
+  appendRows(out, TextVram::kRows, [&text](int row, std::string& to) {
+    for (int column = 0; column < TextVram::kColumns; ++column) {
+      const unsigned word = text.charWord(row * TextVram::kColumns + column);
+      for (int shift = 12; shift >= 0; shift -= 4) {
+        to += kHex[(word >> shift) & 0x0F];
+      }
+    }
+  });
+  out += ",\n";
+  appendKey(out, 1, "attributes");
+  appendRows(out, TextVram::kRows, [&text](int row, std::string& to) {
+    for (int column = 0; column < TextVram::kColumns; ++column) {
+      const unsigned attribute = text.attrWord(row * TextVram::kColumns + column) & 0xFFu;
+      to += kHex[attribute >> 4];
+      to += kHex[attribute & 0x0F];
+    }
+  });
+  out += ",\n";
+  appendKey(out, 1, "beeps");
+  const auto& beeps = machine.buzzer().beeps();
+  if (beeps.empty()) {
+    out += "[]";
+  } else {
+    out += "[\n";
+    for (std::size_t k = 0; k < beeps.size(); ++k) {
+      out += "  {\n   \"atMs\": " + std::to_string(beeps[k].at_ms) +
+             ",\n   \"ms\": " + std::to_string(beeps[k].ms) + "\n  }" +
+             (k + 1 < beeps.size() ? ",\n" : "\n");
+    }
+    out += " ]";
+  }
+  out += ",\n";
+  appendKey(out, 1, "printedBytes");
+  out += std::to_string(machine.printer().bytesSent()) + ",\n";
+  appendKey(out, 1, "clockMs");
+  out += std::to_string(machine.clock().nowMs());
+  for (const auto& [key, value] : extra.items()) {
+    out += ",\n " + nlohmann::ordered_json(key).dump() + ": " + indentedOnce(value);
+  }
+  out += "\n}\n";
+  return out;
+}
+
 DumpWriter::DumpWriter(std::filesystem::path directory) : directory_(std::move(directory)) {
   std::error_code error;
   std::filesystem::create_directories(directory_, error);
@@ -241,16 +357,15 @@ void DumpWriter::write(const platform::Machine& machine, std::string_view name,
   const std::string base(name);
   writeFile(directory_ / (base + ".png"), screenPng(machine));
   writeFile(directory_ / (base + ".txt"), screenText(machine, converter_));
-  replaceFile(directory_ / (base + ".idx.pgm"), [&machine](const WritePiece& write) {
-    indexPgm(machine, [&write](std::span<const uint8_t> piece) {
-      write(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
-    });
+  replaceFile(directory_ / (base + ".idx.pgm"), [this, &machine](const WritePiece& write) {
+    indexPgm(
+        machine,
+        [&write](std::span<const uint8_t> piece) {
+          write(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+        },
+        composer_);
   });
-  nlohmann::ordered_json json = screenJson(machine);
-  for (const auto& [key, value] : extra.items()) {
-    json[key] = value;
-  }
-  writeFile(directory_ / (base + ".json"), json.dump(1) + "\n");
+  writeFile(directory_ / (base + ".json"), screenJsonText(machine, extra));
 }
 
 const std::string& DumpWriter::screenPng(const platform::Machine& machine) {

@@ -35,8 +35,14 @@ std::string screenText(const platform::Machine& machine, ShiftJisConverter& conv
 std::vector<uint8_t> indexPgm(const platform::Machine& machine);
 // The same in pieces of a few rows each, given to take in order: no buffer of the whole file.
 void indexPgm(const platform::Machine& machine,
-              const std::function<void(std::span<const uint8_t>)>& take);
+              const std::function<void(std::span<const uint8_t>)>& take,
+              const FrameComposer& composer = FrameComposer());
 nlohmann::ordered_json screenJson(const platform::Machine& machine);
+// NAME.json's text: screenJson with extra's fields set in it, as dump(1) writes it and a line
+// break; written here without the library for the machine's own fields, which took a third of a
+// short headless run.
+std::string screenJsonText(const platform::Machine& machine,
+                           const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 
 class DumpWriter {
  public:

@@ -213,8 +213,8 @@ constexpr uint64_t kEachByte = 0x0101010101010101u;
 // off): plane k's bits land as bit k of eight bytes at once, no bit crossing into a neighbour.
 class GraphicsSources {
  public:
-  GraphicsSources(const GraphicsVram& graphics, bool avx2)
-      : on_(graphics.displayOn()), avx2_(avx2) {
+  GraphicsSources(const GraphicsVram& graphics, bool avx2, bool shown_off = false)
+      : on_(graphics.displayOn() || shown_off), avx2_(avx2) {
     for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
       planes_[static_cast<std::size_t>(k)] = graphics.plane(graphics.displayPage(), k).data();
     }
@@ -443,6 +443,14 @@ void FrameComposer::composeSourceRows(const platform::Machine& machine, Phase ph
       cells.overlaySources(r - glyph_top, row.data());
       take(y, SourceRow(row));
     }
+  }
+}
+
+void FrameComposer::indexRows(const GraphicsVram& graphics, int first_row, int rows,
+                              uint8_t* out) const {
+  const GraphicsSources indices(graphics, avx2_, true);
+  for (int y = first_row; y < first_row + rows; ++y, out += kWidth) {
+    indices.row(y, out);
   }
 }
 

@@ -44,6 +44,11 @@ class FrameComposer {
   void composeSourceRows(const platform::Machine& machine, Phase phase,
                          const std::function<void(int y, SourceRow row)>& take) const;
 
+  // Rows of the display page's colour indices, one byte a pixel, display on or off: `rows` rows
+  // from first_row written to out (640 bytes each).
+  void indexRows(const platform::GraphicsVram& graphics, int first_row, int rows,
+                 uint8_t* out) const;
+
   // Whether anything on the text screen blinks now (the window then wakes up to blink it).
   static bool anyBlinking(const platform::TextVram& text);
 

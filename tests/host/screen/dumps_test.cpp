@@ -86,6 +86,32 @@ TEST(IndexDump, HoldsTheDisplayPageIndicesEvenWhileTheDisplayIsOff) {
   EXPECT_EQ(pgm[header.size()], 4);
   EXPECT_EQ(pgm[header.size() + 1], 0);
   EXPECT_EQ(pgm.back(), 9);
+
+  // Every pixel of random planes, by either way of composing.
+  uint32_t seed = 5;
+  for (int k = 0; k < 4; ++k) {
+    for (auto& byte : graphics.accessPlane(k)) {
+      seed = seed * 1103515245u + 12345u;
+      byte = static_cast<uint8_t>(seed >> 16);
+    }
+  }
+  for (const auto path : {FrameComposer::Path::kFastest, FrameComposer::Path::kPlain}) {
+    std::string file;
+    indexPgm(
+        s.machine,
+        [&file](std::span<const uint8_t> piece) { file.append(piece.begin(), piece.end()); },
+        FrameComposer(path));
+    ASSERT_EQ(file.size(), header.size() + 640 * 400);
+    int wrong = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        wrong +=
+            static_cast<uint8_t>(file[header.size() + static_cast<std::size_t>(y * 640 + x)]) !=
+            graphics.pixel(1, x, y);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << (path == FrameComposer::Path::kPlain ? "plain" : "fastest");
+  }
 }
 
 std::string fileBytes(const std::filesystem::path& path) {
@@ -253,6 +279,31 @@ TEST(JsonDump, RecordsTextDisplayPaletteBeepsPrinterAndClock) {
   EXPECT_EQ(json["beeps"], (nlohmann::ordered_json::array({{{"atMs", 100}, {"ms", 300}}})));
   EXPECT_EQ(json["printedBytes"], 2);
   EXPECT_EQ(json["clockMs"], 405);
+
+  // The file's text is the library's own writing of that record with the extra fields set in
+  // it, for a fresh machine and this one, two beeps or none, and extras that add fields of every
+  // shape or replace one of the machine's.
+  m.buzzer().on();
+  s.clock.advanceMs(7);
+  m.buzzer().off();
+  Screen fresh;
+  const std::vector<nlohmann::ordered_json> extras = {
+      nlohmann::ordered_json::object(),
+      {{"pageCutShort", nullptr}},
+      {{"pageCutShort",
+        {{"at", {1, {{"why", "a \"short\"\nline"}}, nlohmann::ordered_json::array()}},
+         {"empty", nlohmann::ordered_json::object()}}},
+       {"n", -3}},
+      {{"clockMs", "replaced"}, {"after", true}}};
+  for (const platform::Machine* machine : {&fresh.machine, &m}) {
+    for (const auto& extra : extras) {
+      nlohmann::ordered_json expected = screenJson(*machine);
+      for (const auto& [key, value] : extra.items()) {
+        expected[key] = value;
+      }
+      EXPECT_EQ(screenJsonText(*machine, extra), expected.dump(1) + "\n") << extra.dump();
+    }
+  }
 }
 
 }  // namespace
