@@ -13,6 +13,8 @@
 #   of 150 images with 15 jobs;
 # - 1,000 images: wall and CPU per image, ours with --jobs = cores and the peers;
 # - one image as a whole process, and a headless start-up with one SNAP, against /bin/true;
+# - what a fork per image (the common prefix kept in a server process) would cost, beside the CPU
+#   of a whole image in a one-job batch;
 # - --jobs 1, 2, 4, 8, 15 over the 1,000 images.
 set -euo pipefail
 
@@ -29,6 +31,7 @@ if [[ -n ${2:-} ]]; then
   bin[base]=$(realpath "$2")/src/host/yomitas
 fi
 floor=$build/bench/png_floor
+fork_cost=$build/bench/fork_cost
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -151,6 +154,10 @@ for ((round = 1; round <= rounds; ++round)); do
   done
   measure_short true /bin/true
   [[ -x $floor ]] && measure_short floor "$floor" "$sample" "$work/floor.png"
+  # A fork of a process of a one-job batch's size (its peak is about 8 MB), the child writing 100
+  # pages: the least a fork server would pay per image.
+  [[ -x $fork_cost ]] && samples[fork]+="$(awk -v us="$("$fork_cost" 8 100)" \
+    'BEGIN {printf "%.0f", us * 1000}') 0 0;"
 done
 
 true_ns=$(median true 1)
@@ -200,6 +207,17 @@ for key in "${rows[@]}"; do
   w=$(median "$key" 1)
   printf '  %-40s %10s %10s\n' "$name" "$(ms "$w")" "$(ratio "$w" "$true_ns")"
 done
+
+if [[ -n ${samples[fork]:-} ]]; then
+  echo
+  echo "The common prefix once, by a fork per image: what the fork alone costs"
+  fork_ns=$(median fork 1) image_ns=$(($(median "new jobs 1" 2) / 1000))
+  printf '  %-52s %10s ms\n' "fork + exit + wait, 8 MB process, 100 pages written" \
+    "$(ms "$fork_ns")"
+  printf '  %-52s %10s ms   (the fork: %sx a whole image)\n' \
+    "new: CPU per image, 1,000 images, --jobs 1" "$(ms "$image_ns")" \
+    "$(ratio "$fork_ns" "$image_ns")"
+fi
 
 echo
 echo "--jobs scaling, 1,000 images (wall)"
