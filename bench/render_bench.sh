@@ -10,9 +10,10 @@
 # - flatness: the CPU of `render --picture --jobs 1` of 150 images less that of 50, over 100,
 #   from folders of 200, 10,000 and 100,000 entries (the images spread over the folder, given by
 #   path), with the CPU of one image of that folder (the listing paid once) and the peak memory
-#   of 150 images with 15 jobs;
+#   of 150 images with 15 jobs; and the same difference in instructions, with valgrind;
 # - 1,000 images: wall and CPU per image, ours with --jobs = cores and the peers;
-# - one image as a whole process, and a headless start-up with one SNAP, against /bin/true;
+# - one image as a whole process, and a headless start-up with one SNAP, against /bin/true and
+#   against the floors of each: png_floor, and `yomitas --version` (starting the executable);
 # - what a fork per image (the common prefix kept in a server process) would cost, beside the CPU
 #   of a whole image in a one-job batch;
 # - --jobs 1, 2, 4, 8, 15 over the 1,000 images.
@@ -148,6 +149,7 @@ for ((round = 1; round <= rounds; ++round)); do
     done
     measure_short "$b one" "${bin[$b]}" render --out "$out" --jobs 1 "$work/one/I000000.IMG"
     measure_short "$b snap" "${bin[$b]}" --headless --keys "$work/snap.keys" --out "$work/snap-$b"
+    measure_short "$b version" "${bin[$b]}" --version
   done
   for peer in "${peers[@]}"; do
     measure "$peer 1000" "$work/out-$peer" run_peer "$peer"
@@ -159,6 +161,27 @@ for ((round = 1; round <= rounds; ++round)); do
   [[ -x $fork_cost ]] && samples[fork]+="$(awk -v us="$("$fork_cost" 8 100)" \
     'BEGIN {printf "%.0f", us * 1000}') 0 0;"
 done
+
+# The same differences in instructions (valgrind's count, the same in every run: a figure the
+# machine's load cannot move), for this build only; the six runs go at once.
+declare -A instructions
+if command -v valgrind >/dev/null; then
+  echo "counting instructions (valgrind)..." >&2
+  for size in "${sizes[@]}"; do
+    for n in 150 50; do
+      declare -n paths=p${n}_$size
+      valgrind --tool=callgrind --callgrind-out-file=/dev/null "${bin[new]}" render \
+        --out "$work/ir-$size-$n" --picture --jobs 1 "${paths[@]}" >"$work/ir-$size-$n.log" 2>&1 &
+    done
+  done
+  wait
+  for size in "${sizes[@]}"; do
+    for n in 150 50; do
+      instructions[$size $n]=$(awk '/I +refs:/ {gsub(",", "", $NF); print $NF}' \
+        "$work/ir-$size-$n.log")
+    done
+  done
+fi
 
 true_ns=$(median true 1)
 echo
@@ -179,6 +202,18 @@ for b in "${builds[@]}"; do
   done
 done
 
+if [[ -n ${instructions[200 150]:-} ]]; then
+  echo
+  echo "Flatness in instructions: new, (150 images - 50 images) / 100, per image"
+  first=""
+  for size in "${sizes[@]}"; do
+    d=$((${instructions[$size 150]} - ${instructions[$size 50]}))
+    [[ -z $first ]] && first=$d
+    printf '  %-5s %14s %16s M %14s x 200 entries\n' new "$size" \
+      "$(awk -v d="$d" 'BEGIN {printf "%.3f", d / 100 / 1e6}')" "$(ratio "$d" "$first")"
+  done
+fi
+
 echo
 echo "1,000 images, each peer split over $cores processes of $per_core files"
 printf '  %-26s %14s %14s %18s %16s\n' '' 'wall ms/image' 'CPU ms/image' 'peer wall / ours' \
@@ -194,13 +229,14 @@ echo
 echo "Whole processes (wall, median of 21 runs per round)"
 printf '  %-40s %10s %10s\n' '' 'ms' 'x true'
 rows=()
-for b in "${builds[@]}"; do rows+=("$b one" "$b snap"); done
+for b in "${builds[@]}"; do rows+=("$b one" "$b snap" "$b version"); done
 [[ -x $floor ]] && rows+=(floor)
 rows+=(true)
 for key in "${rows[@]}"; do
   case $key in
     *one) name="${key% one}: render of 1 image, --jobs 1" ;;
     *snap) name="${key% snap}: headless start-up with one SNAP" ;;
+    *version) name="${key% version}: yomitas --version (its start alone)" ;;
     floor) name="floor: png_floor (read, encode, write)" ;;
     true) name="/bin/true" ;;
   esac

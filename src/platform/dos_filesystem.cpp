@@ -520,7 +520,12 @@ DosFileSystem::DosFileSystem(const std::vector<DriveMapping>& drives, Memory& me
     if (drive) {
       throw std::invalid_argument(std::string("drive mapped twice: ") + letter);
     }
-    drive = Drive{std::filesystem::canonical(mapping.directory).string(), {}, mapping.names, {}};
+    // Names read for a batch carry the folder's resolved path; a drive given that same path
+    // need not resolve it again (a system call for each of its parts, for every image).
+    std::string root = mapping.names != nullptr && mapping.directory == mapping.names->root()
+                           ? mapping.names->root()
+                           : std::filesystem::canonical(mapping.directory).string();
+    drive = Drive{std::move(root), {}, mapping.names, {}};
     if (drive->names != nullptr && drive->names->root() != drive->root) {
       throw std::invalid_argument("folder names read from " + drive->names->root() +
                                   " given to drive " + letter + ": " + drive->root);

@@ -27,7 +27,9 @@ namespace yomitas::platform {
 //   itself would see it, and could hand out the aliases in another order (a new long name that
 //   sorts first would take ~1). The names stay those the batch planned its images with.
 // - a folder replaced by another directory at the same path is not the folder these names were
-//   read from: the drive then reads it itself, as without shared names.
+//   read from: the drive then reads it itself, as without shared names. A drive mapped to the
+//   names' own root() takes that path as already resolved, so a folder replaced by a link is
+//   read through the link's path, and links inside it count as leading outside the drive.
 class DosFolderNames {
  public:
   // Reads directory as the root of a drive. nullptr when it cannot be read; error is then the

@@ -126,8 +126,9 @@ void writeOrThrow(int fd, const std::filesystem::path& path,
 }
 
 // Links the unnamed file under a hidden name beside path; 0, or the errno of the failure. Where
-// no link can be made at all (no /proc), the bytes are copied into a named temporary file.
-int giveTemporaryName(const UnnamedFile& unnamed, const std::filesystem::path& path,
+// no link can be made at all (no /proc), the bytes are copied into a named temporary file, which
+// is flushed again with kFlushed.
+int giveTemporaryName(const UnnamedFile& unnamed, const std::filesystem::path& path, FileSync sync,
                       std::string& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!temporaryName(path, temporary)) {
@@ -154,6 +155,12 @@ int giveTemporaryName(const UnnamedFile& unnamed, const std::filesystem::path& p
     copied = moved > 0;
   }
   const int error = copied ? 0 : (errno != 0 ? errno : EIO);
+  if (copied && sync == FileSync::kFlushed && ::fsync(fd) != 0) {
+    const int flush_error = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return flush_error;
+  }
   if (::close(fd) != 0 || !copied) {
     ::unlink(temporary.c_str());
     return copied ? errno : error;
@@ -184,7 +191,7 @@ void replaceFile(const std::filesystem::path& path,
     // The name is held (or the link cannot be made here): the whole file goes under a hidden name
     // beside it, from which it replaces what holds the name.
     std::string temporary;
-    const int error = giveTemporaryName(unnamed, path, temporary);
+    const int error = giveTemporaryName(unnamed, path, sync, temporary);
     if (error != 0) {
       throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
     }
