@@ -17,7 +17,7 @@ fs::path ResolvedFolders::folder(const fs::path& folder) {
     }
   }
   std::error_code error;
-  const fs::path resolved = fs::canonical(named, error);
+  fs::path resolved = fs::canonical(named, error);
   if (!error) {
     const std::lock_guard lock(mutex_);
     folders_.emplace(named.native(), resolved);

@@ -261,7 +261,7 @@ std::string screenJsonText(const platform::Machine& machine, const nlohmann::ord
   const auto& graphics = machine.graphicsVram();
   const int cursor_cell = text.cursorOffset() / 2;
   std::string out;
-  out.reserve(24 * 1024);
+  out.reserve(std::size_t{24} * 1024);
   out += "{\n";
   appendKey(out, 1, "lines");
   out += std::to_string(text.lineCount()) + ",\n";
