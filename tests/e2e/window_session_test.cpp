@@ -27,9 +27,9 @@
 #include "host/headless/key_script.h"
 #include "host/screen/dumps.h"
 #include "host/screen/frame_composer.h"
+#include "platform/machine.h"
 #include "support/environment.h"
 #include "support/xvfb_server.h"
-#include "platform/machine.h"
 #include "viewer/system.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
