@@ -342,5 +342,47 @@ TEST(RenderSync, EachOutputIsFlushedBeforeItTakesItsNameAndEachFolderAfter) {
   }
 }
 
+// Where /proc is missing, an unnamed file cannot be linked in: each output is then copied into a
+// file under a hidden name, which takes the name; a new name and a held one alike end with the
+// same bytes as a plain run's, with and without --sync, and nothing else is left in --out.
+TEST(RenderOutputs, WithoutProcEveryOutputStillTakesItsNameWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers read their options and end their checks through /proc";
+#endif
+  yomitas::testing::TestFolder folder("yomitas-render-noproc");
+  const pid_t probe = start({"unshare", "-rm", "true"}, folder / "err.txt");
+  if (probe < 0 || waitFor(probe) != 0) {
+    GTEST_SKIP() << "no user and mount namespace here: " << readFile(folder / "err.txt");
+  }
+  const Inputs inputs(folder / "in", 2);
+  ASSERT_EQ(waitFor(start({YOMITAS_EXECUTABLE, "render", "--out", (folder / "plain").string(),
+                           inputs.folder.string()},
+                          folder / "err.txt")),
+            0)
+      << readFile(folder / "err.txt");
+  for (const char* sync : {"--jobs=1", "--sync"}) {
+    const fs::path out = folder / "out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::ofstream(out / "I0.png") << "an old output, replaced";
+    const std::string run = "mount -t tmpfs none /proc && exec \"$0\" render " + std::string(sync) +
+                            " --out \"$1\" \"$2\"";
+    ASSERT_EQ(waitFor(start({"unshare", "-rm", "sh", "-c", run, YOMITAS_EXECUTABLE, out.string(),
+                             inputs.folder.string()},
+                            folder / "err.txt")),
+              0)
+        << readFile(folder / "err.txt");
+    std::vector<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      listed.push_back(entry.path().filename().string());
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"I0.png", "I1.png"})) << sync;
+    for (const char* name : {"I0.png", "I1.png"}) {
+      EXPECT_TRUE(readFile(out / name) == readFile(folder / "plain" / name)) << sync << " " << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yomitas::host
