@@ -217,28 +217,128 @@ std::string indentedOnce(const nlohmann::ordered_json& value) {
   return out;
 }
 
-// Appends `  "key": ` at the given depth (one space a level, as dump(1) indents).
-void appendKey(std::string& out, int depth, std::string_view key) {
-  out.append(static_cast<std::size_t>(depth), ' ');
-  out += '"';
-  out += key;
-  out += "\": ";
-}
+// JSON text laid out as the library's dump(1) lays it out: each member and element on a line of
+// its own, one space deeper a level, an empty object or array as "{}" or "[]". Values are
+// appended to out() by the caller after key() or item().
+class PrettyJson {
+ public:
+  explicit PrettyJson(std::string& out) : out_(out) {}
+
+  void begin(char bracket) {
+    out_ += bracket;
+    empty_.push_back(true);
+  }
+  void end(char bracket) {
+    if (!empty_.back()) {
+      out_ += '\n';
+      out_.append(empty_.size() - 1, ' ');
+    }
+    empty_.pop_back();
+    out_ += bracket;
+  }
+  // A member of the object open now; quoted is the name with its quotes and escapes.
+  void quotedKey(std::string_view quoted) {
+    next();
+    out_ += quoted;
+    out_ += ": ";
+  }
+  void key(std::string_view name) { quotedKey("\"" + std::string(name) + "\""); }
+  // An element of the array open now.
+  void item() { next(); }
+  std::string& out() { return out_; }
+
+ private:
+  void next() {
+    out_ += empty_.back() ? "\n" : ",\n";
+    empty_.back() = false;
+    out_.append(empty_.size(), ' ');
+  }
+
+  std::string& out_;
+  std::vector<bool> empty_;  // for each open object or array, whether it has nothing yet
+};
 
 const char* boolText(bool value) {
   return value ? "true" : "false";
 }
 
-// An array of the strings rows() gives, one a line, at depth 1.
-template <typename Row>
-void appendRows(std::string& out, int count, Row row) {
-  out += "[\n";
-  for (int k = 0; k < count; ++k) {
-    out += "  \"";
-    row(k, out);
-    out += k + 1 < count ? "\",\n" : "\"\n";
+void appendCursorAndDisplay(PrettyJson& json, const platform::Machine& machine) {
+  const TextVram& text = machine.textVram();
+  const auto& graphics = machine.graphicsVram();
+  const int cursor_cell = text.cursorOffset() / 2;
+  json.key("cursor");
+  json.begin('{');
+  json.key("row");
+  json.out() += std::to_string(cursor_cell / TextVram::kColumns + 1);
+  json.key("col");
+  json.out() += std::to_string(cursor_cell % TextVram::kColumns + 1);
+  json.key("visible");
+  json.out() += boolText(text.cursorVisible());
+  json.end('}');
+  json.key("display");
+  json.begin('{');
+  json.key("on");
+  json.out() += boolText(graphics.displayOn());
+  json.key("page");
+  json.out() += std::to_string(graphics.displayPage());
+  json.key("accessPage");
+  json.out() += std::to_string(graphics.accessPage());
+  json.key("colours16");
+  json.out() += boolText(graphics.colours16());
+  json.end('}');
+}
+
+void appendPalette(PrettyJson& json, const platform::GraphicsVram& graphics) {
+  json.key("palette");
+  json.begin('[');
+  for (const auto& entry : graphics.palette()) {
+    json.item();
+    json.begin('[');
+    for (const unsigned level : {entry.red, entry.green, entry.blue}) {
+      json.item();
+      json.out() += std::to_string(level);
+    }
+    json.end(']');
   }
-  out += " ]";
+  json.end(']');
+}
+
+// "cells" and "attributes": a string of hexadecimal digits for each text row, 4 a cell for the
+// character word and 2 for the attribute.
+void appendTextRows(PrettyJson& json, const TextVram& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const bool characters : {true, false}) {
+    json.key(characters ? "cells" : "attributes");
+    json.begin('[');
+    for (int row = 0; row < TextVram::kRows; ++row) {
+      json.item();
+      std::string& out = json.out();
+      out += '"';
+      for (int cell = row * TextVram::kColumns; cell < (row + 1) * TextVram::kColumns; ++cell) {
+        const unsigned word = characters ? text.charWord(cell) : text.attrWord(cell) & 0xFFu;
+        for (int shift = characters ? 12 : 4; shift >= 0; shift -= 4) {
+          out += kHex[(word >> shift) & 0x0F];
+        }
+      }
+      out += '"';
+    }
+    json.end(']');
+  }
+}
+
+void appendBeeps(PrettyJson& json, const platform::Machine& machine) {
+  json.key("beeps");
+  json.begin('[');
+  for (const auto& beep : machine.buzzer().beeps()) {
+    json.item();
+    json.begin('{');
+    json.key("atMs");
+    json.out() += std::to_string(beep.at_ms);
+    json.key("ms");
+    json.out() += std::to_string(beep.ms);
+    json.end('}');
+  }
+  json.end(']');
 }
 
 }  // namespace
@@ -257,85 +357,28 @@ std::string screenJsonText(const platform::Machine& machine, const nlohmann::ord
       return json.dump(1) + "\n";
     }
   }
-  const TextVram& text = machine.textVram();
-  const auto& graphics = machine.graphicsVram();
-  const int cursor_cell = text.cursorOffset() / 2;
   std::string out;
   out.reserve(std::size_t{24} * 1024);
-  out += "{\n";
-  appendKey(out, 1, "lines");
-  out += std::to_string(text.lineCount()) + ",\n";
-  appendKey(out, 1, "functionKeyLine");
-  out += std::string(boolText(text.functionKeyLineShown())) + ",\n";
-  appendKey(out, 1, "cursor");
-  out += "{\n";
-  appendKey(out, 2, "row");
-  out += std::to_string(cursor_cell / TextVram::kColumns + 1) + ",\n";
-  appendKey(out, 2, "col");
-  out += std::to_string(cursor_cell % TextVram::kColumns + 1) + ",\n";
-  appendKey(out, 2, "visible");
-  out += std::string(boolText(text.cursorVisible())) + "\n },\n";
-  appendKey(out, 1, "display");
-  out += "{\n";
-  appendKey(out, 2, "on");
-  out += std::string(boolText(graphics.displayOn())) + ",\n";
-  appendKey(out, 2, "page");
-  out += std::to_string(graphics.displayPage()) + ",\n";
-  appendKey(out, 2, "accessPage");
-  out += std::to_string(graphics.accessPage()) + ",\n";
-  appendKey(out, 2, "colours16");
-  out += std::string(boolText(graphics.colours16())) + "\n },\n";
-  appendKey(out, 1, "palette");
-  out += "[\n";
-  const auto& palette = graphics.palette();
-  for (std::size_t k = 0; k < palette.size(); ++k) {
-    out += "  [\n   " + std::to_string(palette[k].red) + ",\n   " +
-           std::to_string(palette[k].green) + ",\n   " + std::to_string(palette[k].blue) + "\n  ]" +
-           (k + 1 < palette.size() ? ",\n" : "\n");
-  }
-  out += " ],\n";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  appendKey(out, 1, "cells");
-  appendRows(out, TextVram::kRows, [&text](int row, std::string& to) {
-    for (int column = 0; column < TextVram::kColumns; ++column) {
-      const unsigned word = text.charWord(row * TextVram::kColumns + column);
-      for (int shift = 12; shift >= 0; shift -= 4) {
-        to += kHex[(word >> shift) & 0x0F];
-      }
-    }
-  });
-  out += ",\n";
-  appendKey(out, 1, "attributes");
-  appendRows(out, TextVram::kRows, [&text](int row, std::string& to) {
-    for (int column = 0; column < TextVram::kColumns; ++column) {
-      const unsigned attribute = text.attrWord(row * TextVram::kColumns + column) & 0xFFu;
-      to += kHex[attribute >> 4];
-      to += kHex[attribute & 0x0F];
-    }
-  });
-  out += ",\n";
-  appendKey(out, 1, "beeps");
-  const auto& beeps = machine.buzzer().beeps();
-  if (beeps.empty()) {
-    out += "[]";
-  } else {
-    out += "[\n";
-    for (std::size_t k = 0; k < beeps.size(); ++k) {
-      out += "  {\n   \"atMs\": " + std::to_string(beeps[k].at_ms) +
-             ",\n   \"ms\": " + std::to_string(beeps[k].ms) + "\n  }" +
-             (k + 1 < beeps.size() ? ",\n" : "\n");
-    }
-    out += " ]";
-  }
-  out += ",\n";
-  appendKey(out, 1, "printedBytes");
-  out += std::to_string(machine.printer().bytesSent()) + ",\n";
-  appendKey(out, 1, "clockMs");
+  PrettyJson json(out);
+  json.begin('{');
+  json.key("lines");
+  out += std::to_string(machine.textVram().lineCount());
+  json.key("functionKeyLine");
+  out += boolText(machine.textVram().functionKeyLineShown());
+  appendCursorAndDisplay(json, machine);
+  appendPalette(json, machine.graphicsVram());
+  appendTextRows(json, machine.textVram());
+  appendBeeps(json, machine);
+  json.key("printedBytes");
+  out += std::to_string(machine.printer().bytesSent());
+  json.key("clockMs");
   out += std::to_string(machine.clock().nowMs());
   for (const auto& [key, value] : extra.items()) {
-    out += ",\n " + nlohmann::ordered_json(key).dump() + ": " + indentedOnce(value);
+    json.quotedKey(nlohmann::ordered_json(key).dump());
+    out += indentedOnce(value);
   }
-  out += "\n}\n";
+  json.end('}');
+  out += '\n';
   return out;
 }
 
