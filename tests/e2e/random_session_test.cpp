@@ -128,7 +128,8 @@ Bytes scaleBytes(const platform::GraphicsVram& vram) {
         uint8_t mask = 0;
         for (int k = 0; k < 8; ++k) {
           const int x = column * 8 + k;
-          mask |= x >= kScaleArea.x0 && x <= kScaleArea.x1 ? 0x80 >> k : 0;
+          mask = static_cast<uint8_t>(mask |
+                                      (x >= kScaleArea.x0 && x <= kScaleArea.x1 ? 0x80 >> k : 0));
         }
         bytes.push_back(
             p[static_cast<std::size_t>(row * platform::GraphicsVram::kBytesPerRow + column)] &

@@ -55,7 +55,7 @@ std::string readable(std::u32string_view text) {
     if (c == 0) {
       out += "\\0";
     } else if (c < 0x20 || c == 0x7F) {
-      char escape[8];
+      char escape[16];  // room for any unsigned, as the compiler checks, though c < 80h
       std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
       out += escape;
     } else {
