@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #include "host/support/command_line_parse.h"
@@ -26,9 +27,14 @@ unsigned jobsValue(const std::string& text) {
   return value;
 }
 
-void writePrefixed(std::ostream& err, std::string_view command, const std::string& text) {
+std::optional<int> parseBatchCommand(CLI::App& app, std::string_view command, std::ostream& out,
+                                     std::ostream& err, const std::function<void()>& parse) {
+  std::ostringstream errors;
+  const auto status = parseOrReport(app, command, out, errors, parse);
+  const std::string text = errors.str();
   const std::string prefix = std::string(command) + ": ";
   err << (text.empty() || text.starts_with(prefix) ? "" : prefix) << text;
+  return status;
 }
 
 }  // namespace yomitas::host

@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "host/batch/batch_options.h"
@@ -225,8 +224,7 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
       ->required();
   app.footer(kFooter);
 
-  std::ostringstream errors;
-  const auto status = host::parseOrReport(app, "yomitas export", out, errors, [&] {
+  const auto status = host::parseBatchCommand(app, "yomitas export", out, err, [&] {
     app.parse(argc, argv);
     o.format = formatNamed(format);
     o.jobs = host::jobsValue(jobs);
@@ -240,8 +238,6 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
     o.summary = summary;
     checkTogether(o, out_option->count() > 0);
   });
-  // CLI11's own messages name only the option; every message of the command starts with its name.
-  host::writePrefixed(err, "yomitas export", errors.str());
   if (status) {
     line.run = false;
     line.exit_status = *status;

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <charconv>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -120,16 +119,13 @@ RenderCommandLine parseRenderCommandLine(int argc, const char* const* argv, std:
       ->required();
   app.footer(kFooter);
 
-  std::ostringstream errors;
-  const auto status = parseOrReport(app, "yomitas render", out, errors, [&] {
+  const auto status = parseBatchCommand(app, "yomitas render", out, err, [&] {
     app.parse(argc, argv);
     o.level = windowValue("--level", level);
     o.width = windowValue("--width", width);
     o.colour_scale = colourScale(colour_scale);
     o.jobs = jobsValue(jobs);
   });
-  // CLI11's own messages name only the option; every message of the command starts with its name.
-  writePrefixed(err, "yomitas render", errors.str());
   if (status) {
     line.run = false;
     line.exit_status = *status;
