@@ -27,9 +27,10 @@ void image(const fs::path& at) {
   std::ofstream(at, std::ios::binary) << std::string(65536, '\x40');
 }
 
-// What planBatch finds, one line per entry: "job SOURCE", "folder SOURCE: REASON" and
-// "note SOURCE: TEXT". Planned in a child process that, when this one is root, runs as nobody,
-// so that a folder without permissions cannot be read there either.
+// What planBatch finds, one line per entry: "job SOURCE", "problem SOURCE: REASON" (a file set
+// aside), "folder SOURCE: REASON" and "note SOURCE: TEXT". Planned in a child process that, when
+// this one is root, runs as nobody, so that a folder without permissions cannot be read there
+// either.
 std::set<std::string> planned(const fs::path& top) {
   int fds[2];
   if (::pipe(fds) != 0) {
@@ -46,6 +47,10 @@ std::set<std::string> planned(const fs::path& top) {
     std::string lines;
     for (const BatchJob& job : plan.jobs) {
       lines += "job " + job.source.lexically_relative(top).string() + "\n";
+    }
+    for (const BatchProblem& problem : plan.problems) {
+      lines += "problem " + problem.source.lexically_relative(top).string() + ": " +
+               problem.reason + "\n";
     }
     for (const BatchProblem& problem : plan.folder_problems) {
       lines += "folder " + problem.source.lexically_relative(top).string() + ": " + problem.reason +
@@ -143,6 +148,19 @@ TEST_F(BatchWalk, LinkedFoldersAreWalkedEachFolderOnce) {
       "note b/out-again: a link to " + (top() / "a/out").string() +
           ", which is walked once: not followed again",
   };
+  EXPECT_EQ(planned(top()), expected);
+}
+
+// A file with a read bit that the one planning may not read is set aside with the reason, as the
+// DOS layer's open would fail; one it may read is planned. (Group read only: neither its owner
+// nor, when the tests run as root, the child running as nobody may read it.)
+TEST_F(BatchWalk, AFileTheUserMayNotReadIsSetAsideWithTheReason) {
+  image(top() / "GROUP.IMG");
+  image(top() / "OWN.IMG");
+  fs::permissions(top() / "GROUP.IMG", fs::perms::group_read);
+  fs::permissions(top() / "OWN.IMG", fs::perms::owner_read | fs::perms::others_read);
+  const std::set<std::string> expected = {"job OWN.IMG",
+                                          "problem GROUP.IMG: cannot be read: Permission denied"};
   EXPECT_EQ(planned(top()), expected);
 }
 
