@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "host/export/csv_writer.h"
-#include "host/export/dicom_writer.h"
-#include "host/export/name_uid.h"
-#include "host/export/nifti_writer.h"
-#include "host/export/output_file.h"
-#include "host/export/png_writer.h"
-#include "host/export/tiff_writer.h"
+#include "host/export/formats/csv_writer.h"
+#include "host/export/formats/dicom_writer.h"
+#include "host/export/formats/name_uid.h"
+#include "host/export/formats/nifti_writer.h"
+#include "host/export/formats/output_file.h"
+#include "host/export/formats/png_writer.h"
+#include "host/export/formats/tiff_writer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "host/command_line/options.h"
-#include "host/export/export_command.h"
-#include "host/export/export_helper.h"
+#include "host/export/command/export_command.h"
+#include "host/export/command/export_helper.h"
 #include "host/headless/headless_front_end.h"
 #include "host/opening/opening.h"
 #include "host/render/render_command.h"

@@ -1,13 +1,13 @@
 // The counts as CSV and the summary's rows, compared as text.
-#include "host/export/csv_writer.h"
+#include "host/export/formats/csv_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "export_rig.h"
-#include "host/export/export_error.h"
-#include "host/export/output_file.h"
+#include "host/export/formats/export_error.h"
+#include "host/export/formats/output_file.h"
 
 namespace yomitas::exporting {
 namespace {

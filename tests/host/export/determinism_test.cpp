@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "export_rig.h"
-#include "host/export/csv_writer.h"
-#include "host/export/dicom_writer.h"
-#include "host/export/nifti_writer.h"
-#include "host/export/png_writer.h"
-#include "host/export/tiff_writer.h"
+#include "host/export/formats/csv_writer.h"
+#include "host/export/formats/dicom_writer.h"
+#include "host/export/formats/nifti_writer.h"
+#include "host/export/formats/png_writer.h"
+#include "host/export/formats/tiff_writer.h"
 
 namespace yomitas::exporting {
 namespace {

@@ -1,6 +1,6 @@
 // DICOM files checked by dciodvfy and read back through DCMTK: the pixel data is the file's
 // bytes, frames in order, and the attributes the writer promises are there with their values.
-#include "host/export/dicom_writer.h"
+#include "host/export/formats/dicom_writer.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "export_rig.h"
-#include "host/export/export_error.h"
+#include "host/export/formats/export_error.h"
 
 namespace yomitas::exporting {
 namespace {

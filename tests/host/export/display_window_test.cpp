@@ -1,6 +1,6 @@
 // The program's window as DICOM's Window Center/Width and NIfTI's cal_min/cal_max: each row a
 // window, the program's ramp ends and DICOM's linear window that reproduces it.
-#include "host/export/display_window.h"
+#include "host/export/formats/display_window.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/export/source_image.h"
+#include "host/export/formats/source_image.h"
 
 namespace yomitas::testing {
 

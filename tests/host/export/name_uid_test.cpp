@@ -1,6 +1,6 @@
 // Name-based UIDs: RFC 4122's version-5 UUIDs (checked against a published one), written under
 // 2.25 as one integer, stable for the same name and different for a different one.
-#include "host/export/name_uid.h"
+#include "host/export/formats/name_uid.h"
 
 #include <gtest/gtest.h>
 

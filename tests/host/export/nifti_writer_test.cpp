@@ -1,7 +1,7 @@
 // NIfTI files read back by nibabel (Debian's, under Debian's Python): the array is the files'
 // bytes, and the affine puts row 0 anterior (the top of an axial view) and column 0 on the
 // patient's right (the screen's left in the radiological convention).
-#include "host/export/nifti_writer.h"
+#include "host/export/formats/nifti_writer.h"
 
 #include <gtest/gtest.h>
 

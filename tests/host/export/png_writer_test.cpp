@@ -1,6 +1,6 @@
 // PNG files read back through libpng's full reader: 8-bit grey, the file's bytes row 0 first, and
 // the text chunk naming the source (tEXt for Latin-1 text, iTXt for any other).
-#include "host/export/png_writer.h"
+#include "host/export/formats/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

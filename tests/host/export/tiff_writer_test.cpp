@@ -1,6 +1,6 @@
 // TIFF files read back through libtiff: one page per image in order, each the file's bytes, 8-bit
 // grey, deflate, with the source in ImageDescription and the pixel spacing as resolution.
-#include "host/export/tiff_writer.h"
+#include "host/export/formats/tiff_writer.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>

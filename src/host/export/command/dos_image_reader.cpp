@@ -1,4 +1,4 @@
-#include "host/export/dos_image_reader.h"
+#include "host/export/command/dos_image_reader.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "host/export/png_writer.h"
+#include "host/export/formats/png_writer.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/export/export_error.h"
-#include "host/export/output_file.h"
+#include "host/export/formats/export_error.h"
+#include "host/export/formats/output_file.h"
 
 namespace yomitas::exporting {
 namespace {

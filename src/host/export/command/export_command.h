@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/export/export_options.h"
-#include "host/export/source_image.h"
+#include "host/export/command/export_options.h"
+#include "host/export/formats/source_image.h"
 
 namespace yomitas::exporting {
 

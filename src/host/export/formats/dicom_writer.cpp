@@ -1,4 +1,4 @@
-#include "host/export/dicom_writer.h"
+#include "host/export/formats/dicom_writer.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/export/dicom_text.h"
-#include "host/export/display_window.h"
-#include "host/export/export_error.h"
-#include "host/export/local_time.h"
-#include "host/export/name_uid.h"
-#include "host/export/output_file.h"
+#include "host/export/formats/dicom_text.h"
+#include "host/export/formats/display_window.h"
+#include "host/export/formats/export_error.h"
+#include "host/export/formats/local_time.h"
+#include "host/export/formats/name_uid.h"
+#include "host/export/formats/output_file.h"
 
 namespace yomitas::exporting {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/export/nifti_writer.h"
+#include "host/export/formats/nifti_writer.h"
 
 #include <nifti1_io.h>
 #include <zlib.h>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "host/export/display_window.h"
-#include "host/export/export_error.h"
-#include "host/export/output_file.h"
+#include "host/export/formats/display_window.h"
+#include "host/export/formats/export_error.h"
+#include "host/export/formats/output_file.h"
 
 namespace yomitas::exporting {
 namespace {

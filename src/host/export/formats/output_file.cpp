@@ -1,4 +1,4 @@
-#include "host/export/output_file.h"
+#include "host/export/formats/output_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/export/export_error.h"
+#include "host/export/formats/export_error.h"
 
 namespace yomitas::exporting {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/export/source_image.h"
+#include "host/export/formats/source_image.h"
 
 namespace yomitas::exporting {
 

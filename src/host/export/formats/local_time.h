@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/export/source_image.h"
+#include "host/export/formats/source_image.h"
 
 namespace yomitas::exporting {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/export/source_image.h"
+#include "host/export/formats/source_image.h"
 
 namespace yomitas::exporting {
 

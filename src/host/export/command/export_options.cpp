@@ -1,4 +1,4 @@
-#include "host/export/export_options.h"
+#include "host/export/command/export_options.h"
 
 #include <CLI/CLI.hpp>
 

@@ -7,11 +7,11 @@
 #include <iostream>
 #include <system_error>
 
-#include "host/export/dicom_writer.h"
-#include "host/export/export_command.h"
-#include "host/export/name_uid.h"
-#include "host/export/nifti_writer.h"
-#include "host/export/tiff_writer.h"
+#include "host/export/command/export_command.h"
+#include "host/export/formats/dicom_writer.h"
+#include "host/export/formats/name_uid.h"
+#include "host/export/formats/nifti_writer.h"
+#include "host/export/formats/tiff_writer.h"
 #include "host/support/exit_status.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/export/name_uid.h"
+#include "host/export/formats/name_uid.h"
 
 #include <nettle/sha1.h>
 

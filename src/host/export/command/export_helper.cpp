@@ -1,4 +1,4 @@
-#include "host/export/export_helper.h"
+#include "host/export/command/export_helper.h"
 
 #include <unistd.h>
 

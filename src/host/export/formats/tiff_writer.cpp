@@ -1,4 +1,4 @@
-#include "host/export/tiff_writer.h"
+#include "host/export/formats/tiff_writer.h"
 
 #include <tiffio.h>
 
@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "host/export/export_error.h"
-#include "host/export/local_time.h"
-#include "host/export/output_file.h"
+#include "host/export/formats/export_error.h"
+#include "host/export/formats/local_time.h"
+#include "host/export/formats/output_file.h"
 
 namespace yomitas::exporting {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/export/export_command.h"
+#include "host/export/command/export_command.h"
 
 #include <sys/stat.h>
 
@@ -15,11 +15,11 @@
 #include <unordered_map>
 
 #include "host/batch/batch_run.h"
-#include "host/export/csv_writer.h"
-#include "host/export/dos_image_reader.h"
-#include "host/export/export_error.h"
-#include "host/export/export_layout.h"
-#include "host/export/png_writer.h"
+#include "host/export/command/dos_image_reader.h"
+#include "host/export/command/export_layout.h"
+#include "host/export/formats/csv_writer.h"
+#include "host/export/formats/export_error.h"
+#include "host/export/formats/png_writer.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
 #include "host/support/replace_file.h"

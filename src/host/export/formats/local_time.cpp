@@ -1,10 +1,10 @@
-#include "host/export/local_time.h"
+#include "host/export/formats/local_time.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include "host/export/export_error.h"
+#include "host/export/formats/export_error.h"
 
 namespace yomitas::exporting {
 

@@ -1,4 +1,4 @@
-#include "host/export/export_layout.h"
+#include "host/export/command/export_layout.h"
 
 #include <algorithm>
 #include <map>

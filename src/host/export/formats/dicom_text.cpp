@@ -1,4 +1,4 @@
-#include "host/export/dicom_text.h"
+#include "host/export/formats/dicom_text.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "host/export/csv_writer.h"
+#include "host/export/formats/csv_writer.h"
 
 #include <charconv>
 #include <cstdio>
 #include <span>
 
-#include "host/export/output_file.h"
+#include "host/export/formats/output_file.h"
 #include "viewer/image_file.h"
 #include "viewer/number_text.h"
 

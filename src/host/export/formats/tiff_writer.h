@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "host/export/source_image.h"
+#include "host/export/formats/source_image.h"
 
 namespace yomitas::exporting {
 

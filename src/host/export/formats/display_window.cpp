@@ -1,4 +1,4 @@
-#include "host/export/display_window.h"
+#include "host/export/formats/display_window.h"
 
 #include "viewer/display_lut.h"
 
