@@ -1,8 +1,19 @@
-# One static library per program layer, made of every .cpp in its folder. A layer links only the
-# layers below it, so a call that reaches upwards fails to link; an include of a header-only file
-# would not, and the include test (tests/layers) catches that.
+# One static library per program layer, made of every .cpp in its folder. A layer links the layer
+# below it in cmake/host_rooms.txt (and so all below that) and the libraries in DEPS, so a call that
+# reaches upwards fails to link; an include of a header-only file would not, and the include test
+# (tests/layers) catches that.
+include(${CMAKE_CURRENT_LIST_DIR}/Rooms.cmake)
+
 function(yomitas_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  list(FIND YOMITAS_LAYERS ${name} place)
+  if(place EQUAL -1)
+    message(FATAL_ERROR "${name} is not a layer of cmake/host_rooms.txt")
+  elseif(place GREATER 0)
+    math(EXPR below "${place} - 1")
+    list(GET YOMITAS_LAYERS ${below} layer_below)
+    list(APPEND ARG_DEPS yomitas_${layer_below})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     # A layer not yet written still takes its place in the chain.

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-tidy
+  ccache  # a rebuild of an unchanged file is taken from its cache
   libgtest-dev libgmock-dev libbenchmark-dev
   strace  # the render test that sees --sync flush each output
   libsdl2-dev libcairo2-dev libpng-dev libisal-dev libcli11-dev nlohmann-json3-dev

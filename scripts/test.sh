@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Builds the project in the given preset (default: default) and runs every test with CTest.
+# Builds the project in the given preset (default: default) and runs every test with CTest. Under CI
+# (CI=true) a compiler warning is an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 scripts/setup.sh
-scripts/configure.sh "$preset"
+werror=OFF
+if [ "${CI:-}" = true ]; then
+  werror=ON
+fi
+scripts/configure.sh "$preset" -DYOMITAS_WERROR="$werror"
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"

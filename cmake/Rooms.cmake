@@ -1,0 +1,41 @@
+# Reads cmake/host_rooms.txt, the layer and room rule, into variables the CMake lists use:
+#   YOMITAS_LAYERS             the program's layers, bottom up
+#   YOMITAS_HOST_ROOMS         the host's rooms, in the file's order
+#   YOMITAS_ROOM_<room>_USES   the link targets of what the room may use (yomitas_platform always)
+set(YOMITAS_ROOM_RULE ${CMAKE_CURRENT_LIST_DIR}/host_rooms.txt)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                                                           ${YOMITAS_ROOM_RULE})
+
+function(yomitas_read_room_rule)
+  file(STRINGS ${YOMITAS_ROOM_RULE} lines)
+  set(layers)
+  set(rooms)
+  set(room "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^layers +(.+)$")
+      string(REGEX REPLACE " +" ";" layers "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^room +([a-z_]+)$")
+      set(room ${CMAKE_MATCH_1})
+      list(APPEND rooms ${room})
+    elseif(line MATCHES "^uses +(.+)$")
+      string(REGEX REPLACE " +" ";" uses "${CMAKE_MATCH_1}")
+      list(REMOVE_ITEM uses "-")
+      set(targets yomitas_platform)
+      foreach(use IN LISTS uses)
+        if(use IN_LIST layers)
+          list(APPEND targets yomitas_${use})
+        elseif(use IN_LIST rooms)
+          list(APPEND targets yomitas_host_${use})
+        else()
+          message(FATAL_ERROR "host_rooms.txt: room ${room} uses ${use}, which is neither a layer "
+                              "nor a room listed before it")
+        endif()
+      endforeach()
+      set(YOMITAS_ROOM_${room}_USES ${targets} PARENT_SCOPE)
+    endif()
+  endforeach()
+  set(YOMITAS_LAYERS ${layers} PARENT_SCOPE)
+  set(YOMITAS_HOST_ROOMS ${rooms} PARENT_SCOPE)
+endfunction()
+
+yomitas_read_room_rule()
