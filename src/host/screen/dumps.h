@@ -39,8 +39,8 @@ void indexPgm(const platform::Machine& machine,
               const FrameComposer& composer = FrameComposer());
 nlohmann::ordered_json screenJson(const platform::Machine& machine);
 // NAME.json's text: screenJson with extra's fields set in it, as dump(1) writes it and a line
-// break; written here without the library for the machine's own fields, which took a third of a
-// short headless run.
+// break; written here without the library for the machine's own fields, the library's serialiser
+// being much of a short headless run's cost.
 std::string screenJsonText(const platform::Machine& machine,
                            const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 

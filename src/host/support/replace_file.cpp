@@ -34,7 +34,7 @@ bool writeAll(int fd, std::string_view bytes) {
 // Moves the new file onto the name. Where a file already holds the name the two are swapped and
 // the old one then removed: the name holds a whole file throughout, as with a plain rename, but
 // ext4 does not start writing the new file out at once, which it does when a rename replaces a
-// file (that made replacing a screen's four dumps cost some 3 ms). A directory of that name is
+// file (bench/host_bench measures a screen's four dumps replaced). A directory of that name is
 // left to the plain rename, which refuses it.
 bool moveIntoPlace(const std::string& from, const std::filesystem::path& to) {
   struct stat held {};
