@@ -50,7 +50,7 @@ TEST(SdlKeyEvents, SdlEventsBecomeTheHostKeyboardsEvents) {
        HostKeyDown{.usage = 0x4E}},
       {"keypad Enter repeating", key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, 1),
        HostKeyDown{.usage = 0x58, .repeat = true}},
-      {"right Ctrl up", key(SDL_KEYUP, SDL_SCANCODE_RCTRL, SDLK_RCTRL), HostKeyUp{0xE4}},
+      {"a letter up", key(SDL_KEYUP, SDL_SCANCODE_W, SDLK_w), HostKeyUp{0x1A}},
       {"a letter gives its letter", key(SDL_KEYDOWN, SDL_SCANCODE_Q, SDLK_q),
        HostKeyDown{.usage = 0x14, .letter = 'q'}},
       {"CTRL+C", key(SDL_KEYDOWN, SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL),
