@@ -1,4 +1,4 @@
-// The SDL2 functions the window, its keyboard and its buzzer tone call, each forwarding to the
+// The SDL2 functions the window and its buzzer tone call, each forwarding to the
 // library opened at the first call (run_time_library.h). A function that this folder starts to
 // call needs its line here; the linker names it when it is missing. The signatures are checked
 // against SDL's own declarations, which the headers give.

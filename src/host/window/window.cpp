@@ -10,6 +10,7 @@
 #include "host/screen/dumps.h"
 #include "host/support/host_error.h"
 #include "host/support/png_file.h"
+#include "host/window/sdl_key_events.h"
 #include "host/window/x11_errors.h"
 
 namespace yomitas::host {
@@ -156,7 +157,7 @@ bool Window::handle(const SDL_Event& event, platform::Machine& machine) {
       throw platform::PowerOff();
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        keyboard_.releaseAll(machine);
+        keyboard_.handle(hostKeyEvent(event), machine);
         mouse_left_ = mouse_right_ = false;
         machine.mouse().setButtons(false, false);
       } else if (event.window.event == SDL_WINDOWEVENT_ENTER ||
@@ -183,7 +184,7 @@ bool Window::handle(const SDL_Event& event, platform::Machine& machine) {
     default:
       break;
   }
-  return keyboard_.handle(event, machine);
+  return keyboard_.handle(hostKeyEvent(event), machine);
 }
 
 bool Window::hostKey(const SDL_KeyboardEvent& key, platform::Machine& machine) {

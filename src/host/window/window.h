@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "host/keys/host_keyboard.h"
 #include "host/keys/key_feed.h"
 #include "host/screen/frame_composer.h"
 #include "host/window/buzzer_tone.h"
-#include "host/window/window_keyboard.h"
 #include "platform/machine.h"
 
 namespace yomitas::host {
@@ -73,7 +73,7 @@ class Window final : public platform::Host {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::optional<BuzzerTone> tone_;  // opened once the display is known to be there
-  WindowKeyboard keyboard_;
+  HostKeyboard keyboard_;
   KeyFeed feed_;
   FrameComposer composer_;
   std::vector<uint32_t> frame_ = std::vector<uint32_t>(FrameComposer::kPixels);

@@ -1,11 +1,10 @@
-#include "host/window/window_keyboard.h"
+#include "host/keys/host_keyboard.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "host/keys/jis_layout.h"
 #include "host/keys/key_press.h"
-#include "host/window/window_keys.h"
+#include "host/keys/physical_keys.h"
 
 namespace yomitas::host {
 namespace {
@@ -15,55 +14,59 @@ bool repeats(uint8_t scan_code) {
   return scan_code < scan::kStop;
 }
 
+bool isLetter(char c) {
+  return c >= 'a' && c <= 'z';
+}
+
 }  // namespace
 
-bool WindowKeyboard::handle(const SDL_Event& event, platform::Machine& machine) {
-  if (event.type == SDL_TEXTINPUT) {
-    const bool delivered = text(event.text.text, machine);
+bool HostKeyboard::handle(const HostKeyEvent& event, platform::Machine& machine) {
+  if (const auto* typed = std::get_if<HostText>(&event)) {
+    const bool delivered = text(typed->utf8, machine);
     pending_.reset();
     return delivered;
   }
   // A character key's text follows its key-down at once; any other event means none is coming.
   pending_.reset();
-  if (event.type == SDL_KEYDOWN) {
-    return keyDown(event.key, machine);
+  if (const auto* key = std::get_if<HostKeyDown>(&event)) {
+    return keyDown(*key, machine);
   }
-  if (event.type == SDL_KEYUP) {
-    return keyUp(event.key, machine);
+  if (const auto* key = std::get_if<HostKeyUp>(&event)) {
+    return keyUp(key->usage, machine);
+  }
+  if (std::holds_alternative<HostFocusLost>(event)) {
+    releaseAll(machine);
   }
   return false;
 }
 
-bool WindowKeyboard::keyDown(const SDL_KeyboardEvent& key, platform::Machine& machine) {
-  const SDL_Scancode host = key.keysym.scancode;
-  const bool repeat = key.repeat != 0;
-  if (const auto mapped = findWindowKey(host)) {
-    if (!repeat) {
-      down(machine, host, mapped->scan, mapped->character);
+bool HostKeyboard::keyDown(const HostKeyDown& key, platform::Machine& machine) {
+  if (const auto mapped = findPhysicalKey(key.usage)) {
+    if (!key.repeat) {
+      down(machine, key.usage, mapped->scan, mapped->character);
     } else if (repeats(mapped->scan)) {
       machine.keyboard().repeat(mapped->scan, mapped->character);
     }
     return true;
   }
-  const SDL_Keycode sym = key.keysym.sym;
-  if ((key.keysym.mod & KMOD_CTRL) != 0 && sym >= SDLK_a && sym <= SDLK_z) {
-    // CTRL with a letter types its control code; SDL gives no text for it.
-    const auto letter = static_cast<uint8_t>(sym);
+  if (key.ctrl && isLetter(key.letter)) {
+    // CTRL with a letter types its control code; the host gives no text for it.
+    const auto letter = static_cast<uint8_t>(key.letter);
     const uint8_t scan_code = jisScanFor(letter).value_or(0);
     const auto character = static_cast<uint8_t>(letter & 0x1F);
-    if (repeat) {
+    if (key.repeat) {
       machine.keyboard().repeat(scan_code, character);
       return true;
     }
-    down(machine, host, scan_code, character);  // CTRL+C is a break as well
+    down(machine, key.usage, scan_code, character);  // CTRL+C is a break as well
     return true;
   }
-  pending_ = PendingKey{host, repeat};
+  pending_ = PendingKey{key.usage, key.repeat};
   return false;
 }
 
-bool WindowKeyboard::keyUp(const SDL_KeyboardEvent& key, platform::Machine& machine) {
-  const auto it = held_.find(key.keysym.scancode);
+bool HostKeyboard::keyUp(HidUsage usage, platform::Machine& machine) {
+  const auto it = held_.find(usage);
   if (it == held_.end()) {
     return false;
   }
@@ -77,16 +80,16 @@ bool WindowKeyboard::keyUp(const SDL_KeyboardEvent& key, platform::Machine& mach
   return true;
 }
 
-void WindowKeyboard::down(platform::Machine& machine, SDL_Scancode host, uint8_t scan_code,
-                          uint8_t character) {
+void HostKeyboard::down(platform::Machine& machine, HidUsage usage, uint8_t scan_code,
+                        uint8_t character) {
   pressKey(machine, scan_code, character);
-  held_[host] = scan_code;
+  held_[usage] = scan_code;
   pressed_.push_back(scan_code);
   // Down again before a tap's release came due: the release of the tap goes with the new press.
   tapped_.erase(std::remove(tapped_.begin(), tapped_.end(), scan_code), tapped_.end());
 }
 
-void WindowKeyboard::letGo(platform::Machine& machine, uint8_t scan_code) {
+void HostKeyboard::letGo(platform::Machine& machine, uint8_t scan_code) {
   // Another host key with the same PC-98 key (RETURN and the keypad's ENTER) may still hold it.
   const bool still_held = std::any_of(held_.begin(), held_.end(), [scan_code](const auto& held) {
     return held.second == scan_code;
@@ -96,7 +99,7 @@ void WindowKeyboard::letGo(platform::Machine& machine, uint8_t scan_code) {
   }
 }
 
-bool WindowKeyboard::startPump(platform::Machine& machine) {
+bool HostKeyboard::startPump(platform::Machine& machine) {
   pressed_.clear();
   if (tapped_.empty()) {
     return false;
@@ -108,7 +111,7 @@ bool WindowKeyboard::startPump(platform::Machine& machine) {
   return true;
 }
 
-bool WindowKeyboard::text(const char* utf8, platform::Machine& machine) {
+bool HostKeyboard::text(std::string_view utf8, platform::Machine& machine) {
   std::size_t bad_at = 0;
   const auto code_points = decodeUtf8(utf8, bad_at);
   if (!code_points) {
@@ -129,7 +132,7 @@ bool WindowKeyboard::text(const char* utf8, platform::Machine& machine) {
       if (pending_->repeat) {
         keyboard.repeat(scan_code, bytes[0]);
       } else {
-        down(machine, pending_->host, scan_code, bytes[0]);
+        down(machine, pending_->usage, scan_code, bytes[0]);
       }
       pending_.reset();
     } else {
@@ -140,12 +143,12 @@ bool WindowKeyboard::text(const char* utf8, platform::Machine& machine) {
   return delivered;
 }
 
-bool WindowKeyboard::typeWaiting(platform::Machine& machine) {
+bool HostKeyboard::typeWaiting(platform::Machine& machine) {
   return typed_.stuffWhatFits(machine.keyboard());
 }
 
-void WindowKeyboard::releaseAll(platform::Machine& machine) {
-  for (const auto& [host, scan_code] : held_) {
+void HostKeyboard::releaseAll(platform::Machine& machine) {
+  for (const auto& [usage, scan_code] : held_) {
     machine.keyboard().release(scan_code);
   }
   held_.clear();
