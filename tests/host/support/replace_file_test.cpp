@@ -26,6 +26,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,6 +209,8 @@ std::string aMissingFolder(const fs::path& folder, const Setting&, FileSync sync
 // A disk of 64 KB that holds a file under the name: a file larger than the disk is refused
 // everywhere; one of 40 KB fits once, so it is refused only where its bytes are written twice,
 // into an unnamed file and then copied into a named one (no /proc to link the first in).
+constexpr std::size_t kKilobyte = 1024;
+
 std::string aDiskThatFillsUp(const fs::path& folder, const Setting& setting, FileSync sync) {
   const testing::SmallDisk disk(folder / "disk", 64);
   if (!disk.mounted()) {
@@ -215,12 +219,13 @@ std::string aDiskThatFillsUp(const fs::path& folder, const Setting& setting, Fil
   Findings findings;
   const fs::path name = disk.path() / "NAME";
   writePlain(name, "old");
-  const std::string too_large = refusal([&] { replaceFile(name, bytesOfSize(100 * 1024), sync); });
+  const std::string too_large =
+      refusal([&] { replaceFile(name, bytesOfSize(100 * kKilobyte), sync); });
   findings.expect(namesIt(too_large, name), "100 KB refused with \"" + too_large + "\"");
   findings.expect(readFile(name) == "old", "the name lost its file after 100 KB");
   findings.expect(entries(disk.path()) == "NAME ",
                   "after 100 KB the disk holds " + entries(disk.path()));
-  const std::string twice = bytesOfSize(40 * 1024);
+  const std::string twice = bytesOfSize(40 * kKilobyte);
   const std::string said = refusal([&] { replaceFile(name, twice, sync); });
   if (setting.no_proc) {
     findings.expect(namesIt(said, name), "40 KB refused with \"" + said + "\"");
@@ -414,34 +419,37 @@ std::string runIn(const Setting& setting, const fs::path& folder, const Check& c
   return found;
 }
 
-// Runs each check in each setting with each flush, in a folder of its own; a check that cannot be
-// made in a setting is left out, and the test skips if none could be made anywhere.
+// Runs each check in each setting with each flush, in a folder of its own; a setting that cannot
+// be made here is left out (and named), and the test skips if none could be made.
 void checkAll(const std::vector<Setting>& settings,
               const std::vector<std::pair<const char*, Check>>& checks,
               const std::vector<FileSync>& syncs) {
-  std::string skipped;
+  std::set<std::string> skipped;
   bool any_made = false;
   for (const Setting& setting : settings) {
     for (const auto& [what, check] : checks) {
       for (const FileSync sync : syncs) {
         const testing::TestFolder folder("yomitas-replace");
         const std::string found = runIn(setting, folder.path(), check, sync);
-        const std::string where = std::string(setting.name) + ", " + what +
-                                  (sync == FileSync::kFlushed ? ", flushed" : "");
         if (found.starts_with(kSkip)) {
-          skipped += where + ": " + found + "\n";
+          skipped.insert(std::string(setting.name).append(": ").append(found));
           continue;
         }
         any_made = true;
-        EXPECT_EQ(found, "") << where;
+        EXPECT_EQ(found, "") << setting.name << ", " << what
+                             << (sync == FileSync::kFlushed ? ", flushed" : "");
       }
     }
   }
-  if (!any_made) {
-    GTEST_SKIP() << skipped;
+  std::string left_out;
+  for (const std::string& line : skipped) {
+    left_out.append(line).append("\n");
   }
-  if (!skipped.empty()) {
-    std::cout << "not made here:\n" << skipped;
+  if (!any_made) {
+    GTEST_SKIP() << left_out;
+  }
+  if (!left_out.empty()) {
+    std::cout << "left out here:\n" << left_out;
   }
 }
 
