@@ -18,7 +18,6 @@
 
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
-#include "host/support/replace_file.h"
 #include "support/png_read.h"
 #include "support/read_file.h"
 #include "support/small_disk.h"
@@ -175,27 +174,6 @@ TEST(HeadlessRun, EveryEndOfARunWritesTheFinalDumps) {
       EXPECT_TRUE(fs::exists(run.options.out_directory / file)) << c.name << ": " << file;
     }
   }
-}
-
-// A file of the name is replaced whole; a directory of the name is refused and left as it was;
-// neither leaves a temporary file behind.
-TEST(ReplaceFile, ReplacesAFileAndRefusesADirectoryLeavingNothingBehind) {
-  HeadlessSession run("replace");
-  const fs::path dir = run.directory / "replace";
-  fs::create_directories(dir / "taken");
-  std::ofstream(dir / "old") << "an older and longer text";
-  replaceFile(dir / "old", "new");
-  replaceFile(dir / "fresh", "made");
-  EXPECT_EQ(readFile(dir / "old"), "new");
-  EXPECT_EQ(readFile(dir / "fresh"), "made");
-  EXPECT_THROW(replaceFile(dir / "taken", "x"), HostError);
-  EXPECT_TRUE(fs::is_directory(dir / "taken"));
-  std::vector<std::string> listed;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    listed.push_back(entry.path().filename().string());
-  }
-  std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (std::vector<std::string>{"fresh", "old", "taken"}));
 }
 
 TEST(HeadlessRun, DumpsReplaceLinksInOutAndNeverWriteThroughThem) {

@@ -23,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "support/blocked_signals.h"
 #include "support/read_file.h"
+#include "support/test_folder.h"
 
 extern char** environ;
 
@@ -33,23 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using yomitas::testing::readFile;
-
-fs::path freshDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "yomitas-process-XXXXXX").string();
-  return mkdtemp(pattern.data());
-}
-
-// Whether the process has SIGTERM blocked, as the runner does while it reads its script.
-bool blocksTermination(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("SigBlk:")) {
-      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
-    }
-  }
-  return false;
-}
 
 // The libraries a file-backed mapping of the process comes from, one path per line.
 std::vector<std::string> mappedLibraries(const std::string& maps) {
@@ -71,11 +56,12 @@ std::vector<std::string> mappedLibraries(const std::string& maps) {
 constexpr const char* kExportLibraries[] = {"libdcmdata", "libofstd", "libniftiio", "libtiff"};
 
 TEST(Process, HeadlessRunMapsNeitherSdlNorCairo) {
-  const fs::path dir = freshDirectory();
+  const testing::TestFolder folder("yomitas-process");
+  const fs::path& dir = folder.path();
   const fs::path out = dir / "out";
   fs::create_directories(out);
-  std::vector<std::string> args = {YOMITAS_BINARY, "--headless", "--keys", "-",
-                                   "--out",        out.string()};
+  std::vector<std::string> args = {YOMITAS_EXECUTABLE, "--headless", "--keys", "-", "--out",
+                                   out.string()};
   std::vector<char*> argv;
   for (auto& arg : args)
     argv.push_back(arg.data());
@@ -91,7 +77,8 @@ TEST(Process, HeadlessRunMapsNeitherSdlNorCairo) {
   close(script[0]);
 
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!blocksTermination(pid) && std::chrono::steady_clock::now() < until) {
+  while (!testing::blocksSignal(pid, SIGTERM, YOMITAS_EXECUTABLE) &&
+         std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   const std::string maps = readFile("/proc/" + std::to_string(pid) + "/maps");
@@ -115,13 +102,12 @@ TEST(Process, HeadlessRunMapsNeitherSdlNorCairo) {
   }
   EXPECT_TRUE(png_mapped) << "the maps were read while the run waited for its script:\n" << maps;
   EXPECT_TRUE(fs::exists(out / "start.png"));
-  fs::remove_all(dir);
 }
 
 // The shared objects the dynamic loader loads for a whole run of the executable, dlopen()ed ones
 // included, as its own LD_DEBUG=files report names them.
 std::string loadedObjects(const std::vector<std::string>& arguments, const fs::path& report) {
-  std::vector<std::string> args = {YOMITAS_BINARY};
+  std::vector<std::string> args = {YOMITAS_EXECUTABLE};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& arg : args)
@@ -143,7 +129,8 @@ std::string loadedObjects(const std::vector<std::string>& arguments, const fs::p
 
 // A render loads cairo only to print, and SDL2 never.
 TEST(Process, RenderLoadsCairoOnlyForTheHardCopyAndNeverSdl) {
-  const fs::path dir = freshDirectory();
+  const testing::TestFolder folder("yomitas-process");
+  const fs::path& dir = folder.path();
   const std::string image = (fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA/CT01.IMG").string();
   const std::string out = (dir / "out").string();
   const std::string plain =
@@ -159,13 +146,13 @@ TEST(Process, RenderLoadsCairoOnlyForTheHardCopyAndNeverSdl) {
   EXPECT_NE(printed.find("libcairo"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("libSDL2"), std::string::npos) << printed;
   EXPECT_TRUE(fs::exists(dir / "out/CT01.page.pdf"));
-  fs::remove_all(dir);
 }
 
 // Export writes PNG, CSV and the summary in the yomitas process, which loads none of the other
 // formats' libraries for them; DICOM is written by the helper it execs, which does.
 TEST(Process, ExportLoadsTheFormatsLibrariesOnlyInItsHelper) {
-  const fs::path dir = freshDirectory();
+  const testing::TestFolder folder("yomitas-process");
+  const fs::path& dir = folder.path();
   const std::string image = (fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA/CT01.IMG").string();
   const std::string out = (dir / "out").string();
   for (const char* format : {"png", "csv"}) {
@@ -182,7 +169,6 @@ TEST(Process, ExportLoadsTheFormatsLibrariesOnlyInItsHelper) {
       loadedObjects({"export", "--format", "dicom", "--out", out, image}, dir / "dicom");
   EXPECT_NE(dicom.find("libdcmdata"), std::string::npos) << dicom;
   EXPECT_TRUE(fs::exists(dir / "out/CT01.dcm"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

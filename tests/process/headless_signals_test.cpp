@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/blocked_signals.h"
 #include "support/test_folder.h"
 
 extern char** environ;
@@ -24,26 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Whether the process blocks the signal, from its status in /proc. Only once it runs the
-// executable: until then it is the test's own child, which posix_spawn holds with every signal
-// blocked while it sets it up.
-bool blocks(pid_t pid, int signal) {
-  std::error_code error;
-  const fs::path running = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-  if (error || running != fs::canonical(YOMITAS_EXECUTABLE, error)) {
-    return false;
-  }
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("SigBlk:")) {
-      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-      return (mask >> (signal - 1) & 1) != 0;
-    }
-  }
-  return false;
-}
 
 // Waits for the process to end, at most `limit`; its wait status, or -1 (the process is killed).
 int waitFor(pid_t pid, std::chrono::milliseconds limit) {
@@ -159,7 +140,8 @@ TEST(HeadlessProcess, ASignalWhileTheScriptIsReadEndsTheRunWithItsDumps) {
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.write("RETURN\n"));  // and the pipe stays open
     // Signalled once it has taken charge of the signal.
-    ASSERT_TRUE(waitUntil([&] { return blocks(child.pid(), signal); }, 10s));
+    ASSERT_TRUE(waitUntil(
+        [&] { return testing::blocksSignal(child.pid(), signal, YOMITAS_EXECUTABLE); }, 10s));
     ASSERT_EQ(kill(child.pid(), signal), 0);
     const int status = child.end(30s);
     EXPECT_TRUE(endedWithStatus0(status)) << "signal " << signal << ": wait status " << status;

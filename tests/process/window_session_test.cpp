@@ -29,6 +29,7 @@
 #include "host/screen/frame_composer.h"
 #include "platform/machine.h"
 #include "support/environment.h"
+#include "support/test_folder.h"
 #include "support/xvfb_server.h"
 #include "viewer/system.h"
 
@@ -257,8 +258,8 @@ class ViewerProcess {
     }
     const std::string drive = "A=" + (root / "drive").string();
     const std::string pages = (root / "pages").string();
-    ::execl(YOMITAS_BINARY, YOMITAS_BINARY, "--drive", drive.c_str(), "--pages", pages.c_str(),
-            "--no-sound", static_cast<char*>(nullptr));
+    ::execl(YOMITAS_EXECUTABLE, YOMITAS_EXECUTABLE, "--drive", drive.c_str(), "--pages",
+            pages.c_str(), "--no-sound", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ~ViewerProcess() {
@@ -304,29 +305,10 @@ bool sendKeys(const std::string& display, const std::string& keys,
   return testing::runProgram({"env", "DISPLAY=" + display, "xdotool", action, keys}) == 0;
 }
 
-// A folder of the test's own, removed afterwards.
-class TestFolder {
- public:
-  TestFolder() {
-    std::string pattern = (fs::temp_directory_path() / "yomitas-window-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TestFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 TEST(WindowSession, KeyedInTheWindowItShowsWhatHeadlessShowsAndPrints) {
   testing::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.display().empty()) << xvfb.error();
-  const TestFolder folder;
+  const testing::TestFolder folder("yomitas-window");
   const fs::path& root = folder.path();
   fs::create_directories(root / "drive" / "ECHODATA");
   fs::create_directories(root / "shots");

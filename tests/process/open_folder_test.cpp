@@ -34,7 +34,7 @@ struct ProcessRun {
 
 // Runs the executable with args, standard error into a file of the folder.
 ProcessRun runYomitas(const testing::TestFolder& folder, const std::vector<std::string>& args) {
-  std::string command = YOMITAS_BINARY;
+  std::string command = YOMITAS_EXECUTABLE;
   for (const auto& arg : args) {
     command += " '" + arg + "'";
   }
@@ -185,8 +185,8 @@ std::size_t stagesShown(const Images& images, const std::string& open,
       ::_exit(126);
     }
     const std::string drive = "A=" + images.drive();
-    ::execl(YOMITAS_BINARY, YOMITAS_BINARY, "--no-sound", "--drive", drive.c_str(), open.c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(YOMITAS_EXECUTABLE, YOMITAS_EXECUTABLE, "--no-sound", "--drive", drive.c_str(),
+            open.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   const std::string x = "DISPLAY=" + display + " ";
