@@ -189,10 +189,11 @@ int sealedFile(std::string_view bytes) {
 std::string contentsOf(int descriptor) {
   const std::string name = "descriptor " + std::to_string(descriptor);
   const int seals = ::fcntl(descriptor, F_GET_SEALS);
-  if (seals < 0) {
-    throw RequestError(name + " holds no request: " + std::strerror(errno));
+  if (seals < 0 && errno == EBADF) {
+    throw RequestError(name + " holds no request: it is not open");
   }
-  if ((seals & kSeals) != kSeals) {
+  // A file of any other kind has no seals (EINVAL).
+  if (seals < 0 || (seals & kSeals) != kSeals) {
     throw RequestError(name + " holds no request: it is not a sealed memory file");
   }
   struct stat info {};
