@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "export_rig.h"
+#include "host/export/command/export_request.h"
 #include "support/png_read.h"
 #include "support/read_file.h"
 #include "support/small_disk.h"
@@ -617,6 +618,16 @@ TEST(ExportHelper, RefusesAnythingButARequestFromYomitas) {
     EXPECT_EQ(WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, status) << name;
     EXPECT_EQ(result.output, said) << name;
   }
+  // A request for a format yomitas writes itself, its descriptor inherited as yomitas leaves it.
+  ExportOptions png;
+  png.format = ExportFormat::kPng;
+  png.out_directory = out;
+  png.inputs = {samples};
+  const RequestFile request(png);
+  const auto result = testing::runCommand(std::string(YOMITAS_EXPORT_HELPER) + " " +
+                                          requestArgument(request.descriptor()));
+  EXPECT_EQ(WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, 1);
+  EXPECT_EQ(result.output, "yomitas-export: the request is for png, which yomitas writes itself\n");
   EXPECT_FALSE(fs::exists(out));
 }
 
