@@ -1,6 +1,7 @@
-// The export writers on one sample image: each format encoded in memory, and written to a file
-// through the checked writer; and what DCMTK's data dictionary costs to load, from Debian's
-// dictionary files and from the built-in one.
+// The export writers on one sample image: each format encoded in memory by the encoder its
+// executable runs, and written to a file as the command writes it (a new file that takes its name
+// when whole); and what DCMTK's data dictionary costs to load, from Debian's dictionary files and
+// from the built-in one.
 #include <benchmark/benchmark.h>
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdict.h>
@@ -11,13 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/export/formats/csv_writer.h"
-#include "host/export/formats/dicom_writer.h"
+#include "host/export/formats/basic_encoders.h"
+#include "host/export/formats/helper_encoders.h"
 #include "host/export/formats/name_uid.h"
-#include "host/export/formats/nifti_writer.h"
-#include "host/export/formats/output_file.h"
-#include "host/export/formats/png_writer.h"
-#include "host/export/formats/tiff_writer.h"
+#include "host/support/replace_file.h"
 
 namespace {
 
@@ -39,39 +37,30 @@ exporting::SourceImage source() {
   return {image(), "data/ECHODATA/CT01.IMG", "CT01.IMG", "data/ECHODATA", {1700000000, 0}, 65536};
 }
 
-const exporting::DicomPlace kPlace{"2.25.1", "2.25.2", 1};
-
-std::vector<uint8_t> encode(const std::string& format) {
+std::vector<uint8_t> encode(exporting::ExportFormat format) {
   const auto one = source();
-  const std::vector<exporting::SourceImage> frames = {one};
+  const exporting::ExportOutput output{std::span(&one, 1), false, one.folder, "2.25.1", 1};
+  const exporting::EncoderSet& encoders =
+      exporting::formatRow(format).writer == exporting::FormatWriter::kHelper
+          ? exporting::helperEncoders()
+          : exporting::basicEncoders();
   exporting::Warnings warnings;
-  if (format == "dicom") {
-    return exporting::encodeDicomImage(one, {}, kPlace, warnings);
-  }
-  if (format == "nifti") {
-    return exporting::encodeNifti(frames, one.path, {}, warnings);
-  }
-  if (format == "tiff") {
-    return exporting::encodeTiff(frames, {});
-  }
-  if (format == "png") {
-    return exporting::encodePng(one);
-  }
-  const std::string text = exporting::encodeCountsCsv(one);
-  return {text.begin(), text.end()};
+  return encoders.encoderOf(format)(output, {}, warnings);
 }
 
-void BM_Encode(benchmark::State& state, const std::string& format) {
+void BM_Encode(benchmark::State& state, exporting::ExportFormat format) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(encode(format));
   }
 }
 
-void BM_EncodeAndWrite(benchmark::State& state, const std::string& format) {
+void BM_EncodeAndWrite(benchmark::State& state, exporting::ExportFormat format) {
   std::string pattern = (std::filesystem::temp_directory_path() / "yomitas-bench-XXXXXX").string();
   const std::filesystem::path folder = mkdtemp(pattern.data());
   for (auto _ : state) {
-    exporting::writeWholeFile(folder / "out", encode(format));
+    const std::vector<uint8_t> bytes = encode(format);
+    host::replaceFile(folder / "out",
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   std::filesystem::remove_all(folder);
 }
@@ -93,16 +82,16 @@ void BM_DictionaryLoad(benchmark::State& state, bool builtin) {
   state.counters["entries"] = static_cast<double>(entries);
 }
 
-BENCHMARK_CAPTURE(BM_Encode, dicom, std::string("dicom"));
-BENCHMARK_CAPTURE(BM_Encode, nifti, std::string("nifti"));
-BENCHMARK_CAPTURE(BM_Encode, tiff, std::string("tiff"));
-BENCHMARK_CAPTURE(BM_Encode, png, std::string("png"));
-BENCHMARK_CAPTURE(BM_Encode, csv, std::string("csv"));
-BENCHMARK_CAPTURE(BM_EncodeAndWrite, dicom, std::string("dicom"));
-BENCHMARK_CAPTURE(BM_EncodeAndWrite, nifti, std::string("nifti"));
-BENCHMARK_CAPTURE(BM_EncodeAndWrite, tiff, std::string("tiff"));
-BENCHMARK_CAPTURE(BM_EncodeAndWrite, png, std::string("png"));
-BENCHMARK_CAPTURE(BM_EncodeAndWrite, csv, std::string("csv"));
+BENCHMARK_CAPTURE(BM_Encode, dicom, exporting::ExportFormat::kDicom);
+BENCHMARK_CAPTURE(BM_Encode, nifti, exporting::ExportFormat::kNifti);
+BENCHMARK_CAPTURE(BM_Encode, tiff, exporting::ExportFormat::kTiff);
+BENCHMARK_CAPTURE(BM_Encode, png, exporting::ExportFormat::kPng);
+BENCHMARK_CAPTURE(BM_Encode, csv, exporting::ExportFormat::kCsv);
+BENCHMARK_CAPTURE(BM_EncodeAndWrite, dicom, exporting::ExportFormat::kDicom);
+BENCHMARK_CAPTURE(BM_EncodeAndWrite, nifti, exporting::ExportFormat::kNifti);
+BENCHMARK_CAPTURE(BM_EncodeAndWrite, tiff, exporting::ExportFormat::kTiff);
+BENCHMARK_CAPTURE(BM_EncodeAndWrite, png, exporting::ExportFormat::kPng);
+BENCHMARK_CAPTURE(BM_EncodeAndWrite, csv, exporting::ExportFormat::kCsv);
 BENCHMARK(BM_InstanceUid);
 BENCHMARK_CAPTURE(BM_DictionaryLoad, external_files, false);
 BENCHMARK_CAPTURE(BM_DictionaryLoad, builtin, true);

@@ -8,8 +8,7 @@
 #include <string_view>
 
 #include "host/command_line/options.h"
-#include "host/export/command/export_command.h"
-#include "host/export/command/export_helper.h"
+#include "host/export/command/export_main.h"
 #include "host/headless/headless_front_end.h"
 #include "host/opening/opening.h"
 #include "host/render/render_command.h"
@@ -51,10 +50,8 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::string_view(argv[1]) == "export") {
     // PNG, CSV and the summary here; the other formats' libraries only in the helper.
-    const exporting::ExportEncoder encoder;
-    return exporting::exportMain(
-        argc - 1, argv + 1, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, encoder,
-        [&] { return exporting::execExportHelper(argc - 1, argv + 1, std::cerr); });
+    return exporting::exportMain(argc - 1, argv + 1, std::cout, std::cerr,
+                                 ::isatty(STDERR_FILENO) == 1);
   }
   const host::CommandLine line = host::parseCommandLine(argc, argv, std::cout, std::cerr);
   if (!line.run) {

@@ -170,7 +170,7 @@ TEST(IncludeRules, TheRuleCatchesUpwardIncludesAndRoomsOutsideTheTable) {
       {"a program layer never the host",
        {"viewer/system.cpp", "host/support/exit_status.h"},
        false},
-      {"export's door", {"host/main.cpp", "host/export/command/export_command.h"}, true},
+      {"export's door", {"host/main.cpp", "host/export/command/export_main.h"}, true},
       {"export's inside, from the executable",
        {"host/main.cpp", "host/export/formats/dicom_writer.h"},
        false},

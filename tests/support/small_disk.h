@@ -1,6 +1,7 @@
 // A disk of a few kilobytes for tests of a full disk: a tmpfs of that size mounted on a folder of
-// the test's own, unmounted when done. Mounting needs root's power to mount; where it is refused,
-// mounted() is false and error() says why, so that the test can skip.
+// the test's own, unmounted when done; mounted read-only, a folder that no one may write, root
+// included. Mounting needs root's power to mount; where it is refused, mounted() is false and
+// error() says why, so that the test can skip.
 #pragma once
 
 #include <sys/mount.h>
@@ -12,13 +13,19 @@
 
 namespace yomitas::testing {
 
+enum class DiskAccess : bool { kReadWrite, kReadOnly };
+
 class SmallDisk {
  public:
-  SmallDisk(const std::filesystem::path& where, int kilobytes) : path_(where) {
+  SmallDisk(const std::filesystem::path& where, int kilobytes,
+            DiskAccess access = DiskAccess::kReadWrite)
+      : path_(where) {
     std::error_code ignored;
     std::filesystem::create_directories(path_, ignored);
     const std::string size = "size=" + std::to_string(kilobytes) + "k";
-    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) == 0;
+    const unsigned long read_only = access == DiskAccess::kReadOnly ? MS_RDONLY : 0;
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | read_only,
+                       size.c_str()) == 0;
     if (!mounted_) {
       error_ = "cannot mount a tmpfs of " + std::to_string(kilobytes) + " KB on " + path_.string() +
                ": " + std::strerror(errno);

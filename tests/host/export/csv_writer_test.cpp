@@ -6,8 +6,6 @@
 #include <string>
 
 #include "export_rig.h"
-#include "host/export/formats/export_error.h"
-#include "host/export/formats/output_file.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -70,16 +68,6 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
   };
   for (const auto& [text, field] : cases) {
     EXPECT_EQ(csvField(text), field) << text;
-  }
-}
-
-TEST(OutputFile, AFullDeviceIsReported) {
-  const std::vector<uint8_t> bytes(4096, 7);
-  try {
-    writeWholeFile("/dev/full", bytes);
-    FAIL() << "no error";
-  } catch (const ExportError& error) {
-    EXPECT_NE(std::string(error.what()).find("write /dev/full"), std::string::npos) << error.what();
   }
 }
 

@@ -22,6 +22,19 @@ using testing::sourceOf;
 
 const DicomPlace kPlace{"2.25.1", "2.25.2", 7};
 
+Warnings writeImage(const std::filesystem::path& path, const SourceImage& image,
+                    const ExportSettings& settings) {
+  Warnings warnings;
+  testing::writeOutput(path, encodeDicomImage(image, settings, kPlace, warnings));
+  return warnings;
+}
+
+void writeStack(const std::filesystem::path& path, std::span<const SourceImage> frames,
+                const ExportSettings& settings) {
+  Warnings warnings;
+  testing::writeOutput(path, encodeDicomStack(frames, "scans", settings, kPlace, warnings));
+}
+
 std::string text(DcmDataset& dataset, const DcmTagKey& tag) {
   OFString value;
   if (dataset.findAndGetOFStringArray(tag, value).bad()) {
@@ -66,9 +79,9 @@ TEST_P(DicomValidity, PassesDciodvfyWithoutError) {
   }
   const auto path = folder / "out.dcm";
   if (c.frames == 1) {
-    writeDicomImage(path, images.front(), c.settings, kPlace);
+    writeImage(path, images.front(), c.settings);
   } else {
-    writeDicomStack(path, images, "scans", c.settings, kPlace);
+    writeStack(path, images, c.settings);
   }
   const auto result = testing::runCommand(std::string(YOMITAS_DCIODVFY) + " " + path.string());
   EXPECT_EQ(result.output.find("Error"), std::string::npos) << result.output;
@@ -106,7 +119,7 @@ TEST(DicomImage, ReadsBackThroughDcmtkToTheFileBytesAndItsAttributes) {
   settings.patient_name = "Yamada^Taro";
   settings.pixel_spacing_mm = 2.5;
   const auto path = folder / "out.dcm";
-  const Warnings warnings = writeDicomImage(path, sourceOf(samples), settings, kPlace);
+  const Warnings warnings = writeImage(path, sourceOf(samples), settings);
   EXPECT_TRUE(warnings.empty());
 
   DcmFileFormat file;
@@ -138,7 +151,7 @@ TEST(DicomImage, NonAsciiNameDeclaresUtf8) {
   ScratchFolder folder;
   const auto samples = cornerImage();
   const auto path = folder / "out.dcm";
-  writeDicomImage(path, sourceOf(samples), named("山田^太郎"), kPlace);
+  writeImage(path, sourceOf(samples), named("山田^太郎"));
   DcmFileFormat file;
   ASSERT_TRUE(file.loadFile(path.c_str()).good());
   EXPECT_EQ(text(*file.getDataset(), DCM_SpecificCharacterSet), "ISO_IR 192");
@@ -149,7 +162,7 @@ TEST(DicomImage, WidthOfZeroLeavesTheWindowOutWithAWarning) {
   ScratchFolder folder;
   const auto samples = cornerImage();
   const auto path = folder / "out.dcm";
-  const Warnings warnings = writeDicomImage(path, sourceOf(samples), named("", 0), kPlace);
+  const Warnings warnings = writeImage(path, sourceOf(samples), named("", 0));
   EXPECT_EQ(warnings.size(), 1U);
   DcmFileFormat file;
   ASSERT_TRUE(file.loadFile(path.c_str()).good());
@@ -167,7 +180,7 @@ TEST(DicomImage, ContentDateAndTimeAreTheModificationTimeInLocalTime) {
   auto image = sourceOf(samples);
   image.modified = {86399, 0};  // 1970-01-01 23:59:59 UTC
   const auto path = folder / "out.dcm";
-  writeDicomImage(path, image, {}, kPlace);
+  writeImage(path, image, {});
   if (saved != nullptr) {
     setenv("TZ", before.c_str(), 1);
   } else {
@@ -229,7 +242,7 @@ TEST(DicomStack, FramesFollowInTheOrderGivenWithTheirNames) {
                                            sourceOf(samples[1], "scans/B.IMG", "B.IMG"),
                                            sourceOf(samples[2], "scans/C.IMG", "C.IMG")};
   const auto path = folder / "scans.dcm";
-  writeDicomStack(path, frames, "scans", {}, kPlace);
+  writeStack(path, frames, {});
   DcmFileFormat file;
   ASSERT_TRUE(file.loadFile(path.c_str()).good());
   DcmDataset& data = *file.getDataset();
@@ -246,19 +259,9 @@ TEST(DicomStack, FramesFollowInTheOrderGivenWithTheirNames) {
 TEST(DicomImage, SameInputGivesTheSameBytes) {
   ScratchFolder folder;
   const auto samples = cornerImage();
-  writeDicomImage(folder / "a.dcm", sourceOf(samples), named("山田^太郎"), kPlace);
-  writeDicomImage(folder / "b.dcm", sourceOf(samples), named("山田^太郎"), kPlace);
+  writeImage(folder / "a.dcm", sourceOf(samples), named("山田^太郎"));
+  writeImage(folder / "b.dcm", sourceOf(samples), named("山田^太郎"));
   EXPECT_EQ(testing::fileBytes(folder / "a.dcm"), testing::fileBytes(folder / "b.dcm"));
-}
-
-TEST(DicomImage, AFileThatCannotBeWrittenIsReportedWithItsName) {
-  const auto samples = cornerImage();
-  try {
-    writeDicomImage("/nonexistent-folder/out.dcm", sourceOf(samples), {}, kPlace);
-    FAIL() << "no error";
-  } catch (const ExportError& error) {
-    EXPECT_NE(std::string(error.what()).find("/nonexistent-folder/out.dcm"), std::string::npos);
-  }
 }
 
 }  // namespace

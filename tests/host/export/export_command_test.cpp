@@ -19,11 +19,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "export_rig.h"
+#include "host/export/command/export_request.h"
 #include "support/png_read.h"
 #include "support/read_file.h"
+#include "support/small_disk.h"
 #include "support/test_folder.h"
 #include "support/text_columns.h"
 
@@ -536,6 +539,97 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"summary_into_a_file", "--format csv --summary FILE/s.csv --out OUT SAMPLES",
                    1}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// An output that cannot be written, on a full disk or in a folder no one may write, is reported
+// with its name and the system's reason, whichever executable writes it; the other images are
+// still tried, and nothing is left under the name or beside it.
+TEST(ExportFailure, AnOutputThatCannotBeWrittenIsReportedWithItsNameAndReason) {
+  using yomitas::testing::DiskAccess;
+  struct Case {
+    const char* name;
+    DiskAccess access;
+    std::string arguments;  // DISK stands for the disk's folder
+    int status;
+    std::string said;
+    const char* not_left;  // under DISK
+  };
+  const std::string samples = (fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA").string();
+  const Case cases[] = {
+      {"png on a full disk", DiskAccess::kReadWrite, "--format png --out DISK " + samples, 4,
+       ": cannot write DISK/CT01.png: No space left on device\n", "CT01.png"},
+      {"dicom on a full disk", DiskAccess::kReadWrite, "--format dicom --out DISK " + samples, 4,
+       ": cannot write DISK/CT01.dcm: No space left on device\n", "CT01.dcm"},
+      {"tiff in a read-only folder", DiskAccess::kReadOnly, "--format tiff --out DISK " + samples,
+       4, ": cannot write DISK/CT01.tif: Read-only file system\n", "CT01.tif"},
+      {"a nifti stack in a read-only folder", DiskAccess::kReadOnly,
+       "--format nifti --stack --out DISK " + samples, 4,
+       ": its folder's stack DISK/ECHODATA.nii.gz was not written: cannot write "
+       "DISK/ECHODATA.nii.gz: Read-only file system\n",
+       "ECHODATA.nii.gz"},
+      {"the summary in a read-only folder", DiskAccess::kReadOnly,
+       "--format none --summary DISK/s.csv " + samples, 1,
+       "yomitas export: cannot write DISK/s.csv: Read-only file system\n", "s.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder scratch("yomitas-export");
+    const yomitas::testing::SmallDisk disk(scratch / "disk", 8, c.access);
+    if (!disk.mounted()) {
+      GTEST_SKIP() << disk.error();
+    }
+    const auto disk_path = [&](std::string text) {
+      for (std::size_t at = text.find("DISK"); at != std::string::npos; at = text.find("DISK")) {
+        text.replace(at, 4, disk.path().string());
+      }
+      return text;
+    };
+    const Outcome run = exportRun(disk_path(c.arguments));
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find(disk_path(c.said)), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(disk.path() / c.not_left));
+    for (const auto& entry : fs::directory_iterator(disk.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".yomitas-")) << entry.path();
+    }
+  }
+}
+
+// The helper is run by yomitas export alone: any other command line is refused, and so is a
+// descriptor that holds no request; nothing is written.
+TEST(ExportHelper, RefusesAnythingButARequestFromYomitas) {
+  TestFolder scratch("yomitas-export");
+  std::ofstream(scratch / "request") << "not a request";
+  const std::string out = (scratch / "out").string();
+  const std::string samples = (fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA").string();
+  const std::string usage =
+      "yomitas-export: this is the helper of yomitas export, which runs it with --request-fd=N "
+      "alone; run yomitas export instead\n";
+  const std::tuple<const char*, std::string, int, std::string> cases[] = {
+      {"no argument", "", 2, usage},
+      {"the user's command line", "--format dicom --out " + out + " " + samples, 2, usage},
+      {"help", "--help", 2, usage},
+      {"a second argument", "--request-fd=3 " + samples, 2, usage},
+      {"a descriptor not open", "--request-fd=999", 1,
+       "yomitas-export: descriptor 999 holds no request: it is not open\n"},
+      {"a file on disk", "--request-fd=3 3<" + (scratch / "request").string(), 1,
+       "yomitas-export: descriptor 3 holds no request: it is not a sealed memory file\n"},
+  };
+  for (const auto& [name, arguments, status, said] : cases) {
+    const auto result = testing::runCommand(std::string(YOMITAS_EXPORT_HELPER) + " " + arguments);
+    EXPECT_EQ(WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, status) << name;
+    EXPECT_EQ(result.output, said) << name;
+  }
+  // A request for a format yomitas writes itself, its descriptor inherited as yomitas leaves it.
+  ExportOptions png;
+  png.format = ExportFormat::kPng;
+  png.out_directory = out;
+  png.inputs = {samples};
+  const RequestFile request(png);
+  const auto result = testing::runCommand(std::string(YOMITAS_EXPORT_HELPER) + " " +
+                                          requestArgument(request.descriptor()));
+  EXPECT_EQ(WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, 1);
+  EXPECT_EQ(result.output, "yomitas-export: the request is for png, which yomitas writes itself\n");
+  EXPECT_FALSE(fs::exists(out));
+}
 
 // The same files give the same bytes, whatever the number of jobs and whether the outputs were
 // there before.

@@ -1,5 +1,6 @@
 // What the export writers' tests share: a synthetic image whose four corners differ (so that a
-// flip or a transposition shows), a folder of the test's own, and running a checker.
+// flip or a transposition shows), a folder of the test's own, writing an encoder's bytes as the
+// export command does, and running a checker.
 #pragma once
 
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/export/formats/source_image.h"
+#include "host/support/replace_file.h"
 
 namespace yomitas::testing {
 
@@ -58,6 +60,12 @@ class ScratchFolder {
 inline std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A new file that takes the name once whole, as every output of the command is written.
+inline void writeOutput(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  host::replaceFile(path,
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 inline void writeBytes(const std::filesystem::path& path, const viewer::CountImage& image) {

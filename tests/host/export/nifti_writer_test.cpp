@@ -52,6 +52,13 @@ print('descrip ' + image.header['descrip'].item().decode())
 print('\n'.join(problems) if problems else 'ok')
 )";
 
+Warnings writeNifti(const std::filesystem::path& path, std::span<const SourceImage> frames,
+                    const std::string& description, const ExportSettings& settings) {
+  Warnings warnings;
+  testing::writeOutput(path, encodeNifti(frames, description, settings, warnings));
+  return warnings;
+}
+
 std::string checkWithNibabel(const ScratchFolder& folder, const std::filesystem::path& file,
                              const std::vector<viewer::CountImage>& images, double spacing) {
   const auto script = folder / "check.py";

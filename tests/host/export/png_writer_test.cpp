@@ -86,7 +86,7 @@ TEST(PngFile, ReadsBackAsGreyCountsWithTheSourceInItsText) {
   const auto samples = cornerImage();
   for (const auto& c : cases) {
     const auto path = folder / "out.png";
-    writePng(path, sourceOf(samples, c.path));
+    testing::writeOutput(path, encodePng(sourceOf(samples, c.path)));
     const PngRead read = readPng(path);
     ASSERT_TRUE(read.ok) << c.name;
     EXPECT_EQ(read.bit_depth, 8) << c.name;

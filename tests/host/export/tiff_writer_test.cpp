@@ -67,7 +67,7 @@ TEST(TiffFile, PagesReadBackToTheFilesBytesWithTheirTags) {
   settings.pixel_spacing_mm = 2.5;  // 4 pixels a centimetre
   for (const std::size_t count : {std::size_t{1}, std::size_t{2}}) {
     const auto path = folder / ("out" + std::to_string(count) + ".tif");
-    writeTiff(path, std::span(frames).first(count), settings);
+    testing::writeOutput(path, encodeTiff(std::span(frames).first(count), settings));
     const auto pages = readPages(path);
     ASSERT_EQ(pages.size(), count);
     for (std::size_t k = 0; k < count; ++k) {

@@ -19,7 +19,6 @@
 #include "host/export/command/export_layout.h"
 #include "host/export/formats/csv_writer.h"
 #include "host/export/formats/export_error.h"
-#include "host/export/formats/png_writer.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
 #include "host/support/replace_file.h"
@@ -61,8 +60,8 @@ struct WorkerState {
 // is written by the worker that finishes its last frame.
 class ExportRun {
  public:
-  ExportRun(const ExportOptions& options, const ExportEncoder& encoder)
-      : options_(options), encoder_(encoder) {}
+  // Throws ExportError when encoders have none for a format that writes files.
+  ExportRun(const ExportOptions& options, const EncoderSet& encoders);
 
   void plan(const host::BatchPlan& plan);
   std::optional<std::string> exportJob(const host::BatchJob& job, WorkerState& worker,
@@ -87,7 +86,8 @@ class ExportRun {
   fs::path outputOf(const fs::path& stem) const;
 
   const ExportOptions& options_;
-  const ExportEncoder& encoder_;
+  const EncoderSet& encoders_;
+  Encoder encode_ = nullptr;  // none with --format none
   std::span<const host::BatchJob> jobs_;
   std::unordered_map<const host::BatchJob*, std::size_t> index_;
   ExportLayout layout_;
@@ -104,6 +104,14 @@ class ExportRun {
   std::set<std::string> warnings_;
 };
 
+ExportRun::ExportRun(const ExportOptions& options, const EncoderSet& encoders)
+    : options_(options), encoders_(encoders), encode_(encoders.encoderOf(options.format)) {
+  if (encode_ == nullptr && writesFiles(options.format)) {
+    throw ExportError(std::string(formatRow(options.format).name) +
+                      " files are not written by this executable");
+  }
+}
+
 void ExportRun::plan(const host::BatchPlan& plan) {
   jobs_ = plan.jobs;
   struct stat summary {};
@@ -111,7 +119,10 @@ void ExportRun::plan(const host::BatchPlan& plan) {
     summary_ = summary;
   }
   layout_ = layoutExport(jobs_);
-  study_uid_ = options_.study_uid.empty() ? encoder_.studyUid(layout_.folders) : options_.study_uid;
+  const StudyNamer name_study = encoders_.studyNamer();
+  study_uid_ = !options_.study_uid.empty() ? options_.study_uid
+               : name_study != nullptr     ? name_study(layout_.folders)
+                                           : std::string();
   host::ShiftJisConverter converter;
   files_.resize(jobs_.size());
   rows_.resize(jobs_.size());
@@ -142,7 +153,8 @@ void ExportRun::plan(const host::BatchPlan& plan) {
 }
 
 fs::path ExportRun::outputOf(const fs::path& stem) const {
-  return options_.out_directory / (stem.string() + std::string(formatExtension(options_.format)));
+  return options_.out_directory /
+         (stem.string() + std::string(formatRow(options_.format).extension));
 }
 
 std::optional<SourceImage> ExportRun::readSource(std::size_t k, viewer::CountImage& samples,
@@ -176,7 +188,7 @@ void ExportRun::warn(const Warnings& warnings) {
 }
 
 std::vector<fs::path> ExportRun::imageOutputs(const host::BatchJob& job) const {
-  if (options_.stack || options_.format == ExportFormat::kNone) {
+  if (options_.stack || encode_ == nullptr) {
     return {};
   }
   return {outputOf(job.output_stem)};
@@ -195,17 +207,17 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
   if (!source) {
     return reason;
   }
-  if (options_.format == ExportFormat::kNone) {
+  if (encode_ == nullptr) {
     addRow(k, *source, "");
     return std::nullopt;
   }
-  const ExportOutput output{options_.format, std::span(&*source, 1),    false, source->folder,
-                            study_uid_,      layout_.instance_number[k]};
+  const ExportOutput output{std::span(&*source, 1), false, source->folder, study_uid_,
+                            layout_.instance_number[k]};
   const fs::path path = outputOf(jobs_[k].output_stem);
   // An image read is in the summary whether or not its file could be written.
   try {
     Warnings warnings;
-    const std::vector<uint8_t> bytes = encoder_.encode(output, options_.settings, warnings);
+    const std::vector<uint8_t> bytes = encode_(output, options_.settings, warnings);
     warn(warnings);
     outputs.write(path, asText(bytes));
   } catch (const std::exception&) {
@@ -256,8 +268,8 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchO
   std::optional<std::string> problem;
   try {
     Warnings warnings;
-    const ExportOutput output{options_.format, frames, true, stack.folder, study_uid_, 1};
-    outputs.write(path, asText(encoder_.encode(output, options_.settings, warnings)));
+    const ExportOutput output{frames, true, stack.folder, study_uid_, 1};
+    outputs.write(path, asText(encode_(output, options_.settings, warnings)));
     warn(warnings);
   } catch (const std::exception& error) {
     written.clear();
@@ -294,35 +306,10 @@ bool ExportRun::finish(std::ostream& err) {
   return true;
 }
 
-}  // namespace
-
-bool ExportEncoder::writes(ExportFormat format) const {
-  return !needsHelper(format);
-}
-
-std::string ExportEncoder::studyUid(std::span<const std::string> /*folders*/) const {
-  return {};
-}
-
-std::vector<uint8_t> ExportEncoder::encode(const ExportOutput& output,
-                                           const ExportSettings& /*settings*/,
-                                           Warnings& /*warnings*/) const {
-  const SourceImage& image = output.frames.front();
-  switch (output.format) {
-    case ExportFormat::kPng:
-      return encodePng(image);
-    case ExportFormat::kCsv: {
-      const std::string text = encodeCountsCsv(image);
-      return {text.begin(), text.end()};
-    }
-    default:
-      throw ExportError("this program does not write " + std::string(formatName(output.format)));
-  }
-}
-
-int runExport(const ExportOptions& options, const ExportEncoder& encoder, std::ostream& err,
-              bool err_is_terminal) {
-  ExportRun run(options, encoder);
+// The batch's run; throws HostError when --out cannot be made.
+int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, std::ostream& err,
+                   bool err_is_terminal) {
+  ExportRun run(options, encoders);
   host::BatchRequest request;
   request.command = std::string(kCommand);
   request.done_verb = "exported";
@@ -344,17 +331,12 @@ int runExport(const ExportOptions& options, const ExportEncoder& encoder, std::o
   return summary_written ? status : host::exit_status::kFailure;
 }
 
-int exportMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-               bool err_is_terminal, const ExportEncoder& encoder, const HandOver& hand_over) {
-  const ExportCommandLine line = parseExportCommandLine(argc, argv, out, err);
-  if (!line.run) {
-    return line.exit_status;
-  }
-  if (!encoder.writes(line.options.format)) {
-    return hand_over();
-  }
+}  // namespace
+
+int runExport(const ExportOptions& options, const EncoderSet& encoders, std::ostream& err,
+              bool err_is_terminal) {
   try {
-    return runExport(line.options, encoder, err, err_is_terminal);
+    return runBatchExport(options, encoders, err, err_is_terminal);
   } catch (const std::exception& error) {
     err << kCommand << ": " << error.what() << "\n";
     return host::exit_status::kFailure;

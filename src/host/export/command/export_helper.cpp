@@ -9,7 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include "host/export/command/export_request.h"
 #include "host/support/exit_status.h"
+#include "host/support/host_error.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -39,7 +41,7 @@ std::optional<fs::path> exportHelperPath() {
   return std::nullopt;
 }
 
-int execExportHelper(int argc, const char* const* argv, std::ostream& err) {
+int execExportHelper(const ExportOptions& options, std::ostream& err) {
   const auto helper = exportHelperPath();
   if (!helper) {
     err << "yomitas export: DICOM, NIfTI and TIFF are written by " << kHelperName
@@ -50,16 +52,18 @@ int execExportHelper(int argc, const char* const* argv, std::ostream& err) {
     err << ")\n";
     return host::exit_status::kFailure;
   }
-  std::vector<std::string> arguments = {helper->string()};
-  arguments.insert(arguments.end(), argv + 1, argv + argc);
-  std::vector<char*> pointers;
-  pointers.reserve(arguments.size() + 1);
-  for (std::string& argument : arguments) {
-    pointers.push_back(argument.data());
+  std::optional<RequestFile> request;
+  try {
+    request.emplace(options);
+  } catch (const host::HostError& error) {
+    err << "yomitas export: " << error.what() << "\n";
+    return host::exit_status::kFailure;
   }
-  pointers.push_back(nullptr);
+  std::string program = helper->string();
+  std::string argument = requestArgument(request->descriptor());
+  char* const arguments[] = {program.data(), argument.data(), nullptr};
   err.flush();
-  ::execv(helper->c_str(), pointers.data());
+  ::execv(helper->c_str(), arguments);
   err << "yomitas export: cannot run " << helper->string() << ": " << std::strerror(errno) << "\n";
   return host::exit_status::kFailure;
 }

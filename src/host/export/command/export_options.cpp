@@ -3,13 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/batch/batch_options.h"
+#include "host/export/formats/dicom_text.h"
 #include "host/support/command_line_parse.h"
 #include "host/support/exit_status.h"
 #include "host/support/shift_jis.h"
@@ -22,33 +23,31 @@ using host::UsageError;
 // The window dialog's four-character fields hold -999 to 9999, so the program's window lies there.
 constexpr int kLowestWindowValue = -999;
 constexpr int kHighestWindowValue = 9999;
-// DICOM's limits: a code string of 16 bytes, a long string or person name component group of 64
-// characters, a UID of 64 bytes.
-constexpr std::size_t kCodeStringBytes = 16;
+// DICOM's limits: a long string or person name component group of 64 characters, a UID of 64
+// bytes.
 constexpr std::size_t kLongStringCharacters = 64;
 constexpr std::size_t kUidBytes = 64;
 
-struct FormatRow {
-  ExportFormat format;
-  std::string_view name;
-  std::string_view extension;
-  bool helper;
-  bool stacks;
-};
-
-constexpr std::array<FormatRow, 6> kFormats = {{
-    {ExportFormat::kDicom, "dicom", ".dcm", true, true},
-    {ExportFormat::kNifti, "nifti", ".nii.gz", true, true},
-    {ExportFormat::kTiff, "tiff", ".tif", true, true},
-    {ExportFormat::kPng, "png", ".png", false, false},
-    {ExportFormat::kCsv, "csv", ".csv", false, false},
-    {ExportFormat::kNone, "none", "", false, false},
-}};
-
-const FormatRow& rowOf(ExportFormat format) {
-  return *std::find_if(kFormats.begin(), kFormats.end(),
-                       [format](const FormatRow& row) { return row.format == format; });
+// The formats' names, of those rows that keep, joined: "a, b or c", or "a|b|c".
+template <typename Keep>
+std::string formatNames(Keep keep, std::string_view between, std::string_view before_last) {
+  std::vector<std::string_view> names;
+  for (const FormatRow& row : kFormats) {
+    if (keep(row)) {
+      names.push_back(row.name);
+    }
+  }
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) {
+      text += k + 1 == names.size() ? before_last : between;
+    }
+    text += names[k];
+  }
+  return text;
 }
+
+constexpr auto kEveryFormat = [](const FormatRow& /*row*/) { return true; };
 
 constexpr const char* kFooter = R"(
 Each image is read as the viewer reads it: through the program's own image file
@@ -69,12 +68,7 @@ Exit status: 0 every image was exported; 2 a usage error; 4 some input could not
 )";
 
 void checkModality(const std::string& code) {
-  const bool valid =
-      !code.empty() && code.size() <= kCodeStringBytes &&
-      std::all_of(code.begin(), code.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_';
-      });
-  if (!valid) {
+  if (!isCodeString(code)) {
     throw UsageError{"--modality " + code +
                      ": expected 1 to 16 capital letters, digits, blanks or '_' (OT, NM, CT...)"};
   }
@@ -119,7 +113,7 @@ ExportFormat formatNamed(const std::string& name) {
   const auto row = std::find_if(kFormats.begin(), kFormats.end(),
                                 [&name](const FormatRow& r) { return r.name == name; });
   if (row == kFormats.end()) {
-    throw UsageError{"--format " + name + ": expected dicom, nifti, tiff, png, csv or none"};
+    throw UsageError{"--format " + name + ": expected " + formatNames(kEveryFormat, ", ", " or ")};
   }
   return row->format;
 }
@@ -137,9 +131,11 @@ double millimetres(const std::string& text) {
 
 // The checks that concern more than one option.
 void checkTogether(const ExportOptions& o, bool out_given) {
-  if (o.stack && !stacks(o.format)) {
-    throw UsageError{"--stack: only dicom, nifti and tiff files hold a stack, not " +
-                     std::string(formatName(o.format))};
+  const FormatRow& format = formatRow(o.format);
+  if (o.stack && !format.stacks) {
+    const auto stacks = [](const FormatRow& row) { return row.stacks; };
+    throw UsageError{"--stack: only " + formatNames(stacks, ", ", " and ") +
+                     " files hold a stack, not " + std::string(format.name)};
   }
   if (o.format == ExportFormat::kNone && o.summary.empty()) {
     throw UsageError{"--format none writes nothing but the summary: give --summary FILE.csv"};
@@ -150,19 +146,6 @@ void checkTogether(const ExportOptions& o, bool out_given) {
 }
 
 }  // namespace
-
-std::string_view formatName(ExportFormat format) {
-  return rowOf(format).name;
-}
-std::string_view formatExtension(ExportFormat format) {
-  return rowOf(format).extension;
-}
-bool needsHelper(ExportFormat format) {
-  return rowOf(format).helper;
-}
-bool stacks(ExportFormat format) {
-  return rowOf(format).stacks;
-}
 
 ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std::ostream& out,
                                          std::ostream& err) {
@@ -177,7 +160,7 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   host::useOurHelp(app);
   std::string format;
   app.add_option("--format", format, "what each image (or folder, with --stack) becomes")
-      ->type_name("dicom|nifti|tiff|png|csv|none")
+      ->type_name(formatNames(kEveryFormat, "|", "|"))
       ->required();
   app.add_flag("--stack", o.stack,
                "each folder as one file of all its images (dicom, nifti and tiff only)");

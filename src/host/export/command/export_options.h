@@ -11,20 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/export/formats/format_table.h"
 #include "host/export/formats/source_image.h"
 
 namespace yomitas::exporting {
-
-enum class ExportFormat : uint8_t { kDicom, kNifti, kTiff, kPng, kCsv, kNone };
-
-// "dicom", "nifti", ... as the command line names the format.
-std::string_view formatName(ExportFormat format);
-// ".dcm", ".nii.gz", ".tif", ".png", ".csv"; empty for none.
-std::string_view formatExtension(ExportFormat format);
-// DICOM, NIfTI and TIFF bring their own libraries, which only the export helper loads.
-bool needsHelper(ExportFormat format);
-// The formats a folder's images can be written as one file of.
-bool stacks(ExportFormat format);
 
 struct ExportOptions {
   ExportFormat format = ExportFormat::kNone;
@@ -37,6 +27,8 @@ struct ExportOptions {
   unsigned jobs = 1;
   std::filesystem::path out_directory;  // empty only with --format none
   std::vector<std::filesystem::path> inputs;
+
+  bool operator==(const ExportOptions&) const = default;
 };
 
 struct ExportCommandLine {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <span>
 
-#include "host/export/formats/output_file.h"
 #include "viewer/image_file.h"
 #include "viewer/number_text.h"
 
@@ -49,11 +48,6 @@ std::string encodeCountsCsv(const SourceImage& image) {
     text += (at + 1) % viewer::kImageSide == 0 ? kLineEnd : ",";
   }
   return text;
-}
-
-void writeCountsCsv(const std::filesystem::path& path, const SourceImage& image) {
-  const std::string text = encodeCountsCsv(image);
-  writeWholeFile(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 std::string summaryHeader() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +13,6 @@
 namespace yomitas::exporting {
 
 std::string encodeCountsCsv(const SourceImage& image);
-void writeCountsCsv(const std::filesystem::path& path, const SourceImage& image);
 
 // The summary's first line.
 std::string summaryHeader();

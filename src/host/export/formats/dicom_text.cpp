@@ -1,5 +1,6 @@
 #include "host/export/formats/dicom_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -11,6 +12,7 @@ bool startsCharacter(char c) {
 }
 
 constexpr std::size_t kDecimalCharacters = 16;
+constexpr std::size_t kCodeStringBytes = 16;
 
 }  // namespace
 
@@ -21,6 +23,13 @@ bool isAscii(std::string_view text) {
     }
   }
   return true;
+}
+
+bool isCodeString(std::string_view text) {
+  return !text.empty() && text.size() <= kCodeStringBytes &&
+         std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_';
+         });
 }
 
 std::size_t characterCount(std::string_view text) {

@@ -10,6 +10,10 @@ namespace yomitas::exporting {
 
 bool isAscii(std::string_view text);
 
+// A code string (CS) of one value, as a Modality is: 1 to 16 capital letters, digits, blanks or
+// '_'. The command line and the DICOM writer both hold a modality to it.
+bool isCodeString(std::string_view text);
+
 // text cut to at most limit characters (UTF-8 sequences), backslashes (DICOM's value separator)
 // written as '/' and control characters as blanks: for values made from file and folder names.
 std::string dicomValue(std::string_view text, std::size_t limit);

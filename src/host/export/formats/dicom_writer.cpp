@@ -14,7 +14,6 @@
 #include "host/export/formats/export_error.h"
 #include "host/export/formats/local_time.h"
 #include "host/export/formats/name_uid.h"
-#include "host/export/formats/output_file.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -22,7 +21,6 @@ namespace {
 // The longest LO, PN (per component group) and SH values.
 constexpr std::size_t kLongString = 64;
 constexpr std::size_t kShortString = 16;
-constexpr std::size_t kCodeString = 16;
 constexpr Uint16 kSide = static_cast<Uint16>(viewer::kImageSide);
 
 class DatasetBuilder {
@@ -61,13 +59,6 @@ class DatasetBuilder {
   DcmDataset& dataset_;
   bool ascii_ = true;
 };
-
-bool isCodeString(std::string_view text) {
-  return !text.empty() && text.size() <= kCodeString &&
-         std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_';
-         });
-}
 
 void checkSettings(const ExportSettings& settings) {
   if (!isCodeString(settings.modality)) {
@@ -227,21 +218,6 @@ std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
   out.put(DCM_ImageComments, folder);
   out.putPixels(pixels);
   return finish(file, out);
-}
-
-Warnings writeDicomImage(const std::filesystem::path& path, const SourceImage& image,
-                         const ExportSettings& settings, const DicomPlace& place) {
-  Warnings warnings;
-  writeWholeFile(path, encodeDicomImage(image, settings, place, warnings));
-  return warnings;
-}
-
-Warnings writeDicomStack(const std::filesystem::path& path, std::span<const SourceImage> frames,
-                         const std::string& folder, const ExportSettings& settings,
-                         const DicomPlace& place) {
-  Warnings warnings;
-  writeWholeFile(path, encodeDicomStack(frames, folder, settings, place, warnings));
-  return warnings;
 }
 
 }  // namespace yomitas::exporting

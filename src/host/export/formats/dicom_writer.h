@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,12 +29,5 @@ std::vector<uint8_t> encodeDicomImage(const SourceImage& image, const ExportSett
 std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
                                       const std::string& folder, const ExportSettings& settings,
                                       const DicomPlace& place, Warnings& warnings);
-
-// The same, written to path (see output_file.h).
-Warnings writeDicomImage(const std::filesystem::path& path, const SourceImage& image,
-                         const ExportSettings& settings, const DicomPlace& place);
-Warnings writeDicomStack(const std::filesystem::path& path, std::span<const SourceImage> frames,
-                         const std::string& folder, const ExportSettings& settings,
-                         const DicomPlace& place);
 
 }  // namespace yomitas::exporting

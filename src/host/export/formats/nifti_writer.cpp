@@ -9,7 +9,6 @@
 
 #include "host/export/formats/display_window.h"
 #include "host/export/formats/export_error.h"
-#include "host/export/formats/output_file.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -122,13 +121,6 @@ std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
     plain.insert(plain.end(), frame.samples.begin(), frame.samples.end());
   }
   return gzip(plain);
-}
-
-Warnings writeNifti(const std::filesystem::path& path, std::span<const SourceImage> frames,
-                    const std::string& description, const ExportSettings& settings) {
-  Warnings warnings;
-  writeWholeFile(path, encodeNifti(frames, description, settings, warnings));
-  return warnings;
 }
 
 }  // namespace yomitas::exporting

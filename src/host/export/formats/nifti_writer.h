@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,8 +19,5 @@ namespace yomitas::exporting {
 std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
                                  const std::string& description, const ExportSettings& settings,
                                  Warnings& warnings);
-
-Warnings writeNifti(const std::filesystem::path& path, std::span<const SourceImage> frames,
-                    const std::string& description, const ExportSettings& settings);
 
 }  // namespace yomitas::exporting

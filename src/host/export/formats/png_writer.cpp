@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "host/export/formats/export_error.h"
-#include "host/export/formats/output_file.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -92,10 +91,6 @@ std::vector<uint8_t> encodePng(const SourceImage& image) {
   const auto chunk = textChunk(image.path);
   bytes.insert(bytes.begin() + kHeaderBytes, chunk.begin(), chunk.end());
   return bytes;
-}
-
-void writePng(const std::filesystem::path& path, const SourceImage& image) {
-  writeWholeFile(path, encodePng(image));
 }
 
 }  // namespace yomitas::exporting

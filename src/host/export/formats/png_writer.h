@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "host/export/formats/source_image.h"
@@ -13,7 +12,5 @@ namespace yomitas::exporting {
 // The source's path goes in a tEXt chunk "Description" when it is Latin-1 text (as tEXt must
 // be), else in an iTXt chunk of that keyword in UTF-8.
 std::vector<uint8_t> encodePng(const SourceImage& image);
-
-void writePng(const std::filesystem::path& path, const SourceImage& image);
 
 }  // namespace yomitas::exporting

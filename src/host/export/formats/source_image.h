@@ -35,6 +35,8 @@ struct ExportSettings {
   std::string patient_name;  // UTF-8, empty when not given
   std::string patient_id;
   double pixel_spacing_mm = 1.0;
+
+  bool operator==(const ExportSettings&) const = default;
 };
 
 // What a writer had to leave out and why (a DICOM window for a width of 0, say), one line each.

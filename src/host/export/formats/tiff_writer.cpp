@@ -11,7 +11,6 @@
 
 #include "host/export/formats/export_error.h"
 #include "host/export/formats/local_time.h"
-#include "host/export/formats/output_file.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -156,11 +155,6 @@ std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages,
   check(TIFFFlush(tiff.get()) == 1, file, "finish the file");
   tiff.reset();
   return std::move(file.bytes);
-}
-
-void writeTiff(const std::filesystem::path& path, std::span<const SourceImage> pages,
-               const ExportSettings& settings) {
-  writeWholeFile(path, encodeTiff(pages, settings));
 }
 
 }  // namespace yomitas::exporting

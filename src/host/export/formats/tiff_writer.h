@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -13,8 +12,5 @@
 namespace yomitas::exporting {
 
 std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages, const ExportSettings& settings);
-
-void writeTiff(const std::filesystem::path& path, std::span<const SourceImage> pages,
-               const ExportSettings& settings);
 
 }  // namespace yomitas::exporting

@@ -1,51 +1,24 @@
-// yomitas-export, the export helper: `yomitas export` with every format, DICOM, NIfTI and TIFF
-// among them. yomitas execs it for those formats with its own arguments (see export_helper.h).
+// yomitas-export, the export helper: writes DICOM, NIfTI and TIFF for `yomitas export`, which
+// parses and checks the command line, then execs this with the request it made of it as its only
+// argument (export_request.h). It is not a command of its own: any other command line is refused.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "host/export/command/export_command.h"
-#include "host/export/formats/dicom_writer.h"
-#include "host/export/formats/name_uid.h"
-#include "host/export/formats/nifti_writer.h"
-#include "host/export/formats/tiff_writer.h"
+#include "host/export/command/export_request.h"
+#include "host/export/formats/helper_encoders.h"
 #include "host/support/exit_status.h"
 
 namespace {
 
 using namespace yomitas::exporting;
 namespace fs = std::filesystem;
-
-class EveryFormat final : public ExportEncoder {
- public:
-  bool writes(ExportFormat /*format*/) const override { return true; }
-
-  std::string studyUid(std::span<const std::string> folders) const override {
-    return yomitas::exporting::studyUid(folders);
-  }
-
-  std::vector<uint8_t> encode(const ExportOutput& output, const ExportSettings& settings,
-                              Warnings& warnings) const override {
-    switch (output.format) {
-      case ExportFormat::kDicom: {
-        const DicomPlace place{output.study_uid, seriesUid(output.folder), output.instance_number};
-        return output.stack
-                   ? encodeDicomStack(output.frames, output.folder, settings, place, warnings)
-                   : encodeDicomImage(output.frames.front(), settings, place, warnings);
-      }
-      case ExportFormat::kNifti:
-        return encodeNifti(output.frames, output.stack ? output.folder : output.frames.front().path,
-                           settings, warnings);
-      case ExportFormat::kTiff:
-        return encodeTiff(output.frames, settings);
-      default:
-        return ExportEncoder::encode(output, settings, warnings);
-    }
-  }
-};
+namespace exit_status = yomitas::host::exit_status;
 
 // DCMTK reads its data dictionary from DCMDICTPATH when it first needs it. Unless the user chose
 // one, the helper's own, the entries of the attributes it writes, is read instead of Debian's whole
@@ -62,8 +35,24 @@ void useOwnDictionary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::optional<int> descriptor = argc == 2 ? requestDescriptor(argv[1]) : std::nullopt;
+  if (!descriptor) {
+    std::cerr << "yomitas-export: this is the helper of yomitas export, which runs it with "
+                 "--request-fd=N alone; run yomitas export instead\n";
+    return exit_status::kUsage;
+  }
+  ExportOptions options;
+  try {
+    options = readRequestFile(*descriptor);
+  } catch (const RequestError& error) {
+    std::cerr << "yomitas-export: " << error.what() << "\n";
+    return exit_status::kFailure;
+  }
+  if (formatRow(options.format).writer != FormatWriter::kHelper) {
+    std::cerr << "yomitas-export: the request is for " << formatRow(options.format).name
+              << ", which yomitas writes itself\n";
+    return exit_status::kFailure;
+  }
   useOwnDictionary();
-  const EveryFormat encoder;
-  return exportMain(argc, argv, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, encoder,
-                    [] { return yomitas::host::exit_status::kFailure; });
+  return runExport(options, helperEncoders(), std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

@@ -1,0 +1,35 @@
+#include "host/export/formats/basic_encoders.h"
+
+#include "host/export/formats/csv_writer.h"
+#include "host/export/formats/png_writer.h"
+
+namespace yomitas::exporting {
+namespace {
+
+std::vector<uint8_t> png(const ExportOutput& output, const ExportSettings& /*settings*/,
+                         Warnings& /*warnings*/) {
+  return encodePng(output.frames.front());
+}
+
+std::vector<uint8_t> csv(const ExportOutput& output, const ExportSettings& /*settings*/,
+                         Warnings& /*warnings*/) {
+  const std::string text = encodeCountsCsv(output.frames.front());
+  return {text.begin(), text.end()};
+}
+
+constexpr std::array<FormatEncoder, 2> kEncoders = {{
+    {ExportFormat::kPng, png},
+    {ExportFormat::kCsv, csv},
+}};
+static_assert(encodesWhatItWrites(kEncoders, FormatWriter::kYomitas),
+              "yomitas needs one encoder for each format the table says it writes, and no other");
+
+constexpr EncoderSet kSet(kEncoders, nullptr);
+
+}  // namespace
+
+const EncoderSet& basicEncoders() {
+  return kSet;
+}
+
+}  // namespace yomitas::exporting

@@ -1,0 +1,48 @@
+#include "host/export/formats/helper_encoders.h"
+
+#include "host/export/formats/dicom_writer.h"
+#include "host/export/formats/name_uid.h"
+#include "host/export/formats/nifti_writer.h"
+#include "host/export/formats/tiff_writer.h"
+
+namespace yomitas::exporting {
+namespace {
+
+// One series per host folder; the instance numbered in its folder's chooser order.
+std::vector<uint8_t> dicom(const ExportOutput& output, const ExportSettings& settings,
+                           Warnings& warnings) {
+  const DicomPlace place{output.study_uid, seriesUid(output.folder), output.instance_number};
+  return output.stack ? encodeDicomStack(output.frames, output.folder, settings, place, warnings)
+                      : encodeDicomImage(output.frames.front(), settings, place, warnings);
+}
+
+// descrip names the image's file, or the stack's folder.
+std::vector<uint8_t> nifti(const ExportOutput& output, const ExportSettings& settings,
+                           Warnings& warnings) {
+  return encodeNifti(output.frames, output.stack ? output.folder : output.frames.front().path,
+                     settings, warnings);
+}
+
+std::vector<uint8_t> tiff(const ExportOutput& output, const ExportSettings& settings,
+                          Warnings& /*warnings*/) {
+  return encodeTiff(output.frames, settings);
+}
+
+constexpr std::array<FormatEncoder, 3> kEncoders = {{
+    {ExportFormat::kDicom, dicom},
+    {ExportFormat::kNifti, nifti},
+    {ExportFormat::kTiff, tiff},
+}};
+static_assert(encodesWhatItWrites(kEncoders, FormatWriter::kHelper),
+              "the helper needs one encoder for each format the table says it writes, and no "
+              "other");
+
+constexpr EncoderSet kSet(kEncoders, studyUid);
+
+}  // namespace
+
+const EncoderSet& helperEncoders() {
+  return kSet;
+}
+
+}  // namespace yomitas::exporting
