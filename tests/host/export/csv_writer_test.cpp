@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "export_rig.h"
+#include "support/export_rig.h"
 
 namespace yomitas::exporting {
 namespace {

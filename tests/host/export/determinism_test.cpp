@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "export_rig.h"
 #include "host/export/formats/basic_encoders.h"
 #include "host/export/formats/helper_encoders.h"
+#include "support/export_rig.h"
 
 namespace yomitas::exporting {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "export_rig.h"
 #include "host/export/formats/export_error.h"
+#include "support/export_rig.h"
 
 namespace yomitas::exporting {
 namespace {

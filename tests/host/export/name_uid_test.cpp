@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "export_rig.h"
+#include "support/export_rig.h"
 
 namespace yomitas::exporting {
 namespace {

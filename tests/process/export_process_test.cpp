@@ -22,8 +22,8 @@
 #include <tuple>
 #include <vector>
 
-#include "export_rig.h"
 #include "host/export/command/export_request.h"
+#include "support/export_rig.h"
 #include "support/png_read.h"
 #include "support/read_file.h"
 #include "support/small_disk.h"
