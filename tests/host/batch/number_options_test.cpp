@@ -211,8 +211,10 @@ TEST(NumberOptions, EachCommandTakesTheRuleAndRangeAndRefusesTheRestNamingThem) 
           SCOPED_TRACE(std::string(nameOf(command)) + " " + option + " '" + row.text + "'");
           const Parsed parsed = parse(command, option, row.text);
           if (row.value) {
-            ASSERT_EQ(parsed.status, 0) << parsed.err;
-            EXPECT_EQ(parsed.value, row.value);
+            EXPECT_EQ(parsed.status, 0) << parsed.err;
+            if (parsed.status == 0) {
+              EXPECT_EQ(parsed.value, row.value);
+            }
           } else {
             EXPECT_EQ(parsed.status, 2);
             EXPECT_NE(parsed.err.find(std::string(nameOf(command)) + ": " + option + " " +
