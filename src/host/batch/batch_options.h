@@ -30,7 +30,7 @@ unsigned defaultJobs();
 
 // Where the shared options' help differs from one command to the other.
 struct BatchHelp {
-  std::string_view window;  // after "the display window's level": ", as keyed into the dialog"
+  std::string_view window;  // after "the display window's level": " (DICOM, NIfTI)"
   std::string_view jobs;    // "images rendered at once, each on its own machine"
   std::string_view out;     // "where the PNG files go (created when missing)"
   bool out_required = true;

@@ -116,8 +116,8 @@ struct OptionCase {
   std::vector<Row> rows;
 };
 
-const std::vector<OptionCase>& optionCases() {
-  static const std::vector<OptionCase> cases = {
+std::vector<OptionCase> optionCases() {
+  return {
       {{"--level", "--width"},
        {Command::kRender, Command::kExport},
        "expected an integer from -999 to 9999",
@@ -200,7 +200,6 @@ const std::vector<OptionCase>& optionCases() {
         {"0x2", {}},
         {"3.0", {}}}},
   };
-  return cases;
 }
 
 TEST(NumberOptions, EachCommandTakesTheRuleAndRangeAndRefusesTheRestNamingThem) {
