@@ -14,10 +14,14 @@
 #include <set>
 
 #include "host/support/command_line_parse.h"
+#include "host/support/number_rule.h"
 #include "host/support/shift_jis.h"
 
 namespace yomitas::host {
 namespace {
+
+// The window's whole scales of the 640 x 400 screen.
+constexpr IntegerRange kScaleRange{1, 8};
 
 constexpr const char* kKeyMap = R"(Keys in the window (host key -> PC-98 key):
   letters, digits, punctuation  typed as on a JIS keyboard, with SHIFT and CTRL
@@ -280,10 +284,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       ->type_name("DIR")
       ->needs(headless);
 
-  app.add_option("--scale", options.scale, "window: integer scale of the 640 x 400 screen")
-      ->type_name("N")
-      ->check(CLI::Range(1, 8).description("1 to 8"))
-      ->capture_default_str()
+  std::string scale = std::to_string(options.scale);
+  addNumberOption(app, "--scale", scale,
+                  {"N", kScaleRange.text(), "window: integer scale of the 640 x 400 screen", scale})
       ->excludes(headless);
   app.add_flag("--aspect", options.aspect, "window: show 640 x 400 as 4:3, as the monitor did")
       ->excludes(headless);
@@ -310,6 +313,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
         if (options.headless && (options.keys.empty() || out_directory.empty())) {
           throw UsageError{"--headless needs --keys FILE|- and --out DIR"};
         }
+        options.scale = integerOption("--scale", scale, kScaleRange);
         options.drives = drivesFrom(drive_specs);
         options.program_path = shiftJisPath(options.program_path);
         if (!open_paths.empty()) {

@@ -1,18 +1,21 @@
-// What the main command and `render` share in reading their arguments: a usage error of their
-// own, one way of reporting either kind of failure, and the two ways their options are printed:
-// --help wrapped to 80 columns, and the man page's OPTIONS in roff (the hidden --help-roff), both
-// from the one table CLI11 holds.
+// What the main command and the batch commands share in reading their arguments: a usage error
+// of their own, one way of reporting either kind of failure, and the two ways their options are
+// printed: --help wrapped to 80 columns, and the man page's OPTIONS in roff (the hidden
+// --help-roff), both from the one table CLI11 holds. Only the files that declare options include
+// CLI11; this header names its App alone.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
-#include <memory>
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
-#include "host/support/exit_status.h"
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
 
 namespace yomitas::host {
 
@@ -24,40 +27,31 @@ struct UsageError {
 // Runs parse (CLI11's parsing and the checks after it). Returns nothing when it succeeded, or
 // the status to end with: 0 after --help, the usage status after CLI11's or the command's error,
 // which is written to err as "COMMAND: message" with the hint to --help.
-template <typename Parse>
 std::optional<int> parseOrReport(CLI::App& app, std::string_view command, std::ostream& out,
-                                 std::ostream& err, Parse parse) {
-  try {
-    parse();
-    return std::nullopt;
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e, out, err) == 0 ? exit_status::kOk : exit_status::kUsage;
-  } catch (const UsageError& e) {
-    err << command << ": " << e.message << "\nRun with --help for more information.\n";
-    return exit_status::kUsage;
-  }
-}
+                                 std::ostream& err, const std::function<void()>& parse);
 
-// Options as "  --name TYPE" and their text beside it from column 30, wrapped to 80 columns; a
-// name too long for that column has its text on the lines below it.
-class WrappedHelp : public CLI::Formatter {
- public:
-  static constexpr std::size_t kTextColumn = 30;
-  static constexpr std::size_t kWidth = 80;
-
-  std::string make_option(const CLI::Option* option, bool is_positional) const override;
-};
-
-// Each option as a roff tagged paragraph (.TP), its name in bold; nothing else of the help.
-class RoffOptions : public CLI::Formatter {
- public:
-  std::string make_help(const CLI::App* app, std::string name,
-                        CLI::AppFormatMode mode) const override;
-  std::string make_option(const CLI::Option* option, bool is_positional) const override;
-};
-
-// Prints help through WrappedHelp, and adds the hidden --help-roff, which prints RoffOptions.
+// Prints help with each option as "  --name TYPE" and its text beside it from column 30,
+// wrapped to 80 columns (a name too long for that column has its text on the lines below it),
+// and adds the hidden --help-roff, which prints each option as a roff tagged paragraph (.TP),
+// its name in bold, and nothing else of the help.
 void useOurHelp(CLI::App& app);
+
+// How help shows a numeric option: "--name TYPE (RANGE)", its description ending "; default X".
+struct NumberHelp {
+  std::string type;   // "L"
+  std::string range;  // "-999 to 9999"; empty when the type says it ("1..5|NAME")
+  std::string description;
+  std::string default_shown;  // "128", "one per processor"; empty when there is none
+};
+
+// Declares the numeric option name, its text read into text (which holds the default, if any),
+// for the command to read through the number rule once CLI11 has parsed.
+CLI::Option* addNumberOption(CLI::App& app, const std::string& name, std::string& text,
+                             const NumberHelp& help);
+
+// The column help texts start at, and the width help is wrapped to.
+inline constexpr std::size_t kHelpTextColumn = 30;
+inline constexpr std::size_t kHelpWidth = 80;
 
 // Text wrapped to width columns (counted in UTF-8 characters), each line after the first
 // indented by indent blanks; words are never broken.

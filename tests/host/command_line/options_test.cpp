@@ -105,7 +105,6 @@ TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
       {"a drive given twice", {"--drive", "C=" + here, "--drive", "c=" + here}, 2, "twice"},
       {"a program path with no Shift-JIS", {"--program", "A:\\\U0001F600.EXE"}, 2, "Shift-JIS"},
       {"an unknown machine", {"--machine", "pc88"}, 2, "--machine"},
-      {"scale zero", {"--scale", "0"}, 2, "--scale"},
       {"headless without a script", {"--headless", "--out", "o"}, 2, "--keys"},
       {"a script without headless", {"--keys", "-"}, 2, "--headless"},
       {"a window option when headless",

@@ -1,5 +1,5 @@
-// The render command line as a person reads and types it: --help within 80 columns, naming the
-// five colour scales, and --colour-scale taking a scale by its number or its name.
+// The render command line as a person reads it: --help within 80 columns, naming the five colour
+// scales. What --colour-scale and the other numbers take is in tests/host/batch/.
 #include "host/render/render_options.h"
 #include "support/text_columns.h"
 
@@ -20,34 +20,6 @@ RenderCommandLine parse(std::vector<std::string> args, std::ostringstream& out,
     argv.push_back(arg.c_str());
   }
   return parseRenderCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
-}
-
-TEST(RenderOptions, ColourScaleIsTakenByNumberOrName) {
-  struct Case {
-    std::string given;
-    int scale;  // 0: refused
-  };
-  const std::vector<Case> cases = {{"1", 1},    {"grey", 1}, {"2", 2},     {"rainbow", 2},
-                                   {"hot", 3},  {"HOT", 3},  {"green", 4}, {"5", 5},
-                                   {"blue", 5}, {"0", 0},    {"6", 0},     {"gray", 0},
-                                   {"", 0},     {"2.0", 0},  {"blue ", 0}};
-  for (const Case& c : cases) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const RenderCommandLine line =
-        parse({"--colour-scale", c.given, "--out", "o", "x.img"}, out, err);
-    if (c.scale == 0) {
-      EXPECT_FALSE(line.run) << c.given;
-      EXPECT_EQ(line.exit_status, 2) << c.given;
-      EXPECT_NE(err.str().find("yomitas render: --colour-scale " + c.given +
-                               ": expected 1 to 5 or grey, rainbow, hot, green or blue"),
-                std::string::npos)
-          << err.str();
-    } else {
-      ASSERT_TRUE(line.run) << c.given << ": " << err.str();
-      EXPECT_EQ(line.options.colour_scale, c.scale) << c.given;
-    }
-  }
 }
 
 TEST(RenderOptions, HelpNamesTheScalesWithin80Columns) {

@@ -453,47 +453,9 @@ TEST_F(Render, ALongerFileIsRenderedFromItsFirstBytesWithAWarning) {
   EXPECT_EQ(err_.str().find("EXACT.IMG"), std::string::npos) << err_.str();
 }
 
-TEST_F(Render, WindowValuesAreWhatTheDialogsFieldsHold) {
-  struct Case {
-    std::vector<std::string> arguments;
-    int status;
-  };
-  const Case cases[] = {
-      {{"--level", "-999", "--width", "9999"}, 0},
-      {{"--level", "+5", "--width", "0"}, 0},
-      {{"--level", "-1000"}, 2},
-      {{"--width", "10000"}, 2},
-      {{"--level", "12a"}, 2},
-      {{"--level", ""}, 2},
-      {{"--width", "1.5"}, 2},
-      {{"--width", "0x10"}, 2},
-      {{"--level", "+-5"}, 2},
-      {{"--colour-scale", "0"}, 2},
-      {{"--colour-scale", "6"}, 2},
-      {{"--jobs", "0"}, 2},
-      {{"--jobs", "1"}, 0},
-      {{"--jobs", "256"}, 0},
-      {{"--jobs", "257"}, 2},
-      {{"--jobs", "0x10"}, 2},
-      {{"--jobs", "1.5"}, 2},
-      {{"--jobs", "+2"}, 2},
-      {{"--jobs", " 2"}, 2},
-      {{"--jobs", "2k"}, 2},
-      {{"--jobs", ""}, 2},
-  };
-  file("data/A.IMG", pattern(12));
-  for (const Case& c : cases) {
-    std::vector<std::string> arguments = c.arguments;
-    arguments.push_back((root_ / "data").string());
-    EXPECT_EQ(render(arguments), c.status) << c.arguments[0] << " " << c.arguments.back() << "\n"
-                                           << err_.str();
-    if (c.arguments[0] == "--jobs" && c.status != 0) {
-      EXPECT_NE(err_.str().find("yomitas render: --jobs " + c.arguments.back() +
-                                ": expected a decimal whole number from 1 to 256"),
-                std::string::npos)
-          << err_.str();
-    }
-  }
+// The numbers each option takes are in tests/host/batch/number_options_test.cpp; here the
+// command as a whole ends with the usage status.
+TEST_F(Render, WithoutOutItIsAUsageError) {
   const std::string data = (root_ / "data").string();
   const char* no_out[] = {"render", data.c_str()};
   std::ostringstream out, err;

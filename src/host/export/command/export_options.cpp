@@ -3,8 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "host/batch/batch_options.h"
 #include "host/export/formats/dicom_text.h"
 #include "host/support/command_line_parse.h"
-#include "host/support/exit_status.h"
+#include "host/support/number_rule.h"
 #include "host/support/shift_jis.h"
 
 namespace yomitas::exporting {
@@ -20,9 +19,6 @@ namespace {
 
 using host::UsageError;
 
-// The window dialog's four-character fields hold -999 to 9999, so the program's window lies there.
-constexpr int kLowestWindowValue = -999;
-constexpr int kHighestWindowValue = 9999;
 // DICOM's limits: a long string or person name component group of 64 characters, a UID of 64
 // bytes.
 constexpr std::size_t kLongStringCharacters = 64;
@@ -61,10 +57,6 @@ files of one folder form one series, numbered in the chooser's order; their UIDs
 are made from the files' names and bytes, so the same files give the same files
 again. Existing outputs are replaced, never written through a link.
 
-Exit status: 0 every image was exported; 2 a usage error; 4 some input could not
-  be exported (each is reported on standard error with its reason, the others
-  are still exported), or none was found; 1 any other failure (OUT or the
-  summary cannot be written).
 )";
 
 void checkModality(const std::string& code) {
@@ -118,15 +110,15 @@ ExportFormat formatNamed(const std::string& name) {
   return row->format;
 }
 
-// A positive, finite decimal number, the whole text of it.
+// A real of the number rule above 0.
 double millimetres(const std::string& text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-      !std::isfinite(value) || !(value > 0)) {
-    throw UsageError{"--pixel-spacing " + text + ": expected a positive number of millimetres"};
+  const auto value = host::realOf(text);
+  if (!value || !(*value > 0)) {
+    throw UsageError{"--pixel-spacing " + text +
+                     ": expected a positive number of millimetres (decimal digits, a point "
+                     "and more digits if any: 2, 0.35)"};
   }
-  return value;
+  return *value;
 }
 
 // The checks that concern more than one option.
@@ -152,7 +144,6 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   ExportCommandLine line;
   ExportOptions& o = line.options;
   ExportSettings& s = o.settings;
-  o.jobs = host::defaultJobs();
   CLI::App app{
       "yomitas export: the counts of every image, unchanged, in DICOM, NIfTI, TIFF,\n"
       "PNG or CSV",
@@ -164,14 +155,6 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
       ->required();
   app.add_flag("--stack", o.stack,
                "each folder as one file of all its images (dicom, nifti and tiff only)");
-  app.add_option("--level", s.level, "the display window's level (DICOM, NIfTI)")
-      ->type_name("L")
-      ->check(CLI::Range(kLowestWindowValue, kHighestWindowValue).description(""))
-      ->capture_default_str();
-  app.add_option("--width", s.width, "the display window's width (DICOM, NIfTI)")
-      ->type_name("W")
-      ->check(CLI::Range(kLowestWindowValue, kHighestWindowValue).description(""))
-      ->capture_default_str();
   app.add_option("--modality", s.modality, "DICOM's Modality")
       ->type_name("CODE")
       ->capture_default_str();
@@ -180,37 +163,27 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   app.add_option("--patient-id", s.patient_id, "DICOM's Patient ID (default empty)")
       ->type_name("TEXT");
   std::string spacing = "1";
-  app.add_option("--pixel-spacing", spacing, "the side of a pixel in mm (DICOM, NIfTI, TIFF)")
-      ->type_name("MM")
-      ->capture_default_str();
+  host::addNumberOption(app, "--pixel-spacing", spacing,
+                        {"MM", "> 0", "the side of a pixel in mm (DICOM, NIfTI, TIFF)", spacing});
   app.add_option("--study-uid", o.study_uid,
                  "DICOM's Study Instance UID (default: made from the folders exported)")
       ->type_name("UID");
   std::string summary;
   app.add_option("--summary", summary, "also a table of every image's counts, one row each")
       ->type_name("FILE.csv");
-  app.add_flag("--recursive", o.recursive, "folders: every .IMG in their subfolders too");
-  app.add_flag("--sync", o.sync,
-               "flush each output and then its folder to the disk before the end, so that a "
-               "finished run survives a power loss");
-  std::string jobs = std::to_string(o.jobs);
-  app.add_option("--jobs", jobs, "images exported at once (1 to 256)")
-      ->type_name("N")
-      ->capture_default_str();
-  std::string out_directory;
-  CLI::Option* out_option =
-      app.add_option("--out", out_directory, "where the files go (created when missing)")
-          ->type_name("DIR");
-  std::vector<std::string> inputs;
-  app.add_option("inputs", inputs, "image files and folders of them")
-      ->type_name("FILE.IMG|DIR")
-      ->required();
-  app.footer(kFooter);
+  const host::BatchOptions batch(app, {" (DICOM, NIfTI)", "images exported at once",
+                                       "where the files go (created when missing)", false});
+  app.footer(kFooter +
+             host::batchExitStatusHelp("exported", "OUT or the summary cannot be written"));
 
+  host::BatchValues values;
   const auto status = host::parseBatchCommand(app, "yomitas export", out, err, [&] {
     app.parse(argc, argv);
     o.format = formatNamed(format);
-    o.jobs = host::jobsValue(jobs);
+    values = batch.values();
+    s.level = values.level;
+    s.width = values.width;
+    o.jobs = values.jobs;
     s.pixel_spacing_mm = millimetres(spacing);
     checkModality(s.modality);
     checkPatientText("--patient-name", s.patient_name);
@@ -219,15 +192,17 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
       checkUid(o.study_uid);
     }
     o.summary = summary;
-    checkTogether(o, out_option->count() > 0);
+    checkTogether(o, values.out_given);
   });
   if (status) {
     line.run = false;
     line.exit_status = *status;
     return line;
   }
-  o.out_directory = out_directory;
-  o.inputs.assign(inputs.begin(), inputs.end());
+  o.recursive = values.recursive;
+  o.sync = values.sync;
+  o.out_directory = values.out_directory;
+  o.inputs = values.inputs;
   return line;
 }
 
