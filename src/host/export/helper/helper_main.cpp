@@ -22,7 +22,7 @@ namespace exit_status = yomitas::host::exit_status;
 
 // DCMTK reads its data dictionary from DCMDICTPATH when it first needs it. Unless the user chose
 // one, the helper's own, the entries of the attributes it writes, is read instead of Debian's whole
-// dictionary, which cost some 8 ms a process.
+// dictionary, whose loading is much of a one-image export (bench/export_bench measures both).
 void useOwnDictionary() {
   std::error_code error;
   const fs::path binary = fs::read_symlink("/proc/self/exe", error);
