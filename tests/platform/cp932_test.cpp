@@ -240,6 +240,8 @@ TEST(Cp932, HostNamesTakeCp932AsAWholeOrNotAtAll) {
       {"the yen sign becomes 5Ch, a byte no DOS name holds", "A¥B", "A\\B"},
       {"one character CP932 lacks fails the name", "caf\u00E9.img", std::nullopt},
       {"a cut-off sequence fails the name", "\xE6\xBC", std::nullopt},
+      {"a cut-off sequence fails even where the byte after it would complete it",
+       std::string_view("\xE6\xBC\xA2", 2), std::nullopt},
       {"a tag character is dropped", "a\U000E0041b", "ab"},
   };
   const HostNameConverter names;
