@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/cp932.h"
 #include "platform/sjis.h"
 
 namespace yomitas::platform {
@@ -85,7 +86,7 @@ std::string aliasPart(std::string_view part, std::size_t max_bytes) {
   return out;
 }
 
-// A name iconv cannot convert still needs an alias: keep its ASCII and mark each run of other
+// A name CP932 cannot hold still needs an alias: keep its ASCII and mark each run of other
 // bytes with one '_'.
 std::string asciiFallback(std::string_view host) {
   std::string out;
@@ -210,42 +211,12 @@ std::string canonicalDosName(std::string_view name) {
   return out;
 }
 
-HostNameConverter::HostNameConverter() = default;
-
-HostNameConverter::~HostNameConverter() {
-  if (cd_ != reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    iconv_close(cd_);
-  }
-}
-
-std::optional<std::string> HostNameConverter::toSjis(std::string_view utf8) {
-  // ASCII is the same bytes in Shift-JIS, and most names are ASCII: the C library's tables are
-  // opened only for a name that needs them.
-  if (std::all_of(utf8.begin(), utf8.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+std::optional<std::string> HostNameConverter::toSjis(std::string_view utf8) const {
+  // ASCII is the same bytes in Shift-JIS, and most names are ASCII.
+  if (isAscii(utf8)) {
     return std::string(utf8);
   }
-  if (!opened_) {
-    opened_ = true;
-    cd_ = iconv_open("CP932", "UTF-8");
-  }
-  if (cd_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    return std::nullopt;
-  }
-  iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-  std::string in(utf8);
-  // Shift-JIS never takes more bytes than UTF-8 for the same characters.
-  std::string out(in.size() + 8, '\0');
-  char* in_at = in.data();
-  std::size_t in_left = in.size();
-  char* out_at = out.data();
-  std::size_t out_left = out.size();
-  if (iconv(cd_, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
-      iconv(cd_, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
-    return std::nullopt;
-  }
-  out.resize(out.size() - out_left);
-  return out;
+  return utf8ToCp932(utf8);
 }
 
 const std::vector<DosNameTable::Listed>& DosNameTable::update(std::vector<std::string> host_names,

@@ -4,7 +4,6 @@
 // and keeps it for the whole run.
 #pragma once
 
-#include <iconv.h>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -33,21 +32,11 @@ bool fcbMatches(const FcbName& pattern, const FcbName& name);
 // nothing after it dropped, so "CT01." is "CT01" and "LONGFILENAME.IMG" is "LONGFILE.IMG".
 std::string canonicalDosName(std::string_view name);
 
-// UTF-8 host names to Shift-JIS (Microsoft's CP932) through glibc iconv.
+// UTF-8 host names to Shift-JIS (Microsoft's CP932) through the program's own CP932 tables.
 class HostNameConverter {
  public:
-  HostNameConverter();
-  ~HostNameConverter();
-  HostNameConverter(const HostNameConverter&) = delete;
-  HostNameConverter& operator=(const HostNameConverter&) = delete;
-
   // nullopt when the name is not valid UTF-8 or holds a character Shift-JIS lacks.
-  std::optional<std::string> toSjis(std::string_view utf8);
-
- private:
-  bool opened_ = false;  // iconv_open was tried, at the first name that is not ASCII
-  // iconv_open's failure value, (iconv_t)-1, until the converter is opened.
-  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  std::optional<std::string> toSjis(std::string_view utf8) const;
 };
 
 // The DOS names of one host directory. A name stays with its host entry while the entry exists,

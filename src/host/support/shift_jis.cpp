@@ -1,36 +1,9 @@
 #include "host/support/shift_jis.h"
 
-#include <array>
-
-#include "host/support/host_error.h"
+#include "platform/cp932.h"
 #include "platform/sjis.h"
 
 namespace yomitas::host {
-namespace {
-
-// iconv_open's failure value.
-const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
-
-// Runs one whole conversion; nothing on any error, so a partial character never leaks out.
-std::optional<std::string> convert(iconv_t descriptor, std::string_view input) {
-  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
-  std::string in(input);
-  std::array<char, 16> out{};
-  char* in_at = in.data();
-  std::size_t in_left = in.size();
-  char* out_at = out.data();
-  std::size_t out_left = out.size();
-  if (iconv(descriptor, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
-      in_left != 0) {
-    return std::nullopt;
-  }
-  if (iconv(descriptor, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
-    return std::nullopt;
-  }
-  return std::string(out.data(), static_cast<std::size_t>(out_at - out.data()));
-}
-
-}  // namespace
 
 void appendUtf8(std::string& out, char32_t code_point) {
   const auto c = static_cast<uint32_t>(code_point);
@@ -53,78 +26,19 @@ void appendUtf8(std::string& out, char32_t code_point) {
 
 std::optional<std::u32string> decodeUtf8(std::string_view text, std::size_t& bad_at) {
   std::u32string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    int extra = 0;
-    uint32_t c = 0;
-    if (lead < 0x80) {
-      c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      c = lead & 0x07;
-    } else {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = platform::decodeUtf8Char(text, i);
+    if (!c) {
       bad_at = i;
       return std::nullopt;
     }
-    if (i + static_cast<std::size_t>(extra) >= text.size()) {
-      bad_at = i;
-      return std::nullopt;
-    }
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) {
-        bad_at = i;
-        return std::nullopt;
-      }
-      c = (c << 6) | (next & 0x3F);
-    }
-    static constexpr std::array<uint32_t, 4> kSmallest = {0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[static_cast<std::size_t>(extra)] || c > 0x10FFFF ||
-        (c >= 0xD800 && c <= 0xDFFF)) {
-      bad_at = i;
-      return std::nullopt;
-    }
-    out.push_back(static_cast<char32_t>(c));
-    i += static_cast<std::size_t>(extra) + 1;
+    out.push_back(c->code_point);
+    i += c->bytes;
   }
   return out;
 }
 
-ShiftJisConverter::ShiftJisConverter() = default;
-
-iconv_t ShiftJisConverter::opened(iconv_t& descriptor, const char* to, const char* from) {
-  if (descriptor == kNoDescriptor) {
-    descriptor = iconv_open(to, from);
-    if (descriptor == kNoDescriptor) {
-      throw HostError("the C library has no CP932 (Shift-JIS) conversion (iconv)");
-    }
-  }
-  return descriptor;
-}
-
-ShiftJisConverter::~ShiftJisConverter() {
-  closeAll();
-}
-
-void ShiftJisConverter::closeAll() {
-  if (to_sjis_ != kNoDescriptor) {
-    iconv_close(to_sjis_);
-    to_sjis_ = kNoDescriptor;
-  }
-  if (from_sjis_ != kNoDescriptor) {
-    iconv_close(from_sjis_);
-    from_sjis_ = kNoDescriptor;
-  }
-}
-
-std::vector<uint8_t> ShiftJisConverter::bytesFor(char32_t code_point) {
+std::vector<uint8_t> ShiftJisConverter::bytesFor(char32_t code_point) const {
   if (code_point >= 0x20 && code_point <= 0x7E) {
     return {static_cast<uint8_t>(code_point)};
   }
@@ -137,21 +51,33 @@ std::vector<uint8_t> ShiftJisConverter::bytesFor(char32_t code_point) {
   if (code_point >= U'\uFF61' && code_point <= U'\uFF9F') {
     return {static_cast<uint8_t>(0xA1 + (code_point - U'\uFF61'))};
   }
-  std::string utf8;
-  appendUtf8(utf8, code_point);
-  const auto sjis = convert(opened(to_sjis_, "CP932", "UTF-8"), utf8);
-  if (!sjis || sjis->size() != 2 || !platform::isSjisLead(static_cast<uint8_t>((*sjis)[0]))) {
+  // Other one-byte codes (the control characters) are not typed as characters.
+  const auto code = platform::cp932Encode(code_point);
+  if (!code || code->size != 2) {
     return {};
   }
-  return {static_cast<uint8_t>((*sjis)[0]), static_cast<uint8_t>((*sjis)[1])};
+  return {code->bytes[0], code->bytes[1]};
 }
 
-std::optional<std::string> ShiftJisConverter::utf8For(uint8_t lead, uint8_t trail) {
-  const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
-  auto utf8 = convert(opened(from_sjis_, "UTF-8", "CP932"), pair);
-  if (!utf8 || utf8->empty()) {
+std::optional<std::string> ShiftJisConverter::utf8For(uint8_t lead, uint8_t trail) const {
+  std::string utf8;
+  if (platform::isSjisLead(lead)) {
+    const auto c = platform::cp932DecodePair(lead, trail);
+    if (!c) {
+      return std::nullopt;
+    }
+    appendUtf8(utf8, *c);
+    return utf8;
+  }
+  // Two bytes that do not start a pair are read as two one-byte codes, each of which must be a
+  // character by itself.
+  const auto first = platform::cp932DecodeByte(lead);
+  const auto second = platform::cp932DecodeByte(trail);
+  if (!first || !second) {
     return std::nullopt;
   }
+  appendUtf8(utf8, *first);
+  appendUtf8(utf8, *second);
   return utf8;
 }
 

@@ -1,6 +1,7 @@
 // Shift-JIS at the host edge: UTF-8 text from the host (a key script, an input method) into the
 // bytes the program reads, and the screen's JIS characters back into UTF-8 for the text dumps.
-// The conversion tables are glibc iconv's CP932; one converter owns its two iconv descriptors.
+// The conversion is Microsoft's CP932, through the program's own tables (platform/cp932.h), so a
+// converter holds nothing and costs nothing to make.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <iconv.h>
 
 namespace yomitas::host {
 
@@ -23,30 +22,13 @@ std::optional<std::u32string> decodeUtf8(std::string_view text, std::size_t& bad
 
 class ShiftJisConverter {
  public:
-  // The C library's tables are opened at the first character that needs them (most text is
-  // ASCII, and opening them costs a tenth of a short run); that call throws HostError when the C
-  // library has none.
-  ShiftJisConverter();
-  ~ShiftJisConverter();
-  ShiftJisConverter(const ShiftJisConverter&) = delete;
-  ShiftJisConverter& operator=(const ShiftJisConverter&) = delete;
-
   // The bytes a PC-98 front-end processor would put in the key buffer for one character: one
   // byte for ASCII, the yen sign and half-width katakana, a lead and trail byte for the rest of
   // JIS X 0208. Empty when the character has no Shift-JIS code.
-  std::vector<uint8_t> bytesFor(char32_t code_point);
+  std::vector<uint8_t> bytesFor(char32_t code_point) const;
 
   // The UTF-8 text of one Shift-JIS character (two bytes), or nothing when it does not convert.
-  std::optional<std::string> utf8For(uint8_t lead, uint8_t trail);
-
- private:
-  void closeAll();
-  // The descriptor, opened from `from` to `to` when it is not yet.
-  static iconv_t opened(iconv_t& descriptor, const char* to, const char* from);
-
-  // iconv_open's failure value, (iconv_t)-1, marks a converter not opened.
-  iconv_t to_sjis_ = reinterpret_cast<iconv_t>(-1);    // NOLINT(performance-no-int-to-ptr)
-  iconv_t from_sjis_ = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  std::optional<std::string> utf8For(uint8_t lead, uint8_t trail) const;
 };
 
 }  // namespace yomitas::host
