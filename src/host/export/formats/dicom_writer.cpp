@@ -90,7 +90,7 @@ class DatasetBuilder {
     auto element = std::make_unique<DcmUnsignedShort>(DcmTag(tag, EVR_US));
     check(element->putUint16Array(words.data(), static_cast<unsigned long>(words.size())), tag);
     check(item.insert(element.get(), true), tag);
-    element.release();  // the item owns it now
+    static_cast<void>(element.release());  // the item owns it now
   }
 
   DcmDataset& dataset_;
