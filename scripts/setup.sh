@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   file
   libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev dicom3tools python3-nibabel medcon
+  python3-pydicom  # the DICOM tests apply the VOI LUT as pydicom does
+  dcm2niix  # the NIfTI tests compare our files with its conversion of our DICOM
 )
 
 missing=()

@@ -193,8 +193,9 @@ Bytes readCsv(const fs::path& path) {
   return counts;
 }
 
-// nibabel reads each OUT/NAME.nii.gz (argv[1], a folder) and compares it, upright, with the
-// frames named after it in argv[2:] as NAME=RAW[+RAW...]; prints "ok" or what differs.
+// nibabel reads each OUT/NAME.nii.gz (argv[1], a folder) and compares it, upright (its rows from
+// the last, as dcm2niix lays them out), with the frames named after it in argv[2:] as
+// NAME=RAW[+RAW...]; prints "ok" or what differs.
 constexpr const char* kNiftiCheck = R"(
 import sys
 import nibabel as nib
@@ -209,11 +210,11 @@ for wanted in sys.argv[2:]:
         problems.append(f'{name}: shape {data.shape} {data.dtype}')
         continue
     for k, frame in enumerate(frames):
-        if not (data[:, :, k].T == frame).all():
+        if not (data[:, ::-1, k].T == frame).all():
             problems.append(f'{name}: frame {k} differs')
-    top_left = image.affine @ [0, 0, 0, 1]
-    bottom_left = image.affine @ [0, 255, 0, 1]
-    if nib.aff2axcodes(image.affine) != ('L', 'P', 'S') or not top_left[1] > bottom_left[1]:
+    top_left = image.affine @ [0, 255, 0, 1]
+    bottom_left = image.affine @ [0, 0, 0, 1]
+    if nib.aff2axcodes(image.affine) != ('L', 'A', 'S') or not top_left[1] > bottom_left[1]:
         problems.append(f'{name}: not upright: {nib.aff2axcodes(image.affine)}')
 print('\n'.join(problems) if problems else 'ok')
 )";

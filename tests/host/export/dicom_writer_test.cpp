@@ -1,17 +1,23 @@
 // DICOM files checked by dciodvfy and read back through DCMTK: the pixel data is the file's
 // bytes, frames in order, and the attributes the writer promises are there with their values.
+// Through the VOI LUT, DCMTK's rendering and pydicom's apply_voi_lut show every stored value in
+// the grey the viewer shows it in.
 #include "host/export/formats/dicom_writer.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/export/formats/export_error.h"
 #include "support/export_rig.h"
+#include "viewer/display_lut.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -85,6 +91,8 @@ TEST_P(DicomValidity, PassesDciodvfyWithoutError) {
   }
   const auto result = testing::runCommand(std::string(YOMITAS_DCIODVFY) + " " + path.string());
   EXPECT_EQ(result.output.find("Error"), std::string::npos) << result.output;
+  // The VOI LUT brings no warning of its own either.
+  EXPECT_EQ(result.output.find("LUT"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find(c.frames == 1 ? "SCImage" : "MultiframeGrayscaleByteSCImage"),
             std::string::npos)
       << result.output;
@@ -100,11 +108,21 @@ ExportSettings named(std::string name, int32_t width = 256) {
   return settings;
 }
 
+ExportSettings windowed(int32_t level, int32_t width) {
+  ExportSettings settings;
+  settings.level = level;
+  settings.width = width;
+  return settings;
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DicomValidity,
                          ::testing::Values(DicomCase{"single_defaults", 1, {}},
                                            DicomCase{"single_named", 1, named("Yamada^Taro")},
                                            DicomCase{"single_japanese_name", 1, named("山田^太郎")},
                                            DicomCase{"single_no_window", 1, named("", 0)},
+                                           DicomCase{"single_inverted", 1, named("", -256)},
+                                           DicomCase{"single_dark", 1, windowed(1000, 512)},
+                                           DicomCase{"single_dim", 1, windowed(300, 200)},
                                            DicomCase{"stack_of_one", 2, {}},
                                            DicomCase{"stack_of_three_named", 3,
                                                      named("山田^太郎")}),
@@ -144,6 +162,11 @@ TEST(DicomImage, ReadsBackThroughDcmtkToTheFileBytesAndItsAttributes) {
   // Level 100, width 50: the program's ramp runs from 75 to 125.
   EXPECT_EQ(text(data, DCM_WindowCenter), "100.5");
   EXPECT_EQ(text(data, DCM_WindowWidth), "51");
+  DcmItem* voi = nullptr;
+  ASSERT_TRUE(data.findAndGetSequenceItem(DCM_VOILUTSequence, voi, 0).good());
+  OFString explanation;
+  EXPECT_TRUE(voi->findAndGetOFString(DCM_LUTExplanation, explanation).good());
+  EXPECT_EQ(std::string(explanation.c_str()), "level 100, width 50, 16 grey levels");
   EXPECT_EQ(text(data, DCM_SpecificCharacterSet), "<absent>");
 }
 
@@ -168,6 +191,8 @@ TEST(DicomImage, WidthOfZeroLeavesTheWindowOutWithAWarning) {
   ASSERT_TRUE(file.loadFile(path.c_str()).good());
   EXPECT_EQ(text(*file.getDataset(), DCM_WindowCenter), "<absent>");
   EXPECT_EQ(text(*file.getDataset(), DCM_WindowWidth), "<absent>");
+  DcmItem* voi = nullptr;
+  EXPECT_TRUE(file.getDataset()->findAndGetSequenceItem(DCM_VOILUTSequence, voi, 0).good());
 }
 
 TEST(DicomImage, ContentDateAndTimeAreTheModificationTimeInLocalTime) {
@@ -262,6 +287,107 @@ TEST(DicomImage, SameInputGivesTheSameBytes) {
   writeImage(folder / "a.dcm", sourceOf(samples), named("山田^太郎"));
   writeImage(folder / "b.dcm", sourceOf(samples), named("山田^太郎"));
   EXPECT_EQ(testing::fileBytes(folder / "a.dcm"), testing::fileBytes(folder / "b.dcm"));
+}
+
+// --- The VOI LUT: the program's display, value by value ------------------------------------
+
+// Every stored value once in each row.
+viewer::CountImage rampImage() {
+  viewer::CountImage image{};
+  for (std::size_t k = 0; k < image.size(); ++k) {
+    image[k] = static_cast<uint8_t>(k & 0xFF);
+  }
+  return image;
+}
+
+// The grey the viewer shows each stored value in: its band of 16 through the grey scale.
+std::vector<uint8_t> programGreys(int32_t level, int32_t width) {
+  viewer::DisplayLut bands{};
+  viewer::BuildDisplayLut(level, width, 16, bands);
+  std::vector<uint8_t> greys;
+  for (const uint8_t band : bands) {
+    greys.push_back(static_cast<uint8_t>(band * 17));
+  }
+  return greys;
+}
+
+struct Window {
+  int32_t level;
+  int32_t width;
+};
+
+// Windows the linear window cannot give or gives a band off, and ones at the ends of the range.
+const Window kWindows[] = {
+    {128, 256}, {100, 50},      {10, 100},      {100, 51},          {128, 1},       {1000, 512},
+    {300, 200}, {128, 0},       {-5, 0},        {128, -1},          {128, -256},    {0, -100},
+    {255, 7},   {INT_MAX, 256}, {INT_MIN, 256}, {INT_MAX, INT_MIN}, {255, INT_MAX}, {0, 3},
+};
+
+// Every level from 0 to 255 with widths from 1 to the whole range: 1,536 windows.
+std::vector<Window> sweep() {
+  std::vector<Window> windows(std::begin(kWindows), std::end(kWindows));
+  for (const int32_t width : {1, 3, 17, 50, 100, 256}) {
+    for (int32_t level = 0; level < 256; ++level) {
+      windows.push_back({level, width});
+    }
+  }
+  return windows;
+}
+
+std::string describe(const Window& window) {
+  return "level " + std::to_string(window.level) + " width " + std::to_string(window.width);
+}
+
+// DCMTK's own rendering (dcmimgle, as dcm2pnm +Wl 1 renders) through the file's first VOI LUT.
+TEST(DicomVoiLut, DcmtkRendersEveryValueInTheProgramsGrey) {
+  ScratchFolder folder;
+  const auto samples = rampImage();
+  const auto path = folder / "ramp.dcm";
+  for (const Window& window : sweep()) {
+    writeImage(path, sourceOf(samples), windowed(window.level, window.width));
+    DicomImage image(path.c_str());
+    ASSERT_EQ(image.getStatus(), EIS_Normal) << describe(window);
+    ASSERT_TRUE(image.setVoiLut(0)) << describe(window);
+    const auto* shown = static_cast<const uint8_t*>(image.getOutputData(8));
+    ASSERT_NE(shown, nullptr) << describe(window);
+    const std::vector<uint8_t> first_row(shown, shown + 256);
+    ASSERT_EQ(first_row, programGreys(window.level, window.width)) << describe(window);
+  }
+}
+
+// pydicom's apply_voi_lut gives the entries themselves: grey g as g * 257 of 0..65535.
+constexpr const char* kApplyVoiLut = R"(
+import sys
+import numpy as np
+import pydicom
+from pydicom.pixel_data_handlers.util import apply_voi_lut
+problems = []
+for path in sys.argv[1:]:
+    data = pydicom.dcmread(path)
+    want = np.fromfile(path + '.greys', np.uint8).astype(np.uint32) * 257
+    pixels = data.pixel_array
+    shown = apply_voi_lut(pixels, data)
+    if not (shown == want[pixels]).all():
+        problems.append(f'{path}: {shown[0, :16].tolist()}, not {want[:16].tolist()}')
+print('\n'.join(problems) if problems else 'ok')
+)";
+
+TEST(DicomVoiLut, PydicomAppliesItToTheProgramsGreys) {
+  ScratchFolder folder;
+  const auto samples = rampImage();
+  std::string command = std::string(YOMITAS_PYTHON) + " " + (folder / "apply.py").string();
+  std::ofstream(folder / "apply.py") << kApplyVoiLut;
+  int k = 0;
+  for (const Window& window : kWindows) {
+    const auto path = folder / ("w" + std::to_string(k++) + ".dcm");
+    writeImage(path, sourceOf(samples), windowed(window.level, window.width));
+    const std::vector<uint8_t> greys = programGreys(window.level, window.width);
+    std::ofstream(path.string() + ".greys", std::ios::binary)
+        .write(reinterpret_cast<const char*>(greys.data()), 256);
+    command += " " + path.string();
+  }
+  const auto result = testing::runCommand(command);
+  EXPECT_EQ(result.output, "ok\n");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The program's window as DICOM's Window Center/Width and NIfTI's cal_min/cal_max: each row a
-// window, the program's ramp ends and DICOM's linear window that reproduces it.
+// window, the program's ramp ends and DICOM's linear window that reproduces it; and the
+// program's display as greys, value by value, for DICOM's VOI LUT.
 #include "host/export/formats/display_window.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace yomitas::exporting {
 namespace {
@@ -44,6 +48,32 @@ TEST(DisplayWindow, WidthOfZeroOrLessHasNoWindow) {
     EXPECT_FALSE(windowRamp(128, width)) << width;
     EXPECT_FALSE(dicomWindow(128, width)) << width;
   }
+}
+
+// Greys as the screen shows the grey scale's 16 levels: band b is b * 17, 15 is 255.
+TEST(DisplayWindow, VoiLutHoldsTheGreyTheProgramShowsEachValueIn) {
+  struct GreyCase {
+    const char* name;
+    int32_t level;
+    int32_t width;
+    std::vector<std::pair<int, int>> greys;  // (stored value, grey)
+  };
+  const GreyCase cases[] = {
+      {"initial window", 128, 256, {{0, 0}, {15, 0}, {16, 17}, {128, 136}, {255, 255}}},
+      // 25 * f is just below 4 in double: band 3, where the linear window gives band 4.
+      {"single-precision factor", 10, 100, {{6, 0}, {7, 17}, {25, 51}, {94, 255}}},
+      {"width 0 is black", 128, 0, {{0, 0}, {128, 0}, {255, 0}}},
+      {"negative width inverts", 128, -256, {{0, 255}, {128, 136}, {255, 0}}},
+      {"past the samples", 1000, 512, {{0, 0}, {255, 0}}},
+  };
+  for (const auto& c : cases) {
+    const VoiLut lut = displayVoiLut(c.level, c.width);
+    for (const auto& [value, grey] : c.greys) {
+      EXPECT_EQ(lut.greys[static_cast<std::size_t>(value)], grey) << c.name << ": value " << value;
+    }
+  }
+  EXPECT_EQ(displayVoiLut(-5, -2147483647 - 1).explanation,
+            "level -5, width -2147483648, 16 grey levels");
 }
 
 }  // namespace

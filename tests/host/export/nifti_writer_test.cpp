@@ -1,6 +1,7 @@
 // NIfTI files read back by nibabel (Debian's, under Debian's Python): the array is the files'
-// bytes, and the affine puts row 0 anterior (the top of an axial view) and column 0 on the
-// patient's right (the screen's left in the radiological convention).
+// bytes, rows from the last, and the affine puts row 0 anterior (the top of an axial view) and
+// column 0 on the patient's right (the screen's left in the radiological convention); array and
+// affine are those dcm2niix makes of our DICOM file of the same images.
 #include "host/export/formats/nifti_writer.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/export/formats/dicom_writer.h"
 #include "support/export_rig.h"
 
 namespace yomitas::exporting {
@@ -34,18 +36,18 @@ def want(what, got, expected):
 want('shape', data.shape, (256, 256, len(raws)))
 want('dtype', str(data.dtype), 'uint8')
 for k, raw in enumerate(raws):
-    # data[i, j, k]: i the column, j the row of the file.
-    want(f'frame {k}', bool((data[:, :, k].T == raw).all()), True)
-want('axes', nib.aff2axcodes(image.affine), ('L', 'P', 'S'))
+    # data[i, j, k]: i the column, j = 255 - the row of the file.
+    want(f'frame {k}', bool((data[:, ::-1, k].T == raw).all()), True)
+want('axes', nib.aff2axcodes(image.affine), ('L', 'A', 'S'))
 want('qform is sform', bool(np.allclose(image.get_qform(), image.get_sform())), True)
 codes = (int(image.header['qform_code']), int(image.header['sform_code']))
 want('codes', codes, (1, 1))
-top_left = image.affine @ [0, 0, 0, 1]
-bottom_right = image.affine @ [255, 255, 0, 1]
+top_left = image.affine @ [0, 255, 0, 1]
+bottom_right = image.affine @ [255, 0, 0, 1]
 # Row 0 is the most anterior (largest y), column 0 the patient's rightmost (largest x, RAS).
 want('row 0 anterior', bool(top_left[1] > bottom_right[1]), True)
 want('column 0 right', bool(top_left[0] > bottom_right[0]), True)
-want('pixdim', [float(v) for v in image.header['pixdim'][1:4]], [float(sys.argv[2])] * 3)
+want('pixdim', [float(v) for v in image.header['pixdim'][1:4]], [float(sys.argv[2])] * 2 + [1.0])
 want('units', image.header.get_xyzt_units()[0], 'mm')
 print(f"cal {float(image.header['cal_min'])} {float(image.header['cal_max'])}")
 print('descrip ' + image.header['descrip'].item().decode())
@@ -129,6 +131,65 @@ TEST(NiftiFile, LongNonAsciiDescriptionIsCutAtACharacter) {
   const std::string report = checkWithNibabel(folder, path, samples, 1);
   EXPECT_NE(report.find("descrip " + description.substr(0, 78) + "\n"), std::string::npos)
       << report;
+}
+
+// Prints "ok" when the NIfTI file argv[1] has the array and affine of dcm2niix's conversion in
+// folder argv[2]; else what differs.
+constexpr const char* kCompare = R"(
+import glob
+import sys
+import nibabel as nib
+import numpy as np
+ours = nib.load(sys.argv[1])
+converted = glob.glob(sys.argv[2] + '/*.nii')
+if len(converted) != 1:
+    sys.exit(f'dcm2niix made {converted}')
+theirs = nib.load(converted[0])
+problems = []
+if ours.shape != theirs.shape:
+    problems.append(f'shape {ours.shape}, not {theirs.shape}')
+elif not (np.asanyarray(ours.dataobj) == np.asanyarray(theirs.dataobj)).all():
+    problems.append('the arrays differ')
+if not np.allclose(ours.affine, theirs.affine, atol=1e-4):
+    problems.append(f'affine\n{ours.affine}\nnot\n{theirs.affine}')
+print('\n'.join(problems) if problems else 'ok')
+)";
+
+// The images as one DICOM file (a stack when more than one) and as NIfTI, the DICOM converted by
+// dcm2niix, the two NIfTI files compared.
+std::string compareWithDcm2niix(const std::vector<viewer::CountImage>& samples) {
+  ScratchFolder folder;
+  std::vector<SourceImage> frames;
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    frames.push_back(sourceOf(samples[k], "scans/F" + std::to_string(k) + ".IMG"));
+  }
+  ExportSettings settings;
+  settings.pixel_spacing_mm = 0.5;
+  Warnings warnings;
+  const DicomPlace place{"2.25.1", "2.25.2", 1};
+  std::filesystem::create_directory(folder / "dicom");
+  std::filesystem::create_directory(folder / "converted");
+  testing::writeOutput(folder / "dicom" / "scans.dcm",
+                       samples.size() == 1
+                           ? encodeDicomImage(frames.front(), settings, place, warnings)
+                           : encodeDicomStack(frames, "scans", settings, place, warnings));
+  testing::writeOutput(folder / "scans.nii.gz", encodeNifti(frames, "scans", settings, warnings));
+  const auto converted =
+      testing::runCommand(std::string(YOMITAS_DCM2NIIX) + " -b n -z n -f converted -o " +
+                          (folder / "converted").string() + " " + (folder / "dicom").string());
+  if (converted.status != 0) {
+    return converted.output;
+  }
+  std::ofstream(folder / "compare.py") << kCompare;
+  return testing::runCommand(std::string(YOMITAS_PYTHON) + " " + (folder / "compare.py").string() +
+                             " " + (folder / "scans.nii.gz").string() + " " +
+                             (folder / "converted").string())
+      .output;
+}
+
+TEST(NiftiFile, IsWhatDcm2niixMakesOfOurDicomForAnImageAndAStack) {
+  EXPECT_EQ(compareWithDcm2niix({cornerImage()}), "ok\n");
+  EXPECT_EQ(compareWithDcm2niix({cornerImage(0), cornerImage(1), cornerImage(2)}), "ok\n");
 }
 
 }  // namespace

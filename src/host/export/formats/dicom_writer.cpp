@@ -5,8 +5,11 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcvrus.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <string_view>
 
 #include "host/export/formats/dicom_text.h"
@@ -22,6 +25,17 @@ namespace {
 constexpr std::size_t kLongString = 64;
 constexpr std::size_t kShortString = 16;
 constexpr Uint16 kSide = static_cast<Uint16>(viewer::kImageSide);
+// The VOI LUT: an entry of 16 bits for each stored value from 0, and one more, for 256, which no
+// sample reaches. Entries of 8 bits are read two ways: packed two to a word, as dciodvfy expects
+// them and pydicom cannot read them, or one to a word, as pydicom and many viewers take them;
+// entries of 16 bits are one to a word for every reader. Grey g is g * 257, so that an 8-bit
+// display of the output range 0..65535 shows g again. The last entry is the top of that range,
+// so that the largest entry needs all 16 bits even when the program shows every sample dark:
+// dciodvfy checks that it does, and a reader that scales by the largest entry scales right.
+constexpr Uint16 kVoiLutEntries = 257;
+constexpr Uint16 kVoiLutDescriptor[] = {kVoiLutEntries, 0, 16};
+constexpr Uint16 kByteToWord = 257;
+constexpr Uint16 kVoiLutTop = 65535;
 
 class DatasetBuilder {
  public:
@@ -36,6 +50,22 @@ class DatasetBuilder {
   }
   void putTag(const DcmTagKey& tag, const DcmTagKey& value) {
     check(dataset_.putAndInsertTagKey(tag, value), tag);
+  }
+  // A VOI LUT Sequence of one item holding lut.
+  void putVoiLut(const VoiLut& lut) {
+    DcmItem* item = nullptr;
+    check(dataset_.findOrCreateSequenceItem(DCM_VOILUTSequence, item, -2), DCM_VOILUTSequence);
+    // The dictionary leaves the descriptor's VR (US or SS) and the data's (US or OW) open:
+    // unsigned samples make the descriptor US, and the data is US as well, a word an entry.
+    putWords(*item, DCM_LUTDescriptor, kVoiLutDescriptor);
+    std::array<Uint16, kVoiLutEntries> words{};
+    static_assert(words.size() == std::tuple_size_v<decltype(lut.greys)> + 1);
+    std::transform(lut.greys.begin(), lut.greys.end(), words.begin(),
+                   [](uint8_t grey) { return static_cast<Uint16>(grey * kByteToWord); });
+    words.back() = kVoiLutTop;
+    putWords(*item, DCM_LUTData, words);
+    check(item->putAndInsertString(DCM_LUTExplanation, lut.explanation.c_str()),
+          DCM_LUTExplanation);
   }
   void putPixels(std::span<const uint8_t> pixels) {
     check(dataset_.putAndInsertUint8Array(DCM_PixelData, pixels.data(),
@@ -54,6 +84,13 @@ class DatasetBuilder {
           std::string(tag.toString().c_str()) +  // NOLINT(readability-redundant-string-cstr)
           ": " + status.text());
     }
+  }
+
+  static void putWords(DcmItem& item, const DcmTagKey& tag, std::span<const Uint16> words) {
+    auto element = std::make_unique<DcmUnsignedShort>(DcmTag(tag, EVR_US));
+    check(element->putUint16Array(words.data(), static_cast<unsigned long>(words.size())), tag);
+    check(item.insert(element.get(), true), tag);
+    static_cast<void>(element.release());  // the item owns it now
   }
 
   DcmDataset& dataset_;
@@ -125,13 +162,17 @@ void putCommon(DatasetBuilder& out, const ExportSettings& settings, const DicomP
   out.put(DCM_HighBit, Uint16{7});
   out.put(DCM_PixelRepresentation, Uint16{0});
   out.put(DCM_LossyImageCompression, "00");
+  // The nominal window for viewers that use Window Center and Width, and the program's exact
+  // display for those that apply the VOI LUT.
   if (const auto window = dicomWindow(settings.level, settings.width)) {
     out.put(DCM_WindowCenter, decimalString(window->center));
     out.put(DCM_WindowWidth, decimalString(window->width));
   } else {
     warnings.push_back("width " + std::to_string(settings.width) +
-                       " has no DICOM window: the window is left out");
+                       " has no linear DICOM window: Window Center and Width are left out, and "
+                       "only the VOI LUT gives the program's display");
   }
+  out.putVoiLut(displayVoiLut(settings.level, settings.width));
 }
 
 // The whole file, meta header first, gathered from DCMTK's buffer stream as it fills.

@@ -22,16 +22,23 @@ struct ImageFree {
   void operator()(nifti_image* image) const { nifti_image_free(image); }
 };
 
-// (i, j, k) to millimetres: i to the patient's left and j to the posterior, each voxel spacing
-// wide, with the middle of the slice at the origin.
-mat44 voxelToWorld(float spacing) {
+// The distance between frames. The images carry none, and the DICOM file of a stack says none,
+// so dcm2niix takes 1 mm for it; the same here gives the same affine.
+constexpr float kFrameStepMm = 1;
+
+// (i, j, k) to millimetres, laid out as dcm2niix lays out the DICOM file of the same images:
+// i to the patient's left and j to the anterior, each voxel spacing wide, k a frame, with the
+// middle of the stack at the origin (where nibabel puts a file that gives no affine of its own,
+// as dcm2niix's file of our DICOM gives none).
+mat44 voxelToWorld(float spacing, std::size_t frames) {
   const float middle = 0.5F * static_cast<float>(kSide - 1) * spacing;
   mat44 m{};
   m.m[0][0] = -spacing;
   m.m[0][3] = middle;
-  m.m[1][1] = -spacing;
-  m.m[1][3] = middle;
-  m.m[2][2] = spacing;
+  m.m[1][1] = spacing;
+  m.m[1][3] = -middle;
+  m.m[2][2] = kFrameStepMm;
+  m.m[2][3] = -0.5F * static_cast<float>(frames - 1) * kFrameStepMm;
   m.m[3][3] = 1;
   return m;
 }
@@ -55,8 +62,8 @@ nifti_1_header header(std::size_t frames, const std::string& description,
     throw ExportError("the NIfTI library could not make a header");
   }
   const auto spacing = static_cast<float>(settings.pixel_spacing_mm);
-  image->dx = image->dy = image->dz = spacing;
-  image->pixdim[1] = image->pixdim[2] = image->pixdim[3] = spacing;
+  image->dx = image->dy = image->pixdim[1] = image->pixdim[2] = spacing;
+  image->dz = image->pixdim[3] = kFrameStepMm;
   image->xyz_units = NIFTI_UNITS_MM;
   image->time_units = NIFTI_UNITS_UNKNOWN;
   image->nifti_type = NIFTI_FTYPE_NIFTI1_1;
@@ -64,7 +71,7 @@ nifti_1_header header(std::size_t frames, const std::string& description,
   image->scl_slope = 0;  // no scaling: the stored values are the counts
   image->scl_inter = 0;
   image->qform_code = image->sform_code = NIFTI_XFORM_SCANNER_ANAT;
-  image->sto_xyz = image->qto_xyz = voxelToWorld(spacing);
+  image->sto_xyz = image->qto_xyz = voxelToWorld(spacing, frames);
   nifti_mat44_to_quatern(image->qto_xyz, &image->quatern_b, &image->quatern_c, &image->quatern_d,
                          &image->qoffset_x, &image->qoffset_y, &image->qoffset_z, nullptr, nullptr,
                          nullptr, &image->qfac);
@@ -117,8 +124,13 @@ std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
   static_assert(sizeof head == 348);
   std::memcpy(plain.data(), &head, sizeof head);
   plain.reserve(kDataOffset + frames.size() * viewer::kImageBytes);
+  // Each frame's rows from the last to the first: j runs up the image, as in dcm2niix's files.
   for (const SourceImage& frame : frames) {
-    plain.insert(plain.end(), frame.samples.begin(), frame.samples.end());
+    for (std::size_t row = viewer::kImageSide; row-- > 0;) {
+      const auto first =
+          frame.samples.begin() + static_cast<std::ptrdiff_t>(row * viewer::kImageSide);
+      plain.insert(plain.end(), first, first + static_cast<std::ptrdiff_t>(viewer::kImageSide));
+    }
   }
   return gzip(plain);
 }

@@ -1,8 +1,10 @@
 // NIfTI-1 single files (.nii.gz) through the NIfTI C library's header: DT_UINT8, 256 x 256 x 1,
-// or x N for a folder's stack, the samples unchanged with x fastest. The sform and qform flip
-// the j axis, so that row 0 lies anterior and standard viewers show it at the top; i runs to the
-// patient's left, so a viewer in the radiological convention (the patient's right on the screen's
-// left, as DICOM viewers show) shows column 0 at the left, as the program does.
+// or x N for a folder's stack, the samples unchanged with x fastest, laid out as dcm2niix lays
+// out our DICOM file of the same images: the rows from the last to the first, so that j runs to
+// the anterior and row 0, at j = 255, lies anterior (the top of an axial view, and the top of
+// imshow(data[:, :, 0].T, origin='lower')); i runs to the patient's left, so a viewer in the
+// radiological convention (the patient's right on the screen's left, as DICOM viewers show)
+// shows column 0 at the left, as the program does. The sform and qform are alike.
 #pragma once
 
 #include <cstdint>
