@@ -61,6 +61,12 @@ files of one folder form one series, numbered in the chooser's order; their UIDs
 are made from the files' names and bytes, so the same files give the same files
 again. Existing outputs are replaced, never written through a link.
 
+With --dicomdir the DICOM files form a file-set (General Purpose profile,
+STD-GEN-CD/DVD-RAM): OUT/DICOMDIR lists them under file IDs made of numbers
+alone, never of host names, OUT/S0001/I0001 for the first folder's first image
+(or its stack); the summary's file_id column gives each. The DICOMDIR files the
+study under its patient's ID, so --patient-id must be given.
+
 Exit status: 0 every image was exported; 2 a usage error; 4 some input could not
   be exported (each is reported on standard error with its reason, the others
   are still exported), or none was found; 1 any other failure (OUT or the
@@ -143,6 +149,15 @@ void checkTogether(const ExportOptions& o, bool out_given) {
   if (o.format != ExportFormat::kNone && !out_given) {
     throw UsageError{"--out is required"};
   }
+  if (o.dicomdir && o.format != ExportFormat::kDicom) {
+    throw UsageError{"--dicomdir: a file-set holds DICOM files, not " + std::string(format.name)};
+  }
+  // The DICOMDIR's patient record cannot be made without a Patient ID.
+  if (o.dicomdir && o.settings.patient_id.empty()) {
+    throw UsageError{
+        "--dicomdir needs --patient-id: the DICOMDIR files each study under its "
+        "patient's ID"};
+  }
 }
 
 }  // namespace
@@ -193,6 +208,9 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   app.add_flag("--sync", o.sync,
                "flush each output and then its folder to the disk before the end, so that a "
                "finished run survives a power loss");
+  app.add_flag("--dicomdir", o.dicomdir,
+               "dicom: the files as a DICOM file-set, OUT/DICOMDIR listing them under file IDs "
+               "OUT/S0001/I0001... (series and instance); needs --patient-id");
   std::string jobs = std::to_string(o.jobs);
   app.add_option("--jobs", jobs, "images exported at once (1 to 256)")
       ->type_name("N")
