@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   file
   libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev dicom3tools python3-nibabel medcon
+  dcmtk  # dcmmkdir, which the --dicomdir tests check a DICOMDIR with
+  python3-pydicom  # pydicom's FileSet, which the --dicomdir tests read a file-set with
 )
 
 missing=()

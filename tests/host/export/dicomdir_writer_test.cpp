@@ -30,6 +30,7 @@ struct RecordKeys {
   const char* study_time = "120000";
   const char* study_id = "1";
   const char* series_number = "1";
+  const char* first_study_id = nullptr;  // the first file's own, unlike the others', when given
 };
 
 void setKeys(const fs::path& path, const RecordKeys& keys) {
@@ -65,6 +66,9 @@ class FileSet {
       RecordKeys own = keys;
       const std::string number = std::to_string(series);
       own.series_number = number.c_str();
+      if (k == 0 && keys.first_study_id != nullptr) {
+        own.study_id = keys.first_study_id;
+      }
       setKeys(root_ / id, own);
       ids_.push_back(id);
     }
@@ -138,10 +142,12 @@ TEST_P(DicomDirRefusal, IsAnExportErrorWithDcmtksReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DicomDirRefusal,
-    ::testing::Values(RefusalCase{"empty_study_date", {.study_date = ""}, {}, "StudyDate"},
-                      RefusalCase{"empty_study_id", {.study_id = ""}, {}, "StudyID"},
-                      RefusalCase{"file_id_in_lower_case", {}, {"s0001/i0001"}, "s0001/i0001"},
-                      RefusalCase{"file_not_there", {}, {"S0009/I0001"}, "S0009/I0001"}),
+    ::testing::Values(
+        RefusalCase{"empty_study_date", {.study_date = ""}, {}, "StudyDate"},
+        RefusalCase{"empty_study_id", {.study_id = ""}, {}, "StudyID"},
+        RefusalCase{"files_of_one_study_disagree", {.first_study_id = "2"}, {}, "inconsistent"},
+        RefusalCase{"file_id_in_lower_case", {}, {"s0001/i0001"}, "s0001/i0001"},
+        RefusalCase{"file_not_there", {}, {"S0009/I0001"}, "S0009/I0001"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "host/export/formats/export_error.h"
@@ -63,9 +64,12 @@ class MessageList : public log4cplus::Appender {
 
  protected:
   void append(const log4cplus::spi::InternalLoggingEvent& event) override {
-    if (event.getLogLevel() >= log4cplus::WARN_LOG_LEVEL) {
-      const auto& text = event.getMessage();
-      lines_.emplace_back(text.data(), text.size());
+    const auto& text = event.getMessage();
+    const std::string_view line(text.data(), text.size());
+    // DCMTK lays some reports out over several indented lines, some blank.
+    const std::size_t first = line.find_first_not_of(' ');
+    if (event.getLogLevel() >= log4cplus::WARN_LOG_LEVEL && first != std::string_view::npos) {
+      lines_.emplace_back(line.substr(first));
     }
   }
 
@@ -170,7 +174,9 @@ std::vector<uint8_t> encodeDicomDir(const fs::path& directory,
     const CapturedMessages messages;
     DicomDirInterface dicomdir;
     dicomdir.disableBackupMode();
-    // The first file refused ends the DICOMDIR: it lists every file written or none.
+    // A file that disagrees with the records made of the files before it (another Study ID for
+    // the same study, say) is refused as one that cannot be listed is: the DICOMDIR lists every
+    // file written or none.
     dicomdir.enableAbortMode();
     check(dicomdir.createNewDicomDir(DicomDirInterface::AP_GeneralPurpose, OFFilename(made.c_str()),
                                      kFileSetId),
