@@ -11,6 +11,7 @@
 #include <dcmtk/oflog/spi/logevent.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string_view>
