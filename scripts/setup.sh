@@ -14,8 +14,9 @@ packages=(
   clang libclang-rt-14-dev
   file
   libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev dicom3tools python3-nibabel medcon
-  python3-pydicom  # the DICOM tests apply the VOI LUT as pydicom does
+  python3-pydicom  # the DICOM tests apply the VOI LUT as pydicom does, and read a file-set with its FileSet
   dcm2niix  # the NIfTI tests compare our files with its conversion of our DICOM
+  dcmtk  # dcmmkdir, which the --dicomdir tests check a DICOMDIR with
 )
 
 missing=()

@@ -437,11 +437,11 @@ TEST(ExportSummary, OneRowPerImageWithItsCounts) {
       exportRun("--format none --summary " + summary.string() + " '" + folder.string() + "'");
   EXPECT_EQ(run.status, 4) << run.output;  // the short file
   const std::string quoted = "\"" + (folder / "a,\"\"b.IMG").string() + "\"";
-  EXPECT_EQ(
-      testing::readFile(summary),
-      "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output\r\n" +
-          (folder / "ONES.IMG").string() + ",ONES.IMG,65536,1,65536,1.0000,65536,\r\n" + quoted +
-          ",A__B~1.IMG,65536,200,207,0.0032,2,\r\n")
+  EXPECT_EQ(testing::readFile(summary),
+            "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output,"
+            "file_id\r\n" +
+                (folder / "ONES.IMG").string() + ",ONES.IMG,65536,1,65536,1.0000,65536,,\r\n" +
+                quoted + ",A__B~1.IMG,65536,200,207,0.0032,2,,\r\n")
       << run.output;
 }
 
@@ -463,8 +463,9 @@ TEST(ExportSummary, NamesTheOutputOfEachImage) {
       const std::string row_start = (sources / (name + ".IMG")).string() + "," + name + ".IMG,";
       const std::size_t row = table.find(row_start);
       ASSERT_NE(row, std::string::npos) << table;
-      EXPECT_EQ(table.substr(row, table.find("\r\n", row) - row).ends_with("," + output.string()),
-                true)
+      EXPECT_EQ(
+          table.substr(row, table.find("\r\n", row) - row).ends_with("," + output.string() + ","),
+          true)
           << table;
     }
   }

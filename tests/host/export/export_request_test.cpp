@@ -34,6 +34,7 @@ ExportOptions everyOption() {
   o.summary = "counts,\n.csv";
   o.recursive = true;
   o.sync = true;
+  o.dicomdir = true;
   o.jobs = 256;
   o.out_directory = "out/\xFF\xFE";
   o.inputs = {"a.IMG", "", "dir/b\x01.IMG", std::string(5000, 'x')};

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -29,6 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kCommand = "yomitas export";
+// The name of a file-set's directory file, at the top of --out.
+constexpr std::string_view kDicomDirName = "DICOMDIR";
 
 std::string_view asText(const std::vector<uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -68,8 +71,9 @@ class ExportRun {
                                        host::BatchOutputs& outputs);
   // The file an image's own output is written to (none with --stack or --format none).
   std::vector<fs::path> imageOutputs(const host::BatchJob& job) const;
-  // The notes and warnings gathered, once each; then the summary. False when the summary could
-  // not be written (said on err).
+  // With --dicomdir the DICOMDIR of the files written; the notes and warnings gathered, once
+  // each; then the summary. False when the DICOMDIR or the summary could not be written (said on
+  // err).
   bool finish(std::ostream& err);
 
  private:
@@ -84,6 +88,10 @@ class ExportRun {
   void warn(const Warnings& warnings);
   void addRow(std::size_t k, const SourceImage& image, const std::string& output);
   fs::path outputOf(const fs::path& stem) const;
+  // Where job k's image, or with --stack its folder's stack, is written.
+  fs::path outputPath(std::size_t k) const;
+  void planFileSet();
+  bool writeFileSet(std::ostream& err);
 
   const ExportOptions& options_;
   const EncoderSet& encoders_;
@@ -100,6 +108,10 @@ class ExportRun {
   std::vector<std::optional<SourceImage>> sources_;
   std::vector<std::atomic<std::size_t>> remaining_;
   std::vector<std::string> rows_;  // per job, the summary's row; empty when it was not read
+  // --dicomdir: per job, its file's ID in the file-set (with --stack its stack's), and whether
+  // that file was written (with --stack, marked on the group's first job).
+  std::vector<std::string> file_ids_;
+  std::vector<uint8_t> written_;
   std::mutex warnings_mutex_;
   std::set<std::string> warnings_;
 };
@@ -110,6 +122,9 @@ ExportRun::ExportRun(const ExportOptions& options, const EncoderSet& encoders)
     throw ExportError(std::string(formatRow(options.format).name) +
                       " files are not written by this executable");
   }
+  if (options.dicomdir && encoders.fileSetEncoder() == nullptr) {
+    throw ExportError("DICOM file-sets are not written by this executable");
+  }
 }
 
 void ExportRun::plan(const host::BatchPlan& plan) {
@@ -117,6 +132,11 @@ void ExportRun::plan(const host::BatchPlan& plan) {
   struct stat summary {};
   if (!options_.summary.empty() && ::stat(options_.summary.c_str(), &summary) == 0) {
     summary_ = summary;
+  }
+  const fs::path dicomdir = options_.out_directory / kDicomDirName;
+  std::optional<struct stat> dicomdir_file;
+  if (struct stat info{}; options_.dicomdir && ::stat(dicomdir.c_str(), &info) == 0) {
+    dicomdir_file = info;
   }
   layout_ = layoutExport(jobs_);
   const StudyNamer name_study = encoders_.studyNamer();
@@ -141,7 +161,12 @@ void ExportRun::plan(const host::BatchPlan& plan) {
     if (summary_ && summary_->st_dev == info.st_dev && summary_->st_ino == info.st_ino) {
       throw host::HostError("--summary " + options_.summary.string() + " is one of the images");
     }
+    if (dicomdir_file && dicomdir_file->st_dev == info.st_dev &&
+        dicomdir_file->st_ino == info.st_ino) {
+      throw host::HostError(dicomdir.string() + ", the file-set's directory, is one of the images");
+    }
   }
+  planFileSet();
   if (options_.stack) {
     frames_.resize(jobs_.size());
     sources_.resize(jobs_.size());
@@ -152,9 +177,36 @@ void ExportRun::plan(const host::BatchPlan& plan) {
   }
 }
 
+// Numbers each file of the file-set: its folder's series, its instance in the series.
+void ExportRun::planFileSet() {
+  if (!options_.dicomdir) {
+    return;
+  }
+  file_ids_.resize(jobs_.size());
+  written_.assign(jobs_.size(), 0);
+  for (std::size_t k = 0; k < jobs_.size(); ++k) {
+    const auto id =
+        fileSetId(layout_.group_of[k] + 1, options_.stack ? 1 : layout_.instance_number[k]);
+    if (!id) {
+      throw host::HostError(
+          "--dicomdir: a file-set's IDs number at most 9999999 folders, and as many images in "
+          "each");
+    }
+    file_ids_[k] = *id;
+  }
+}
+
 fs::path ExportRun::outputOf(const fs::path& stem) const {
   return options_.out_directory /
          (stem.string() + std::string(formatRow(options_.format).extension));
+}
+
+fs::path ExportRun::outputPath(std::size_t k) const {
+  if (options_.dicomdir) {
+    return options_.out_directory / file_ids_[k];  // a file ID has no extension
+  }
+  return outputOf(options_.stack ? layout_.groups[layout_.group_of[k]].stack_stem
+                                 : jobs_[k].output_stem);
 }
 
 std::optional<SourceImage> ExportRun::readSource(std::size_t k, viewer::CountImage& samples,
@@ -175,7 +227,13 @@ std::optional<SourceImage> ExportRun::readSource(std::size_t k, viewer::CountIma
 
 void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::string& output) {
   if (!options_.summary.empty()) {
-    rows_[k] = summaryRow(image, output);
+    std::string file_id;
+    if (options_.dicomdir && !output.empty()) {
+      // The summary gives the ID as the DICOMDIR holds it, its components between backslashes.
+      file_id = file_ids_[k];
+      std::replace(file_id.begin(), file_id.end(), '/', '\\');
+    }
+    rows_[k] = summaryRow(image, output, file_id);
   }
 }
 
@@ -188,7 +246,9 @@ void ExportRun::warn(const Warnings& warnings) {
 }
 
 std::vector<fs::path> ExportRun::imageOutputs(const host::BatchJob& job) const {
-  if (options_.stack || encode_ == nullptr) {
+  // A file-set's IDs are numbered once the plan is whole; its files are checked as they are
+  // written.
+  if (options_.stack || options_.dicomdir || encode_ == nullptr) {
     return {};
   }
   return {outputOf(job.output_stem)};
@@ -213,7 +273,7 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
   }
   const ExportOutput output{std::span(&*source, 1), false, source->folder, study_uid_,
                             layout_.instance_number[k]};
-  const fs::path path = outputOf(jobs_[k].output_stem);
+  const fs::path path = outputPath(k);
   // An image read is in the summary whether or not its file could be written.
   try {
     Warnings warnings;
@@ -224,13 +284,17 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
     addRow(k, *source, "");
     throw;
   }
+  if (options_.dicomdir) {
+    written_[k] = 1;
+  }
   addRow(k, *source, path.string());
   return std::nullopt;
 }
 
 std::optional<std::string> ExportRun::stackJob(std::size_t k, WorkerState& worker,
                                                host::BatchOutputs& outputs) {
-  if (layout_.stack_clash[k]) {
+  // The stacks of a file-set are named by their numbers, which never clash.
+  if (layout_.stack_clash[k] && !options_.dicomdir) {
     return layout_.stack_clash[k];
   }
   std::optional<std::string> reason;
@@ -263,7 +327,7 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchO
   if (frames.empty()) {
     return std::nullopt;  // each of its images was reported already
   }
-  const fs::path path = outputOf(stack.stack_stem);
+  const fs::path path = outputPath(stack.jobs.front());
   std::string written = path.string();
   std::optional<std::string> problem;
   try {
@@ -271,6 +335,9 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchO
     const ExportOutput output{frames, true, stack.folder, study_uid_, 1};
     outputs.write(path, asText(encode_(output, options_.settings, warnings)));
     warn(warnings);
+    if (options_.dicomdir) {
+      written_[stack.jobs.front()] = 1;
+    }
   } catch (const std::exception& error) {
     written.clear();
     problem = "its folder's stack " + path.string() + " was not written: " + error.what();
@@ -283,7 +350,40 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchO
   return problem;
 }
 
+// The DICOMDIR of the files written, in the order of their series and instances; none when no
+// file was written (each image was reported).
+bool ExportRun::writeFileSet(std::ostream& err) {
+  std::vector<std::string> listed;
+  for (const ExportGroup& group : layout_.groups) {
+    for (const std::size_t k : group.jobs) {
+      if (written_[k] != 0) {
+        listed.push_back(file_ids_[k]);
+      }
+    }
+  }
+  if (listed.empty()) {
+    return true;
+  }
+  const fs::path path = options_.out_directory / kDicomDirName;
+  try {
+    Warnings warnings;
+    const std::vector<uint8_t> bytes =
+        encoders_.fileSetEncoder()(options_.out_directory, listed, warnings);
+    warn(warnings);
+    const bool sync = options_.sync;
+    host::replaceFile(path, asText(bytes), sync ? host::FileSync::kFlushed : host::FileSync::kNone);
+    if (sync) {
+      host::flushDirectory(options_.out_directory);
+    }
+  } catch (const std::exception& error) {
+    err << kCommand << ": " << path.string() << " was not written: " << error.what() << "\n";
+    return false;
+  }
+  return true;
+}
+
 bool ExportRun::finish(std::ostream& err) {
+  const bool file_set_written = !options_.dicomdir || writeFileSet(err);
   for (const std::string& note : notes_) {
     err << note << "\n";
   }
@@ -291,7 +391,7 @@ bool ExportRun::finish(std::ostream& err) {
     err << kCommand << ": warning: " << warning << "\n";
   }
   if (options_.summary.empty()) {
-    return true;
+    return file_set_written;
   }
   std::string table = summaryHeader();
   for (const std::string& row : rows_) {
@@ -303,7 +403,7 @@ bool ExportRun::finish(std::ostream& err) {
     err << kCommand << ": " << error.what() << "\n";
     return false;
   }
-  return true;
+  return file_set_written;
 }
 
 // The batch's run; throws HostError when --out cannot be made.

@@ -53,7 +53,26 @@ void sortAsListed(ExportGroup& group, std::span<const host::BatchJob> jobs) {
   }
 }
 
+// A letter and the number in at least four digits, or nothing when it needs more than seven.
+std::optional<std::string> numbered(char letter, uint64_t number) {
+  constexpr uint64_t kMostNumbered = 9'999'999;
+  if (number < 1 || number > kMostNumbered) {
+    return std::nullopt;
+  }
+  std::string digits = std::to_string(number);
+  return letter + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+}
+
 }  // namespace
+
+std::optional<std::string> fileSetId(std::size_t series, int32_t instance) {
+  const auto series_part = numbered('S', series);
+  const auto instance_part = numbered('I', instance < 0 ? 0 : static_cast<uint64_t>(instance));
+  if (!series_part || !instance_part) {
+    return std::nullopt;
+  }
+  return *series_part + "/" + *instance_part;
+}
 
 ExportLayout layoutExport(std::span<const host::BatchJob> jobs) {
   ExportLayout layout;

@@ -31,6 +31,12 @@ struct ExportLayout {
   std::vector<std::optional<std::string>> stack_clash;
 };
 
+// The ID under which --dicomdir lists a file in its file-set, with '/' between its components:
+// the series (the group, counted from 1) and the instance, each a letter and at least four digits,
+// "S0001/I0001". Nothing when a number needs more than the seven digits that a component of at
+// most eight characters leaves.
+std::optional<std::string> fileSetId(std::size_t series, int32_t instance);
+
 // A folder's stack is named after the folder (OUT/ECHODATA.dcm for the folder ECHODATA); with
 // --recursive a subfolder's after its path below the folder given (OUT/A/B.dcm).
 ExportLayout layoutExport(std::span<const host::BatchJob> jobs);

@@ -57,6 +57,12 @@ files of one folder form one series, numbered in the chooser's order; their UIDs
 are made from the files' names and bytes, so the same files give the same files
 again. Existing outputs are replaced, never written through a link.
 
+With --dicomdir the DICOM files form a file-set (General Purpose profile,
+STD-GEN-CD/DVD-RAM): OUT/DICOMDIR lists them under file IDs made of numbers
+alone, never of host names, OUT/S0001/I0001 for the first folder's first image
+(or its stack); the summary's file_id column gives each. The DICOMDIR files the
+study under its patient's ID, so --patient-id must be given.
+
 )";
 
 void checkModality(const std::string& code) {
@@ -135,6 +141,15 @@ void checkTogether(const ExportOptions& o, bool out_given) {
   if (o.format != ExportFormat::kNone && !out_given) {
     throw UsageError{"--out is required"};
   }
+  if (o.dicomdir && o.format != ExportFormat::kDicom) {
+    throw UsageError{"--dicomdir: a file-set holds DICOM files, not " + std::string(format.name)};
+  }
+  // The DICOMDIR's patient record cannot be made without a Patient ID.
+  if (o.dicomdir && o.settings.patient_id.empty()) {
+    throw UsageError{
+        "--dicomdir needs --patient-id: the DICOMDIR files each study under its "
+        "patient's ID"};
+  }
 }
 
 }  // namespace
@@ -171,6 +186,9 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   std::string summary;
   app.add_option("--summary", summary, "also a table of every image's counts, one row each")
       ->type_name("FILE.csv");
+  app.add_flag("--dicomdir", o.dicomdir,
+               "dicom: the files as a DICOM file-set, OUT/DICOMDIR listing them under file IDs "
+               "OUT/S0001/I0001... (series and instance); needs --patient-id");
   const host::BatchOptions batch(app, {" (DICOM, NIfTI)", "images exported at once",
                                        "where the files go (created when missing)", false});
   app.footer(kFooter +

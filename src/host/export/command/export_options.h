@@ -23,7 +23,8 @@ struct ExportOptions {
   std::string study_uid;          // empty: made from the run's folders
   std::filesystem::path summary;  // empty: no summary table
   bool recursive = false;
-  bool sync = false;  // each output and its folder flushed to the disk before the end
+  bool sync = false;      // each output and its folder flushed to the disk before the end
+  bool dicomdir = false;  // DICOM: the files as a file-set under OUT, with its DICOMDIR
   unsigned jobs = 1;
   std::filesystem::path out_directory;  // empty only with --format none
   std::vector<std::filesystem::path> inputs;

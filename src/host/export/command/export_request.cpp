@@ -151,6 +151,7 @@ void eachField(Io& io, Options& o) {
   io.field(o.jobs);
   io.field(o.out_directory);
   io.field(o.inputs);
+  io.field(o.dicomdir);
 }
 
 [[noreturn]] void failToMake(int error) {

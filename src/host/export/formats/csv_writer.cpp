@@ -51,11 +51,13 @@ std::string encodeCountsCsv(const SourceImage& image) {
 }
 
 std::string summaryHeader() {
-  return "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output" +
+  return "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output,"
+         "file_id" +
          std::string(kLineEnd);
 }
 
-std::string summaryRow(const SourceImage& image, std::string_view output) {
+std::string summaryRow(const SourceImage& image, std::string_view output,
+                       std::string_view file_id) {
   // The array the viewer reads the file into: the maximum comes from the viewer's own code.
   viewer::CountImage counts{};
   std::copy(image.samples.begin(), image.samples.end(), counts.begin());
@@ -71,7 +73,7 @@ std::string summaryRow(const SourceImage& image, std::string_view output) {
   return csvField(image.path) + "," + csvField(image.dos_name) + "," +
          std::to_string(image.size_bytes) + "," + shownMaximum(counts) + "," +
          std::to_string(total) + "," + mean + "," + std::to_string(nonzero) + "," +
-         csvField(output) + std::string(kLineEnd);
+         csvField(output) + "," + csvField(file_id) + std::string(kLineEnd);
 }
 
 }  // namespace yomitas::exporting

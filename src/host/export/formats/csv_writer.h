@@ -19,8 +19,10 @@ std::string summaryHeader();
 
 // One image's line: the path given, its DOS name, its size, the maximum as the viewer's
 // "MAX COUNTS=" line shows it, the total and mean of the counts, how many are not zero, and
-// the file it was exported to (empty when none).
-std::string summaryRow(const SourceImage& image, std::string_view output);
+// the file it was exported to (empty when none), and that file's ID in a DICOM file-set, as the
+// DICOMDIR writes it (S0001\I0001; empty without --dicomdir).
+std::string summaryRow(const SourceImage& image, std::string_view output,
+                       std::string_view file_id = {});
 
 // A field as RFC 4180 writes it.
 std::string csvField(std::string_view text);

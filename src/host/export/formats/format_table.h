@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,6 +79,12 @@ using Encoder = std::vector<uint8_t> (*)(const ExportOutput& output, const Expor
 // The run's study when --study-uid does not name it, from its folders in the order first met.
 using StudyNamer = std::string (*)(std::span<const std::string> folders);
 
+// A file-set's directory: the DICOMDIR's bytes for the files under directory named by file_ids.
+// Throws ExportError when a file cannot be listed.
+using FileSetEncoder = std::vector<uint8_t> (*)(const std::filesystem::path& directory,
+                                                std::span<const std::string> file_ids,
+                                                Warnings& warnings);
+
 struct FormatEncoder {
   ExportFormat format;
   Encoder encode;
@@ -105,8 +112,9 @@ constexpr bool encodesWhatItWrites(const std::array<FormatEncoder, N>& encoders,
 class EncoderSet {
  public:
   template <std::size_t N>
-  constexpr EncoderSet(const std::array<FormatEncoder, N>& encoders, StudyNamer study_namer)
-      : study_namer_(study_namer) {
+  constexpr EncoderSet(const std::array<FormatEncoder, N>& encoders, StudyNamer study_namer,
+                       FileSetEncoder file_set_encoder = nullptr)
+      : study_namer_(study_namer), file_set_encoder_(file_set_encoder) {
     for (const FormatEncoder& encoder : encoders) {
       by_format_[formatIndex(encoder.format)] = encoder.encode;
     }
@@ -115,10 +123,13 @@ class EncoderSet {
   constexpr Encoder encoderOf(ExportFormat format) const { return by_format_[formatIndex(format)]; }
   // None where no format it writes names a study.
   constexpr StudyNamer studyNamer() const { return study_namer_; }
+  // None where it writes no DICOM file-set.
+  constexpr FileSetEncoder fileSetEncoder() const { return file_set_encoder_; }
 
  private:
   std::array<Encoder, kFormats.size()> by_format_{};
   StudyNamer study_namer_ = nullptr;
+  FileSetEncoder file_set_encoder_ = nullptr;
 };
 
 }  // namespace yomitas::exporting

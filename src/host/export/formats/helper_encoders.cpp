@@ -1,6 +1,7 @@
 #include "host/export/formats/helper_encoders.h"
 
 #include "host/export/formats/dicom_writer.h"
+#include "host/export/formats/dicomdir_writer.h"
 #include "host/export/formats/name_uid.h"
 #include "host/export/formats/nifti_writer.h"
 #include "host/export/formats/tiff_writer.h"
@@ -37,7 +38,7 @@ static_assert(encodesWhatItWrites(kEncoders, FormatWriter::kHelper),
               "the helper needs one encoder for each format the table says it writes, and no "
               "other");
 
-constexpr EncoderSet kSet(kEncoders, studyUid);
+constexpr EncoderSet kSet(kEncoders, studyUid, encodeDicomDir);
 
 }  // namespace
 
