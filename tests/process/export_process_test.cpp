@@ -443,12 +443,11 @@ TEST(ExportSummary, OneRowPerImageWithItsCounts) {
       exportRun("--format none --summary " + summary.string() + " '" + folder.string() + "'");
   EXPECT_EQ(run.status, 4) << run.output;  // the short file
   const std::string quoted = "\"" + (folder / "a,\"\"b.IMG").string() + "\"";
-  EXPECT_EQ(
-      testing::readFile(summary),
-      "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output,"
-      "frame\r\n" +
-          (folder / "ONES.IMG").string() + ",ONES.IMG,65536,1,65536,1.0000,65536,,\r\n" + quoted +
-          ",A__B~1.IMG,65536,200,207,0.0032,2,,\r\n")
+  EXPECT_EQ(testing::readFile(summary),
+            "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output,"
+            "frame\r\n" +
+                (folder / "ONES.IMG").string() + ",ONES.IMG,65536,1,65536,1.0000,65536,,\r\n" +
+                quoted + ",A__B~1.IMG,65536,200,207,0.0032,2,,\r\n")
       << run.output;
 }
 
@@ -468,9 +467,9 @@ TEST(ExportSummary, NamesTheOutputOfEachImage) {
     std::string expected_outputs;
     int frame = 0;
     for (const auto& [name, bytes] : samples()) {
-      const std::string output = format == "png" ? (out / (name + ".png")).string() + ","
-                                                 : (out / "ECHODATA.dcm").string() + "," +
-                                                       std::to_string(++frame);
+      const std::string output =
+          format == "png" ? (out / (name + ".png")).string() + ","
+                          : (out / "ECHODATA.dcm").string() + "," + std::to_string(++frame);
       const std::string row_start = (sources / (name + ".IMG")).string() + "," + name + ".IMG,";
       const std::size_t row = table.find(row_start);
       ASSERT_NE(row, std::string::npos) << table;

@@ -41,7 +41,8 @@ struct BatchRequest {
 // now, which may include the job in hand.
 struct BatchVerdict {
   // A job done, or not done for reason: what a worker of one image returns.
-  BatchVerdict(std::optional<std::string> why = std::nullopt)  // NOLINT(google-explicit-constructor)
+  BatchVerdict(
+      std::optional<std::string> why = std::nullopt)  // NOLINT(google-explicit-constructor)
       : reason(std::move(why)) {}
   static BatchVerdict later() {
     BatchVerdict verdict;

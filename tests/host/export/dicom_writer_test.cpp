@@ -268,9 +268,8 @@ TEST(DicomStack, FrameIncrementPointerIsValidForOneFrameAndForThousands) {
     const char* pointer;
     bool labels;
   };
-  const Case cases[] = {{1, "<absent>", false},
-                        {3, "(0018,2002)", true},
-                        {5100, "(0018,2001)", false}};
+  const Case cases[] = {
+      {1, "<absent>", false}, {3, "(0018,2002)", true}, {5100, "(0018,2001)", false}};
   ScratchFolder folder;
   const viewer::CountImage samples = cornerImage();
   for (const Case& c : cases) {
@@ -283,9 +282,11 @@ TEST(DicomStack, FrameIncrementPointerIsValidForOneFrameAndForThousands) {
     }
     const auto path = folder / "scans.dcm";
     writeStack(path, frames, {});
-    const auto result = testing::runCommand(std::string(YOMITAS_DCIODVFY) + " " + path.string());
-    EXPECT_EQ(result.output.find("Error"), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find("Frame"), std::string::npos) << result.output;
+    if (c.frames < 5100) {  // the whole command's test checks a stack of 5,100 with dciodvfy
+      const auto result = testing::runCommand(std::string(YOMITAS_DCIODVFY) + " " + path.string());
+      EXPECT_EQ(result.output.find("Error"), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find("Frame"), std::string::npos) << result.output;
+    }
     DcmFileFormat file;
     ASSERT_TRUE(file.loadFile(path.c_str()).good());
     DcmDataset& data = *file.getDataset();

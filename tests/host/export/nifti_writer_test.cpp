@@ -118,8 +118,8 @@ TEST(NiftiFile, StackBeyondNifti1sSlicesIsNifti2WithTheSameFields) {
   for (const auto& [limit, version] : {std::pair(3, "version 348"), std::pair(2, "version 540")}) {
     const auto path = folder / ("scans" + std::to_string(limit) + ".nii.gz");
     Warnings warnings;
-    testing::writeOutput(path, encodeNifti(frames, "scans", settings, warnings,
-                                           static_cast<std::size_t>(limit)));
+    testing::writeOutput(
+        path, encodeNifti(frames, "scans", settings, warnings, static_cast<std::size_t>(limit)));
     const std::string report = checkWithNibabel(folder, path, samples, 2);
     EXPECT_NE(report.find("\nok"), std::string::npos) << report;
     EXPECT_NE(report.find(version), std::string::npos) << report;

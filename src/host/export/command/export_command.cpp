@@ -91,7 +91,7 @@ class ExportRun {
 
   void plan(const host::BatchPlan& plan);
   host::BatchVerdict exportJob(const host::BatchJob& job, WorkerState& worker,
-                                       host::BatchOutputs& outputs);
+                               host::BatchOutputs& outputs);
   // The file an image's own output is written to (none with --stack or --format none).
   std::vector<fs::path> imageOutputs(const host::BatchJob& job) const;
   // The notes and warnings gathered, once each; then the summary. False when the summary could

@@ -71,8 +71,8 @@ void nameStacks(ExportLayout& layout) {
   for (const ExportGroup& group : layout.groups) {
     const fs::path folder = fs::path(group.folder).relative_path();
     parts.emplace_back(folder.begin(), folder.end());
-    depth.push_back(static_cast<std::size_t>(
-        std::distance(group.stack_stem.begin(), group.stack_stem.end())));
+    depth.push_back(
+        static_cast<std::size_t>(std::distance(group.stack_stem.begin(), group.stack_stem.end())));
   }
   for (bool longer = true; longer;) {
     longer = false;
@@ -156,8 +156,8 @@ void layoutStacks(ExportLayout& layout, std::span<const host::BatchProblem> prob
   refuseSetAside(layout, problems);
   for (ExportGroup& group : layout.groups) {
     if (!group.refused && group.jobs.size() > limit.frame_limit) {
-      group.refused = "it would hold " + std::to_string(group.jobs.size()) + " frames, and " +
-                      limit.why;
+      group.refused =
+          "it would hold " + std::to_string(group.jobs.size()) + " frames, and " + limit.why;
     }
   }
 }

@@ -51,7 +51,8 @@ std::string encodeCountsCsv(const SourceImage& image) {
 }
 
 std::string summaryHeader() {
-  return "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output,frame" +
+  return "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output,"
+         "frame" +
          std::string(kLineEnd);
 }
 
@@ -71,8 +72,7 @@ std::string summaryRow(const SourceImage& image, std::string_view output, std::s
   return csvField(image.path) + "," + csvField(image.dos_name) + "," +
          std::to_string(image.size_bytes) + "," + shownMaximum(counts) + "," +
          std::to_string(total) + "," + mean + "," + std::to_string(nonzero) + "," +
-         csvField(output) + "," + (frame == 0 ? "" : std::to_string(frame)) +
-         std::string(kLineEnd);
+         csvField(output) + "," + (frame == 0 ? "" : std::to_string(frame)) + std::string(kLineEnd);
 }
 
 std::string frameMapHeader() {
