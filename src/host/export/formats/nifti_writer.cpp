@@ -120,8 +120,8 @@ nifti_2_header widened(const nifti_1_header& one, std::size_t frames) {
   std::copy_n(one.srow_x, 4, two.srow_x);
   std::copy_n(one.srow_y, 4, two.srow_y);
   std::copy_n(one.srow_z, 4, two.srow_z);
-  two.slice_code = one.slice_code;
-  two.xyzt_units = one.xyzt_units;
+  two.slice_code = static_cast<unsigned char>(one.slice_code);
+  two.xyzt_units = static_cast<unsigned char>(one.xyzt_units);
   two.intent_code = one.intent_code;
   std::copy_n(one.intent_name, sizeof one.intent_name, two.intent_name);
   two.dim_info = one.dim_info;
