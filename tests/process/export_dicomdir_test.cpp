@@ -72,10 +72,11 @@ std::vector<std::pair<std::string, std::string>> summaryOutputs(const fs::path& 
   std::istringstream table(testing::readFile(summary));
   std::string line;
   std::getline(table, line);
-  EXPECT_EQ(line.ends_with(",output,file_id\r"), true) << line;
+  EXPECT_EQ(line.ends_with(",output,file_id,frame\r"), true) << line;
   std::vector<std::pair<std::string, std::string>> rows;
   while (std::getline(table, line)) {
     line.pop_back();  // the CR
+    line.erase(line.rfind(','));  // the frame, which the file ID does not depend on
     const std::size_t last = line.rfind(',');
     const std::size_t before = line.rfind(',', last - 1);
     rows.emplace_back(line.substr(before + 1, last - before - 1), line.substr(last + 1));

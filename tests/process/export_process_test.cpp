@@ -112,6 +112,12 @@ Expected makeCopies(const fs::path& folder, int count) {
   return expected;
 }
 
+void removeBroken(const fs::path& folder) {
+  for (const std::string& name : kBroken) {
+    fs::remove(folder / name);
+  }
+}
+
 // --- Reading each format back ---------------------------------------------------------------
 
 struct DicomFile {
@@ -317,6 +323,7 @@ TEST_P(Stacks, AFolderBecomesOneFileInTheChoosersOrder) {
   TestFolder scratch("yomitas-export");
   const fs::path folder = scratch / "scans";
   Expected expected = makeCopies(folder, 40);
+  removeBroken(folder);
   const std::vector<std::string> odd_names = {"b.img", "C.IMG", "A-1.IMG", "A.IMG"};
   for (std::size_t k = 0; k < odd_names.size(); ++k) {
     expected[fs::path(odd_names[k]).stem().string()] = Bytes(kImage, static_cast<uint8_t>(k + 1));
@@ -325,7 +332,7 @@ TEST_P(Stacks, AFolderBecomesOneFileInTheChoosersOrder) {
   const std::vector<std::string> order = {"A", "A-1", "B", "C"};
   const Outcome run = exportRun("--format " + GetParam() + " --stack --out " +
                                 (scratch / "out").string() + " " + folder.string());
-  EXPECT_EQ(run.status, 4) << run.output;  // the broken files
+  EXPECT_EQ(run.status, 0) << run.output;
   // The chooser's order: A, A-1, B, C, then IMG0000..., then LONG.
   std::vector<Bytes> frames;
   std::vector<fs::path> frame_files;
@@ -439,13 +446,14 @@ TEST(ExportSummary, OneRowPerImageWithItsCounts) {
   const std::string quoted = "\"" + (folder / "a,\"\"b.IMG").string() + "\"";
   EXPECT_EQ(testing::readFile(summary),
             "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output,"
-            "file_id\r\n" +
-                (folder / "ONES.IMG").string() + ",ONES.IMG,65536,1,65536,1.0000,65536,,\r\n" +
-                quoted + ",A__B~1.IMG,65536,200,207,0.0032,2,,\r\n")
+            "file_id,frame\r\n" +
+                (folder / "ONES.IMG").string() + ",ONES.IMG,65536,1,65536,1.0000,65536,,,\r\n" +
+                quoted + ",A__B~1.IMG,65536,200,207,0.0032,2,,,\r\n")
       << run.output;
 }
 
-// Beside another format each row names the file written: the image's own, or its folder's stack.
+// Beside another format each row names the file written: the image's own, or its folder's stack
+// and the image's frame in it (in the chooser's order: ANKLE, CT01, ECHO01, ECHO06, MR01).
 TEST(ExportSummary, NamesTheOutputOfEachImage) {
   const fs::path sources = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
   for (const std::string format : {"png", "dicom --stack"}) {
@@ -458,14 +466,15 @@ TEST(ExportSummary, NamesTheOutputOfEachImage) {
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string table = testing::readFile(scratch / "s.csv");
     std::string expected_outputs;
+    int frame = 0;
     for (const auto& [name, bytes] : samples()) {
-      const fs::path output = format == "png" ? out / (name + ".png") : out / "ECHODATA.dcm";
+      const std::string output =
+          format == "png" ? (out / (name + ".png")).string() + ",,"
+                          : (out / "ECHODATA.dcm").string() + ",," + std::to_string(++frame);
       const std::string row_start = (sources / (name + ".IMG")).string() + "," + name + ".IMG,";
       const std::size_t row = table.find(row_start);
       ASSERT_NE(row, std::string::npos) << table;
-      EXPECT_EQ(
-          table.substr(row, table.find("\r\n", row) - row).ends_with("," + output.string() + ","),
-          true)
+      EXPECT_EQ(table.substr(row, table.find("\r\n", row) - row).ends_with("," + output), true)
           << table;
     }
   }
@@ -562,7 +571,7 @@ TEST(ExportFailure, AnOutputThatCannotBeWrittenIsReportedWithItsNameAndReason) {
       {"a nifti stack in a read-only folder", DiskAccess::kReadOnly,
        "--format nifti --stack --out DISK " + samples, 4,
        ": its folder's stack DISK/ECHODATA.nii.gz was not written: cannot write "
-       "DISK/ECHODATA.nii.gz: Read-only file system\n",
+       "DISK/ECHODATA.nii.gz.frames.csv: Read-only file system\n",
        "ECHODATA.nii.gz"},
       {"the summary in a read-only folder", DiskAccess::kReadOnly,
        "--format none --summary DISK/s.csv " + samples, 1,
@@ -635,6 +644,10 @@ TEST(ExportAgain, TheSameFilesGiveTheSameBytes) {
   TestFolder scratch("yomitas-export");
   const fs::path copies = scratch / "copies";
   makeCopies(copies, 30);
+  // A stack is of whole folders: one without the broken files.
+  const fs::path whole = scratch / "whole";
+  makeCopies(whole, 30);
+  removeBroken(whole);
   for (const std::string format : {"dicom", "nifti", "tiff", "png", "csv"}) {
     for (const std::string stack : {"", " --stack"}) {
       if (!stack.empty() && (format == "png" || format == "csv")) {
@@ -646,7 +659,7 @@ TEST(ExportAgain, TheSameFilesGiveTheSameBytes) {
       for (const auto& [out, jobs] :
            {std::pair(first, 1), std::pair(second, 6), std::pair(second, 3)}) {
         exportRun("--format " + format + stack + " --jobs " + std::to_string(jobs) + " --out " +
-                  out.string() + " " + copies.string());
+                  out.string() + " " + (stack.empty() ? copies : whole).string());
       }
       std::size_t compared = 0;
       for (const auto& entry : fs::directory_iterator(first)) {
@@ -654,7 +667,8 @@ TEST(ExportAgain, TheSameFilesGiveTheSameBytes) {
             << entry.path();
         ++compared;
       }
-      EXPECT_EQ(compared, stack.empty() ? 31u : 1u);
+      // A NIfTI or TIFF stack has its frame map beside it.
+      EXPECT_EQ(compared, stack.empty() ? 31u : format == "dicom" ? 1u : 2u);
       fs::remove_all(first);
       fs::remove_all(second);
     }

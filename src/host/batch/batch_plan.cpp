@@ -15,6 +15,7 @@
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "filechooser/dos_directory.h"
 #include "filechooser/file_chooser.h"
@@ -311,6 +312,8 @@ Checked check(const Candidate& candidate, ResolvedFolders& folders) {
 
 class Planner {
  public:
+  explicit Planner(OutputNaming naming) : naming_(naming) {}
+
   void plan(const Candidate& candidate, const Checked& checked, BatchPlan& plan) {
     if (!checked.problem.empty()) {
       plan.problems.push_back({candidate.source, checked.problem});
@@ -318,6 +321,10 @@ class Planner {
     }
     const std::string& note = checked.note;
     const fs::path& real = checked.real;
+    // Per folder, no output name tells a file named twice: where it really is does.
+    if (naming_ == OutputNaming::kPerFolder && !planned_.insert(real.native()).second) {
+      return;
+    }
     DirectoryNames& names = directory(real.parent_path());
     std::string problem;
     const auto dos_name = names.dosName(real.filename().string(), problem);
@@ -354,6 +361,8 @@ class Planner {
     return *found->second;
   }
 
+  OutputNaming naming_;
+  std::unordered_set<std::string> planned_;  // per folder: the real paths of the files planned
   std::map<fs::path, std::unique_ptr<DirectoryNames>> directories_;
   ShiftJisConverter converter_;
 };
@@ -361,7 +370,7 @@ class Planner {
 }  // namespace
 
 BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
-                    const std::function<bool()>& stopped) {
+                    const std::function<bool()>& stopped, OutputNaming naming) {
   BatchPlan plan;
   std::vector<Candidate> candidates;
   for (const fs::path& input : inputs) {
@@ -384,6 +393,10 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
   std::vector<InOrder> order;
   for (const Candidate& candidate : candidates) {
     plan.inputs.push_back(candidate.source);
+    if (naming == OutputNaming::kPerFolder) {
+      order.push_back({&candidate, {}});
+      continue;
+    }
     const auto [at, added] = taken.emplace(candidate.output_stem.native(), candidate.source);
     if (added) {
       order.push_back({&candidate, {}});
@@ -396,7 +409,7 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
     }
   }
   ResolvedFolders folders;
-  Planner planner;
+  Planner planner(naming);
   for (const InOrder& next : order) {
     if (!next.shared.empty()) {
       plan.problems.push_back({next.candidate->source, next.shared});

@@ -7,6 +7,7 @@
 // path and the walk goes on with the rest.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,13 +44,20 @@ struct BatchPlan {
   std::vector<std::filesystem::path> inputs;  // every file named or found, done or set aside
 };
 
+// What a command writes for each image, which decides the clash planBatch checks: an output of
+// each image's own, which two images must not share; or one per folder (a stack), whose names
+// the command checks itself, so that folders with the same image names each keep all of theirs.
+// Either way a file named twice is planned once.
+enum class OutputNaming : uint8_t { kPerImage, kPerFolder };
+
 // Files are taken as named; folders give the entries whose names end in .IMG in any case, sorted
 // (with recursive, those of their subfolders too, the subfolders kept in the output name).
 // Subfolders reached through a link are walked too, each folder once: a link to a folder already
 // walked is noted and not followed again. stopped, when given, is asked between folders and ends
 // the walk early.
 BatchPlan planBatch(const std::vector<std::filesystem::path>& inputs, bool recursive,
-                    const std::function<bool()>& stopped = {});
+                    const std::function<bool()>& stopped = {},
+                    OutputNaming naming = OutputNaming::kPerImage);
 
 // A DOS name as UTF-8 for a message or a table: Shift-JIS pairs and half-width katakana
 // converted, other bytes beyond ASCII shown in hexadecimal.

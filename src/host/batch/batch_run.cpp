@@ -45,14 +45,24 @@ class BatchJobs {
     for (std::size_t k = next_++; k < jobs_.size() && signals_.stopSignal() == 0; k = next_++) {
       const BatchJob& job = jobs_[k];
       try {
-        if (const auto reason = worker(job, outputs_)) {
-          reporter_.failed(job.source, *reason);
-        } else {
-          reporter_.done();
+        const BatchVerdict verdict = worker(job, outputs_);
+        for (const auto& [settled, reason] : verdict.settled) {
+          report(*settled, reason);
+        }
+        if (!verdict.waits) {
+          report(job, verdict.reason);
         }
       } catch (const std::exception& error) {
         reporter_.failed(job.source, error.what());
       }
+    }
+  }
+
+  void report(const BatchJob& job, const std::optional<std::string>& reason) {
+    if (reason) {
+      reporter_.failed(job.source, *reason);
+    } else {
+      reporter_.done();
     }
   }
 
@@ -106,8 +116,9 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
     throw HostError("cannot make the directory " + request.out_directory.string() +
                     (error ? ": " + error.message() : ""));
   }
-  BatchPlan plan = planBatch(request.inputs, request.recursive,
-                             [&signals] { return signals.stopSignal() != 0; });
+  BatchPlan plan = planBatch(
+      request.inputs, request.recursive, [&signals] { return signals.stopSignal() != 0; },
+      request.naming);
   const InputFiles inputs(plan.inputs);
   refuseUnwritable(request, inputs, plan);
   if (request.planned) {

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/batch/batch_outputs.h"
@@ -30,12 +31,33 @@ struct BatchRequest {
   // Told the plan before any image is done, for a command whose outputs depend on the whole of
   // it (a folder's order, its stack); the plan and its jobs live until runBatch returns.
   std::function<void(const BatchPlan& plan)> planned = {};
+  // Whether the images' outputs are their own or their folder's (see OutputNaming).
+  OutputNaming naming = OutputNaming::kPerImage;
 };
 
-// Does one image, writing through outputs: nothing when it was done, or the reason it was not.
-// An exception is reported as the image's reason too.
-using BatchWorker =
-    std::function<std::optional<std::string>(const BatchJob& job, BatchOutputs& outputs)>;
+// What a worker says when it has done its part of a job: the job was done (no reason) or not
+// (the reason); or its verdict waits on other jobs, as a stack's frames are written or refused
+// together once the last is read. settled gives the verdicts of jobs that waited and are decided
+// now, which may include the job in hand.
+struct BatchVerdict {
+  // A job done, or not done for reason: what a worker of one image returns.
+  BatchVerdict(
+      std::optional<std::string> why = std::nullopt)  // NOLINT(google-explicit-constructor)
+      : reason(std::move(why)) {}
+  static BatchVerdict later() {
+    BatchVerdict verdict;
+    verdict.waits = true;
+    return verdict;
+  }
+
+  std::optional<std::string> reason;
+  bool waits = false;
+  std::vector<std::pair<const BatchJob*, std::optional<std::string>>> settled;
+};
+
+// Does one image, writing through outputs, and says what became of it (and of jobs that waited).
+// An exception is reported as the image's reason.
+using BatchWorker = std::function<BatchVerdict(const BatchJob& job, BatchOutputs& outputs)>;
 // Makes the worker of one thread; its state (a scratch directory, say) lives as long as it.
 using BatchWorkerFactory = std::function<BatchWorker()>;
 

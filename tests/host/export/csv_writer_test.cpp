@@ -47,15 +47,19 @@ TEST(SummaryRow, NamesTheImageAndItsCountsWithRfc4180Quoting) {
   image.size_bytes = 70000;
   EXPECT_EQ(summaryHeader(),
             "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,"
-            "output,file_id\r\n");
+            "output,file_id,frame\r\n");
   // 256 / 65536 = 0.00390625.
   EXPECT_EQ(summaryRow(image, "out/S0001/I0002", "S0001\\I0002"),
             "\"scans/a,\"\"b\"\".IMG\",A_B.IMG,70000,200,256,0.0039,3,out/S0001/I0002,"
-            "S0001\\I0002\r\n");
+            "S0001\\I0002,\r\n");
+  EXPECT_EQ(summaryRow(image, "out/a.dcm"),
+            "\"scans/a,\"\"b\"\".IMG\",A_B.IMG,70000,200,256,0.0039,3,out/a.dcm,,\r\n");
+  EXPECT_EQ(summaryRow(image, "out/scans.nii.gz", "", 12),
+            "\"scans/a,\"\"b\"\".IMG\",A_B.IMG,70000,200,256,0.0039,3,out/scans.nii.gz,,12\r\n");
   viewer::CountImage full{};
   full.fill(255);
   EXPECT_EQ(summaryRow(sourceOf(full, "検査/画像.IMG", "ｶﾞｿﾞｳ.IMG"), ""),
-            "検査/画像.IMG,ｶﾞｿﾞｳ.IMG,65536,255,16711680,255.0000,65536,,\r\n");
+            "検査/画像.IMG,ｶﾞｿﾞｳ.IMG,65536,255,16711680,255.0000,65536,,,\r\n");
 }
 
 TEST(CsvField, QuotesOnlyWhatNeedsIt) {

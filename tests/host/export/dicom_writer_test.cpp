@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -279,6 +280,47 @@ TEST(DicomStack, FramesFollowInTheOrderGivenWithTheirNames) {
   EXPECT_EQ(text(data, DCM_SOPClassUID), "1.2.840.10008.5.1.4.1.1.7.2");
   EXPECT_EQ(text(data, DCM_NumberOfFrames), "3");
   EXPECT_EQ(text(data, DCM_FrameLabelVector), "A.IMG\\B.IMG\\C.IMG");
+}
+
+// A stack names its frames in Frame Label Vector while their names fit its 16-bit length, else
+// numbers them in Page Number Vector; one frame needs neither, nor a Frame Increment Pointer.
+// Each is a valid Multi-frame Grayscale Byte SC image (5,100 names of 12 characters are
+// 66,299 bytes).
+TEST(DicomStack, FrameIncrementPointerIsValidForOneFrameAndForThousands) {
+  struct Case {
+    std::size_t frames;
+    const char* pointer;
+    bool labels;
+  };
+  const Case cases[] = {
+      {1, "<absent>", false}, {3, "(0018,2002)", true}, {5100, "(0018,2001)", false}};
+  ScratchFolder folder;
+  const viewer::CountImage samples = cornerImage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    std::vector<SourceImage> frames;
+    for (std::size_t k = 0; k < c.frames; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "IMG%05zu.IMG", k + 1);
+      frames.push_back(sourceOf(samples, std::string("scans/") + name, name));
+    }
+    const auto path = folder / "scans.dcm";
+    writeStack(path, frames, {});
+    if (c.frames < 5100) {  // the whole command's test checks a stack of 5,100 with dciodvfy
+      const auto result = testing::runCommand(std::string(YOMITAS_DCIODVFY) + " " + path.string());
+      EXPECT_EQ(result.output.find("Error"), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find("Frame"), std::string::npos) << result.output;
+    }
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(path.c_str()).good());
+    DcmDataset& data = *file.getDataset();
+    EXPECT_EQ(text(data, DCM_NumberOfFrames), std::to_string(c.frames));
+    EXPECT_EQ(text(data, DCM_FrameIncrementPointer), c.pointer);
+    EXPECT_EQ(text(data, DCM_FrameLabelVector) != "<absent>", c.labels);
+    if (c.frames == 5100) {
+      EXPECT_EQ(text(data, DCM_PageNumberVector).substr(0, 6), "1\\2\\3\\");
+    }
+  }
 }
 
 TEST(DicomImage, SameInputGivesTheSameBytes) {

@@ -51,6 +51,7 @@ want('pixdim', [float(v) for v in image.header['pixdim'][1:4]], [float(sys.argv[
 want('units', image.header.get_xyzt_units()[0], 'mm')
 print(f"cal {float(image.header['cal_min'])} {float(image.header['cal_max'])}")
 print('descrip ' + image.header['descrip'].item().decode())
+print(f"version {image.header['sizeof_hdr'].item()}")
 print('\n'.join(problems) if problems else 'ok')
 )";
 
@@ -103,6 +104,30 @@ TEST(NiftiFile, StackHoldsTheFramesInOrder) {
   const std::string report = checkWithNibabel(folder, path, samples, 1);
   EXPECT_NE(report.find("\nok"), std::string::npos) << report;
   EXPECT_NE(report.find("cal 0.0 256.0"), std::string::npos) << report;
+}
+
+// A stack of more frames than NIfTI-1 counts is NIfTI-2, with the same header's fields: the
+// limit is lowered here so that three frames cross it.
+TEST(NiftiFile, StackBeyondNifti1sSlicesIsNifti2WithTheSameFields) {
+  ScratchFolder folder;
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1), cornerImage(2)};
+  std::vector<SourceImage> frames;
+  for (const auto& s : samples) {
+    frames.push_back(sourceOf(s));
+  }
+  ExportSettings settings;
+  settings.pixel_spacing_mm = 2;
+  for (const auto& [limit, version] : {std::pair(3, "version 348"), std::pair(2, "version 540")}) {
+    const auto path = folder / ("scans" + std::to_string(limit) + ".nii.gz");
+    Warnings warnings;
+    testing::writeOutput(
+        path, encodeNifti(frames, "scans", settings, warnings, static_cast<std::size_t>(limit)));
+    const std::string report = checkWithNibabel(folder, path, samples, 2);
+    EXPECT_NE(report.find("\nok"), std::string::npos) << report;
+    EXPECT_NE(report.find(version), std::string::npos) << report;
+    EXPECT_NE(report.find("cal 0.0 256.0"), std::string::npos) << report;
+    EXPECT_NE(report.find("descrip scans"), std::string::npos) << report;
+  }
 }
 
 TEST(NiftiFile, WidthOfZeroLeavesNoDisplayRangeWithAWarning) {

@@ -82,5 +82,38 @@ TEST(TiffFile, PagesReadBackToTheFilesBytesWithTheirTags) {
   }
 }
 
+// Beyond a classic TIFF's pages or bytes the file is BigTIFF ("II" then 43), its pages the same;
+// the limits are lowered here so that two small pages cross them.
+TEST(TiffFile, StackBeyondClassicLimitsIsBigTiff) {
+  ScratchFolder folder;
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1)};
+  const std::vector<SourceImage> frames = {sourceOf(samples[0], "scans/A.IMG"),
+                                           sourceOf(samples[1], "scans/B.IMG")};
+  struct Case {
+    const char* name;
+    ClassicTiffLimits limits;
+    uint8_t version;
+  };
+  const Case cases[] = {
+      {"within", {}, 42},
+      {"more pages", {1, uint64_t{1} << 32}, 43},
+      {"more bytes", {65535, 2 * 65536}, 43},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder / (std::string(c.name) + ".tif");
+    const std::vector<uint8_t> bytes = encodeTiff(frames, {}, c.limits);
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(bytes[2], c.version);
+    testing::writeOutput(path, bytes);
+    const auto pages = readPages(path);
+    ASSERT_EQ(pages.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(pages[k].pixels, std::vector<uint8_t>(samples[k].begin(), samples[k].end())) << k;
+      EXPECT_EQ(pages[k].description, frames[k].path);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yomitas::exporting

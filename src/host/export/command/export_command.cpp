@@ -19,6 +19,7 @@
 #include "host/export/command/dos_image_reader.h"
 #include "host/export/command/export_layout.h"
 #include "host/export/formats/csv_writer.h"
+#include "host/export/formats/dicom_writer.h"
 #include "host/export/formats/export_error.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
@@ -52,6 +53,30 @@ struct PlannedFile {
   std::string problem;  // why the file could not be looked at, or empty
 };
 
+// Why a stack was not written, as each of its images is reported.
+std::string notWritten(const fs::path& stack, const std::string& reason) {
+  return "its folder's stack " + stack.string() + " was not written: " + reason;
+}
+
+// A NIfTI or TIFF stack has a frame map beside it (frame, DOS name, source); a DICOM stack names
+// its frames itself.
+bool writesFrameMap(ExportFormat format) {
+  return format == ExportFormat::kNifti || format == ExportFormat::kTiff;
+}
+
+fs::path frameMapOf(const fs::path& stack) {
+  return stack.string() + ".frames.csv";
+}
+
+// The most frames a stack of the format holds; NIfTI and TIFF grow into their larger forms.
+StackLimit stackLimit(ExportFormat format) {
+  if (format == ExportFormat::kDicom) {
+    return {kDicomFrameLimit, "DICOM's Pixel Data holds at most " +
+                                  std::to_string(kDicomFrameLimit) + " frames of 65,536 bytes"};
+  }
+  return {};
+}
+
 // What a worker thread keeps from one image to the next.
 struct WorkerState {
   DosImageReader reader;
@@ -67,8 +92,8 @@ class ExportRun {
   ExportRun(const ExportOptions& options, const EncoderSet& encoders);
 
   void plan(const host::BatchPlan& plan);
-  std::optional<std::string> exportJob(const host::BatchJob& job, WorkerState& worker,
-                                       host::BatchOutputs& outputs);
+  host::BatchVerdict exportJob(const host::BatchJob& job, WorkerState& worker,
+                               host::BatchOutputs& outputs);
   // The file an image's own output is written to (none with --stack or --format none).
   std::vector<fs::path> imageOutputs(const host::BatchJob& job) const;
   // With --dicomdir the DICOMDIR of the files written; the notes and warnings gathered, once
@@ -79,17 +104,23 @@ class ExportRun {
  private:
   std::optional<std::string> imageJob(std::size_t k, WorkerState& worker,
                                       host::BatchOutputs& outputs);
-  std::optional<std::string> stackJob(std::size_t k, WorkerState& worker,
-                                      host::BatchOutputs& outputs);
-  std::optional<std::string> writeStack(std::size_t group, host::BatchOutputs& outputs);
+  host::BatchVerdict stackJob(std::size_t k, WorkerState& worker, host::BatchOutputs& outputs);
+  // The verdicts of the group's images once each has been read (or could not be).
+  host::BatchVerdict settleStack(std::size_t group, host::BatchOutputs& outputs);
+  // Writes the stack (and its frame map); the reason it could not be written, or nothing.
+  std::optional<std::string> writeStack(const ExportGroup& stack, host::BatchOutputs& outputs);
+  std::string frameMap(const ExportGroup& stack) const;
   // Reads the image into samples: the source, or the reason it could not be read.
   std::optional<SourceImage> readSource(std::size_t k, viewer::CountImage& samples,
                                         WorkerState& worker, std::string& reason);
   void warn(const Warnings& warnings);
-  void addRow(std::size_t k, const SourceImage& image, const std::string& output);
+  void addRow(std::size_t k, const SourceImage& image, const std::string& output,
+              std::size_t frame = 0);
   fs::path outputOf(const fs::path& stem) const;
   // Where job k's image, or with --stack its folder's stack, is written.
   fs::path outputPath(std::size_t k) const;
+  // A stack's file: named after its folder, or by its file ID in a file-set.
+  fs::path stackPath(const ExportGroup& stack) const;
   void planFileSet();
   bool writeFileSet(std::ostream& err);
 
@@ -103,9 +134,11 @@ class ExportRun {
   std::string study_uid_;
   std::optional<struct stat> summary_;  // the summary file as it is before the run
   std::vector<std::string> notes_;
-  // --stack: every job's frame, and per group how many of its jobs are still to come.
-  std::vector<viewer::CountImage> frames_;
+  // --stack: each job's frame while its stack waits to be written, or why it could not be read;
+  // and per group how many of its jobs are still to come.
+  std::vector<std::unique_ptr<viewer::CountImage>> frames_;
   std::vector<std::optional<SourceImage>> sources_;
+  std::vector<std::string> unread_;
   std::vector<std::atomic<std::size_t>> remaining_;
   std::vector<std::string> rows_;  // per job, the summary's row; empty when it was not read
   // --dicomdir: per job, its file's ID in the file-set (with --stack its stack's), and whether
@@ -168,8 +201,10 @@ void ExportRun::plan(const host::BatchPlan& plan) {
   }
   planFileSet();
   if (options_.stack) {
+    layoutStacks(layout_, plan.problems, stackLimit(options_.format));
     frames_.resize(jobs_.size());
     sources_.resize(jobs_.size());
+    unread_.resize(jobs_.size());
     remaining_ = std::vector<std::atomic<std::size_t>>(layout_.groups.size());
     for (std::size_t g = 0; g < layout_.groups.size(); ++g) {
       remaining_[g].store(layout_.groups[g].jobs.size());
@@ -209,6 +244,10 @@ fs::path ExportRun::outputPath(std::size_t k) const {
                                  : jobs_[k].output_stem);
 }
 
+fs::path ExportRun::stackPath(const ExportGroup& stack) const {
+  return options_.dicomdir ? outputPath(stack.jobs.front()) : outputOf(stack.stack_stem);
+}
+
 std::optional<SourceImage> ExportRun::readSource(std::size_t k, viewer::CountImage& samples,
                                                  WorkerState& worker, std::string& reason) {
   const host::BatchJob& job = jobs_[k];
@@ -225,7 +264,8 @@ std::optional<SourceImage> ExportRun::readSource(std::size_t k, viewer::CountIma
                      file.modified, file.size_bytes};
 }
 
-void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::string& output) {
+void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::string& output,
+                       std::size_t frame) {
   if (!options_.summary.empty()) {
     std::string file_id;
     if (options_.dicomdir && !output.empty()) {
@@ -233,7 +273,7 @@ void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::strin
       file_id = file_ids_[k];
       std::replace(file_id.begin(), file_id.end(), '/', '\\');
     }
-    rows_[k] = summaryRow(image, output, file_id);
+    rows_[k] = summaryRow(image, output, file_id, frame);
   }
 }
 
@@ -254,10 +294,13 @@ std::vector<fs::path> ExportRun::imageOutputs(const host::BatchJob& job) const {
   return {outputOf(job.output_stem)};
 }
 
-std::optional<std::string> ExportRun::exportJob(const host::BatchJob& job, WorkerState& worker,
-                                                host::BatchOutputs& outputs) {
+host::BatchVerdict ExportRun::exportJob(const host::BatchJob& job, WorkerState& worker,
+                                        host::BatchOutputs& outputs) {
   const std::size_t k = index_.at(&job);
-  return options_.stack ? stackJob(k, worker, outputs) : imageJob(k, worker, outputs);
+  if (options_.stack) {
+    return stackJob(k, worker, outputs);
+  }
+  return imageJob(k, worker, outputs);
 }
 
 std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worker,
@@ -291,46 +334,70 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
   return std::nullopt;
 }
 
-std::optional<std::string> ExportRun::stackJob(std::size_t k, WorkerState& worker,
-                                               host::BatchOutputs& outputs) {
-  // The stacks of a file-set are named by their numbers, which never clash.
-  if (layout_.stack_clash[k] && !options_.dicomdir) {
-    return layout_.stack_clash[k];
+host::BatchVerdict ExportRun::stackJob(std::size_t k, WorkerState& worker,
+                                       host::BatchOutputs& outputs) {
+  const std::size_t group = layout_.group_of[k];
+  const ExportGroup& stack = layout_.groups[group];
+  // The stacks of a file-set are named by their numbers, so their names never clash.
+  if (stack.refused && !(options_.dicomdir && stack.name_clash)) {
+    return host::BatchVerdict(notWritten(stackPath(stack), *stack.refused));
   }
-  std::optional<std::string> reason;
   try {
-    std::string problem;
-    sources_[k] = readSource(k, frames_[k], worker, problem);
-    if (!sources_[k]) {
-      reason = problem;
-    }
+    frames_[k] = std::make_unique<viewer::CountImage>();
+    sources_[k] = readSource(k, *frames_[k], worker, unread_[k]);
   } catch (const std::exception& error) {
-    reason = error.what();
+    unread_[k] = error.what();
   }
-  // The frames written by the other workers are seen by the one that counts the last down.
-  if (remaining_[layout_.group_of[k]].fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    if (const auto failed = writeStack(layout_.group_of[k], outputs)) {
-      reason = reason ? *reason + "; " + *failed : *failed;
-    }
+  if (!sources_[k]) {
+    frames_[k].reset();
   }
-  return reason;
+  // The frames read by the other workers are seen by the one that counts the last down.
+  if (remaining_[group].fetch_sub(1, std::memory_order_acq_rel) != 1) {
+    return host::BatchVerdict::later();
+  }
+  host::BatchVerdict verdict = settleStack(group, outputs);
+  verdict.waits = true;  // the job in hand is among those settled
+  return verdict;
 }
 
-std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchOutputs& outputs) {
+host::BatchVerdict ExportRun::settleStack(std::size_t group, host::BatchOutputs& outputs) {
   const ExportGroup& stack = layout_.groups[group];
-  std::vector<SourceImage> frames;
+  const fs::path path = stackPath(stack);
+  std::optional<std::string> problem;
+  const auto unread = std::find_if(stack.jobs.begin(), stack.jobs.end(),
+                                   [this](std::size_t k) { return !sources_[k]; });
+  if (unread != stack.jobs.end()) {
+    problem = notWritten(path, "its image " + jobs_[*unread].source.string() + " cannot be read");
+  } else {
+    problem = writeStack(stack, outputs);
+  }
+  host::BatchVerdict verdict;
   for (const std::size_t k : stack.jobs) {
     if (sources_[k]) {
-      frames.push_back(*sources_[k]);
+      addRow(k, *sources_[k], problem ? "" : path.string(),
+             problem ? 0 : static_cast<std::size_t>(layout_.instance_number[k]));
+      verdict.settled.emplace_back(&jobs_[k], problem);
+    } else {
+      verdict.settled.emplace_back(&jobs_[k], unread_[k] + "; " + *problem);
     }
+    frames_[k].reset();
   }
-  if (frames.empty()) {
-    return std::nullopt;  // each of its images was reported already
+  return verdict;
+}
+
+std::optional<std::string> ExportRun::writeStack(const ExportGroup& stack,
+                                                 host::BatchOutputs& outputs) {
+  std::vector<SourceImage> frames;
+  frames.reserve(stack.jobs.size());
+  for (const std::size_t k : stack.jobs) {
+    frames.push_back(*sources_[k]);
   }
-  const fs::path path = outputPath(stack.jobs.front());
-  std::string written = path.string();
-  std::optional<std::string> problem;
+  const fs::path path = stackPath(stack);
+  const fs::path map = frameMapOf(path);
   try {
+    if (writesFrameMap(options_.format)) {
+      outputs.write(map, frameMap(stack));
+    }
     Warnings warnings;
     const ExportOutput output{frames, true, stack.folder, study_uid_, 1};
     outputs.write(path, asText(encode_(output, options_.settings, warnings)));
@@ -339,15 +406,22 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchO
       written_[stack.jobs.front()] = 1;
     }
   } catch (const std::exception& error) {
-    written.clear();
-    problem = "its folder's stack " + path.string() + " was not written: " + error.what();
-  }
-  for (const std::size_t k : stack.jobs) {
-    if (sources_[k]) {
-      addRow(k, *sources_[k], written);
+    if (writesFrameMap(options_.format)) {
+      std::error_code ignored;
+      fs::remove(map, ignored);  // a map of no stack
     }
+    return notWritten(path, error.what());
   }
-  return problem;
+  return std::nullopt;
+}
+
+std::string ExportRun::frameMap(const ExportGroup& stack) const {
+  std::string map = frameMapHeader();
+  for (const std::size_t k : stack.jobs) {
+    map += frameMapRow(static_cast<std::size_t>(layout_.instance_number[k]), files_[k].dos_name,
+                       pathBelowNamed(jobs_[k]).string());
+  }
+  return map;
 }
 
 // The DICOMDIR of the files written, in the order of their series and instances; none when no
@@ -420,9 +494,11 @@ int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, std
   request.sync = options.sync ? host::FileSync::kFlushed : host::FileSync::kNone;
   request.outputs = [&run](const host::BatchJob& job) { return run.imageOutputs(job); };
   request.planned = [&run](const host::BatchPlan& plan) { run.plan(plan); };
+  request.naming = options.stack ? host::OutputNaming::kPerFolder : host::OutputNaming::kPerImage;
   const host::BatchWorkerFactory make_worker = [&run]() -> host::BatchWorker {
     auto state = std::make_shared<WorkerState>();
-    return [&run, state](const host::BatchJob& job, host::BatchOutputs& outputs) {
+    return [&run, state](const host::BatchJob& job,
+                         host::BatchOutputs& outputs) -> host::BatchVerdict {
       return run.exportJob(job, *state, outputs);
     };
   };

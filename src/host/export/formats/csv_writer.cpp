@@ -52,12 +52,12 @@ std::string encodeCountsCsv(const SourceImage& image) {
 
 std::string summaryHeader() {
   return "path,dos_name,size_bytes,max_counts,total_counts,mean_counts,nonzero_samples,output,"
-         "file_id" +
+         "file_id,frame" +
          std::string(kLineEnd);
 }
 
-std::string summaryRow(const SourceImage& image, std::string_view output,
-                       std::string_view file_id) {
+std::string summaryRow(const SourceImage& image, std::string_view output, std::string_view file_id,
+                       std::size_t frame) {
   // The array the viewer reads the file into: the maximum comes from the viewer's own code.
   viewer::CountImage counts{};
   std::copy(image.samples.begin(), image.samples.end(), counts.begin());
@@ -73,7 +73,17 @@ std::string summaryRow(const SourceImage& image, std::string_view output,
   return csvField(image.path) + "," + csvField(image.dos_name) + "," +
          std::to_string(image.size_bytes) + "," + shownMaximum(counts) + "," +
          std::to_string(total) + "," + mean + "," + std::to_string(nonzero) + "," +
-         csvField(output) + "," + csvField(file_id) + std::string(kLineEnd);
+         csvField(output) + "," + csvField(file_id) + "," +
+         (frame == 0 ? "" : std::to_string(frame)) + std::string(kLineEnd);
+}
+
+std::string frameMapHeader() {
+  return "frame,dos_name,source" + std::string(kLineEnd);
+}
+
+std::string frameMapRow(std::size_t frame, std::string_view dos_name, std::string_view source) {
+  return std::to_string(frame) + "," + csvField(dos_name) + "," + csvField(source) +
+         std::string(kLineEnd);
 }
 
 }  // namespace yomitas::exporting

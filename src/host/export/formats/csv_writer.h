@@ -3,6 +3,7 @@
 // a field holding a comma, a quote or a line end quoted, its quotes doubled).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,10 +20,16 @@ std::string summaryHeader();
 
 // One image's line: the path given, its DOS name, its size, the maximum as the viewer's
 // "MAX COUNTS=" line shows it, the total and mean of the counts, how many are not zero, and
-// the file it was exported to (empty when none), and that file's ID in a DICOM file-set, as the
-// DICOMDIR writes it (S0001\I0001; empty without --dicomdir).
+// the file it was exported to (empty when none), that file's ID in a DICOM file-set, as the
+// DICOMDIR writes it (S0001\I0001; empty without --dicomdir), and its frame's number in that file
+// when it is a stack (from 1; 0 gives an empty field).
 std::string summaryRow(const SourceImage& image, std::string_view output,
-                       std::string_view file_id = {});
+                       std::string_view file_id = {}, std::size_t frame = 0);
+
+// A stack's frame map: its first line, and one frame's line: its number in the stack (from 1),
+// its DOS name, and its source's path below the folder named.
+std::string frameMapHeader();
+std::string frameMapRow(std::size_t frame, std::string_view dos_name, std::string_view source);
 
 // A field as RFC 4180 writes it.
 std::string csvField(std::string_view text);

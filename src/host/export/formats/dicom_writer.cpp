@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "host/export/formats/dicom_text.h"
@@ -36,6 +38,8 @@ constexpr Uint16 kVoiLutEntries = 257;
 constexpr Uint16 kVoiLutDescriptor[] = {kVoiLutEntries, 0, 16};
 constexpr Uint16 kByteToWord = 257;
 constexpr Uint16 kVoiLutTop = 65535;
+// The longest value an attribute of a 16-bit length holds in Explicit VR, kept even.
+constexpr std::size_t kLongestShortValue = 65534;
 
 class DatasetBuilder {
  public:
@@ -175,6 +179,43 @@ void putCommon(DatasetBuilder& out, const ExportSettings& settings, const DicomP
   out.putVoiLut(displayVoiLut(settings.level, settings.width));
 }
 
+// The joined values of a per-frame vector, or nothing when they would not fit its 16-bit length.
+std::optional<std::string> frameVector(std::span<const SourceImage> frames,
+                                       const std::function<std::string(std::size_t)>& value) {
+  std::string joined;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    joined += (k == 0 ? "" : "\\") + value(k);
+    if (joined.size() > kLongestShortValue) {
+      return std::nullopt;
+    }
+  }
+  return joined;
+}
+
+// What tells the frames apart: each frame's DOS name in Frame Label Vector while the names fit
+// its length, else its number in Page Number Vector while the numbers fit, else Frame Time, which
+// holds one value however many frames there are. One frame needs none of them.
+void putFrameIncrement(DatasetBuilder& out, std::span<const SourceImage> frames) {
+  if (frames.size() < 2) {
+    return;
+  }
+  const auto labels = frameVector(
+      frames, [&](std::size_t k) { return dicomValue(frames[k].dos_name, kShortString); });
+  if (labels) {
+    out.putTag(DCM_FrameIncrementPointer, DCM_FrameLabelVector);
+    out.put(DCM_FrameLabelVector, *labels);
+    return;
+  }
+  const auto pages = frameVector(frames, [](std::size_t k) { return std::to_string(k + 1); });
+  if (pages) {
+    out.putTag(DCM_FrameIncrementPointer, DCM_PageNumberVector);
+    out.put(DCM_PageNumberVector, *pages);
+    return;
+  }
+  out.putTag(DCM_FrameIncrementPointer, DCM_FrameTime);
+  out.put(DCM_FrameTime, "0");
+}
+
 // The whole file, meta header first, gathered from DCMTK's buffer stream as it fills.
 std::vector<uint8_t> serialise(DcmFileFormat& file) {
   std::vector<uint8_t> bytes;
@@ -229,8 +270,9 @@ std::vector<uint8_t> encodeDicomImage(const SourceImage& image, const ExportSett
 std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
                                       const std::string& folder, const ExportSettings& settings,
                                       const DicomPlace& place, Warnings& warnings) {
-  if (frames.empty()) {
-    throw ExportError("a stack needs at least one image: " + folder);
+  if (frames.empty() || frames.size() > kDicomFrameLimit) {
+    throw ExportError("a DICOM stack holds 1 to " + std::to_string(kDicomFrameLimit) +
+                      " frames, not " + std::to_string(frames.size()) + ": " + folder);
   }
   checkSettings(settings);
   DcmFileFormat file;
@@ -242,21 +284,18 @@ std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
       frames.begin(), frames.end(),
       [](const auto& a, const auto& b) { return a.modified.seconds < b.modified.seconds; });
   putCommon(out, settings, place, newest->modified, folder, warnings);
-  std::string labels;
-  std::vector<uint8_t> pixels;
-  pixels.reserve(frames.size() * viewer::kImageBytes);
-  for (const SourceImage& frame : frames) {
-    labels += (labels.empty() ? "" : "\\") + dicomValue(frame.dos_name, kShortString);
-    pixels.insert(pixels.end(), frame.samples.begin(), frame.samples.end());
-  }
   out.put(DCM_NumberOfFrames, std::to_string(frames.size()));
-  out.putTag(DCM_FrameIncrementPointer, DCM_FrameLabelVector);
-  out.put(DCM_FrameLabelVector, labels);
+  putFrameIncrement(out, frames);
   out.put(DCM_PresentationLUTShape, "IDENTITY");
   out.put(DCM_RescaleIntercept, "0");
   out.put(DCM_RescaleSlope, "1");
   out.put(DCM_RescaleType, "US");
   out.put(DCM_ImageComments, folder);
+  std::vector<uint8_t> pixels;
+  pixels.reserve(frames.size() * viewer::kImageBytes);
+  for (const SourceImage& frame : frames) {
+    pixels.insert(pixels.end(), frame.samples.begin(), frame.samples.end());
+  }
   out.putPixels(pixels);
   return finish(file, out);
 }

@@ -4,6 +4,7 @@
 // the clock or a random source, so the same input gives the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,6 +13,10 @@
 #include "host/export/formats/source_image.h"
 
 namespace yomitas::exporting {
+
+// The most frames a stack's Pixel Data holds: its length is a 32-bit count of bytes, of which
+// 0xFFFFFFFF means "undefined", and each frame is 65,536 bytes.
+inline constexpr std::size_t kDicomFrameLimit = 65535;
 
 // Where an instance sits: its study and series (see name_uid.h) and its Instance Number.
 struct DicomPlace {
@@ -25,7 +30,8 @@ struct DicomPlace {
 std::vector<uint8_t> encodeDicomImage(const SourceImage& image, const ExportSettings& settings,
                                       const DicomPlace& place, Warnings& warnings);
 
-// The file of a folder's images as frames in the order given; folder names the stack.
+// The file of a folder's images as frames in the order given; folder names the stack. Throws
+// ExportError for more than kDicomFrameLimit frames.
 std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
                                       const std::string& folder, const ExportSettings& settings,
                                       const DicomPlace& place, Warnings& warnings);

@@ -1,10 +1,12 @@
 #include "host/export/formats/nifti_writer.h"
 
 #include <nifti1_io.h>
+#include <nifti2.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "host/export/formats/display_window.h"
@@ -16,6 +18,8 @@ namespace {
 // A single-file NIfTI-1 puts its data after the 348-byte header and 4 bytes saying that no
 // extension follows.
 constexpr int kDataOffset = 352;
+// NIfTI-2's header is 540 bytes, and the same 4 bytes follow it.
+constexpr int kDataOffset2 = 544;
 constexpr int kSide = static_cast<int>(viewer::kImageSide);
 
 struct ImageFree {
@@ -86,53 +90,131 @@ nifti_1_header header(std::size_t frames, const std::string& description,
   return nifti_convert_nim2nhdr(image.get());
 }
 
-// gzip's framing around one deflate stream. zlib leaves the header's time 0, so the bytes do not
-// depend on when they were made.
-std::vector<uint8_t> gzip(std::span<const uint8_t> plain) {
-  z_stream stream{};
-  constexpr int kGzipWindow = 15 + 16;
-  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw ExportError("zlib could not start compressing");
-  }
-  std::vector<uint8_t> packed(deflateBound(&stream, static_cast<uLong>(plain.size())) + 32);
-  stream.next_in = const_cast<Bytef*>(plain.data());  // zlib's type; it only reads them
-  stream.avail_in = static_cast<uInt>(plain.size());
-  stream.next_out = packed.data();
-  stream.avail_out = static_cast<uInt>(packed.size());
-  const int status = deflate(&stream, Z_FINISH);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) {
-    throw ExportError("zlib could not compress the NIfTI file");
-  }
-  return packed;
+// The NIfTI-2 form of a NIfTI-1 header, for a stack of more slices than NIfTI-1's 16-bit
+// dimensions count: the same fields, widened, with frames slices.
+nifti_2_header widened(const nifti_1_header& one, std::size_t frames) {
+  nifti_2_header two{};
+  two.sizeof_hdr = sizeof two;
+  static constexpr char kMagic[8] = {'n', '+', '2', '\0', '\r', '\n', '\032', '\n'};
+  std::copy_n(kMagic, sizeof kMagic, two.magic);
+  two.datatype = one.datatype;
+  two.bitpix = one.bitpix;
+  std::copy_n(one.dim, 8, two.dim);
+  two.dim[3] = static_cast<int64_t>(frames);
+  two.intent_p1 = one.intent_p1;
+  two.intent_p2 = one.intent_p2;
+  two.intent_p3 = one.intent_p3;
+  std::copy_n(one.pixdim, 8, two.pixdim);
+  two.vox_offset = kDataOffset2;
+  two.scl_slope = one.scl_slope;
+  two.scl_inter = one.scl_inter;
+  two.cal_max = one.cal_max;
+  two.cal_min = one.cal_min;
+  two.slice_duration = one.slice_duration;
+  two.toffset = one.toffset;
+  two.slice_start = one.slice_start;
+  two.slice_end = one.slice_end;
+  std::copy_n(one.descrip, sizeof one.descrip, two.descrip);
+  std::copy_n(one.aux_file, sizeof one.aux_file, two.aux_file);
+  two.qform_code = one.qform_code;
+  two.sform_code = one.sform_code;
+  two.quatern_b = one.quatern_b;
+  two.quatern_c = one.quatern_c;
+  two.quatern_d = one.quatern_d;
+  two.qoffset_x = one.qoffset_x;
+  two.qoffset_y = one.qoffset_y;
+  two.qoffset_z = one.qoffset_z;
+  std::copy_n(one.srow_x, 4, two.srow_x);
+  std::copy_n(one.srow_y, 4, two.srow_y);
+  std::copy_n(one.srow_z, 4, two.srow_z);
+  two.slice_code = static_cast<unsigned char>(one.slice_code);
+  two.xyzt_units = static_cast<unsigned char>(one.xyzt_units);
+  two.intent_code = one.intent_code;
+  std::copy_n(one.intent_name, sizeof one.intent_name, two.intent_name);
+  two.dim_info = one.dim_info;
+  return two;
 }
+
+// gzip's framing around one deflate stream of the pieces in turn, fed in pieces small enough for
+// zlib's 32-bit counts. zlib leaves the header's time 0, so the bytes do not depend on when they
+// were made.
+class Gzip {
+ public:
+  Gzip() {
+    constexpr int kGzipWindow = 15 + 16;
+    if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+      throw ExportError("zlib could not start compressing");
+    }
+  }
+  ~Gzip() { deflateEnd(&stream_); }
+  Gzip(const Gzip&) = delete;
+  Gzip& operator=(const Gzip&) = delete;
+
+  void add(std::span<const uint8_t> plain) { run(plain, Z_NO_FLUSH); }
+
+  std::vector<uint8_t> finish() {
+    if (run({}, Z_FINISH) != Z_STREAM_END) {
+      throw ExportError("zlib could not compress the NIfTI file");
+    }
+    packed_.resize(stream_.total_out);
+    return std::move(packed_);
+  }
+
+ private:
+  int run(std::span<const uint8_t> plain, int flush) {
+    stream_.next_in = const_cast<Bytef*>(plain.data());  // zlib's type; it only reads them
+    stream_.avail_in = static_cast<uInt>(plain.size());
+    int status = Z_OK;
+    do {
+      if (packed_.size() - stream_.total_out < kRoom) {
+        packed_.resize(packed_.size() + std::max(packed_.size() / 2, kRoom));
+      }
+      stream_.next_out = packed_.data() + stream_.total_out;
+      stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(
+          packed_.size() - stream_.total_out, std::numeric_limits<uInt>::max()));
+      status = deflate(&stream_, flush);
+    } while (status == Z_OK && (stream_.avail_in > 0 || flush == Z_FINISH));
+    return status;
+  }
+
+  static constexpr std::size_t kRoom = std::size_t{1} << 16;
+  z_stream stream_{};
+  std::vector<uint8_t> packed_;
+};
 
 }  // namespace
 
 std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
                                  const std::string& description, const ExportSettings& settings,
-                                 Warnings& warnings) {
+                                 Warnings& warnings, std::size_t nifti1_frame_limit) {
   if (frames.empty()) {
     throw ExportError("a NIfTI file needs at least one image: " + description);
   }
   if (!(settings.pixel_spacing_mm > 0)) {
     throw ExportError("a pixel spacing is a positive number of millimetres");
   }
-  const nifti_1_header head = header(frames.size(), description, settings, warnings);
-  std::vector<uint8_t> plain(kDataOffset, 0);
-  static_assert(sizeof head == 348);
-  std::memcpy(plain.data(), &head, sizeof head);
-  plain.reserve(kDataOffset + frames.size() * viewer::kImageBytes);
+  const bool two = frames.size() > nifti1_frame_limit;
+  const nifti_1_header head = header(two ? 1 : frames.size(), description, settings, warnings);
+  static_assert(sizeof head == 348 && sizeof(nifti_2_header) == 540);
+  std::vector<uint8_t> start;
+  if (two) {
+    const nifti_2_header wide = widened(head, frames.size());
+    start.resize(kDataOffset2, 0);
+    std::memcpy(start.data(), &wide, sizeof wide);
+  } else {
+    start.resize(kDataOffset, 0);
+    std::memcpy(start.data(), &head, sizeof head);
+  }
+  Gzip packed;
+  packed.add(start);
   // Each frame's rows from the last to the first: j runs up the image, as in dcm2niix's files.
   for (const SourceImage& frame : frames) {
     for (std::size_t row = viewer::kImageSide; row-- > 0;) {
-      const auto first =
-          frame.samples.begin() + static_cast<std::ptrdiff_t>(row * viewer::kImageSide);
-      plain.insert(plain.end(), first, first + static_cast<std::ptrdiff_t>(viewer::kImageSide));
+      packed.add(std::span(frame.samples).subspan(row * viewer::kImageSide, viewer::kImageSide));
     }
   }
-  return gzip(plain);
+  return packed.finish();
 }
 
 }  // namespace yomitas::exporting

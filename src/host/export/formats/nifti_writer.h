@@ -7,6 +7,7 @@
 // shows column 0 at the left, as the program does. The sform and qform are alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,10 +17,15 @@
 
 namespace yomitas::exporting {
 
+// NIfTI-1 counts a file's slices in 16 bits: a stack of more is written as NIfTI-2, the same
+// header with 64-bit dimensions (540 bytes, magic "n+2").
+inline constexpr std::size_t kNifti1FrameLimit = 32767;
+
 // The gzip-compressed file of frames in the order given; description names the source (a file's
-// path or a folder's) in descrip.
+// path or a folder's) in descrip. More frames than nifti1_frame_limit make it NIfTI-2.
 std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
                                  const std::string& description, const ExportSettings& settings,
-                                 Warnings& warnings);
+                                 Warnings& warnings,
+                                 std::size_t nifti1_frame_limit = kNifti1FrameLimit);
 
 }  // namespace yomitas::exporting

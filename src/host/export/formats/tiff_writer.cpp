@@ -95,8 +95,8 @@ void check(bool ok, const MemoryFile& file, const char* step) {
   }
 }
 
-void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, uint16_t number,
-               uint16_t count, float pixels_per_cm) {
+void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, std::size_t number,
+               std::size_t count, float pixels_per_cm) {
   const bool several = count > 1;
   const std::string stamp = localStamp(page.modified).tiff;
   bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide) == 1 &&
@@ -118,8 +118,12 @@ void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, uint
             TIFFSetField(tiff, TIFFTAG_DATETIME, stamp.c_str()) == 1 &&
             TIFFSetField(tiff, TIFFTAG_SOFTWARE, "yomitas " YOMITAS_VERSION) == 1;
   if (ok && several) {
-    ok = TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) == 1 &&
-         TIFFSetField(tiff, TIFFTAG_PAGENUMBER, number, count) == 1;
+    ok = TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) == 1;
+  }
+  // PageNumber's two values are 16-bit: a longer stack's pages go by their order alone.
+  if (ok && several && count <= UINT16_MAX) {
+    ok = TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(number),
+                      static_cast<uint16_t>(count)) == 1;
   }
   check(ok, file, "set a page's tags");
   // One strip of the whole image: libtiff compresses it in one go.
@@ -129,12 +133,26 @@ void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, uint
   check(TIFFWriteDirectory(tiff) == 1, file, "write a page's directory");
 }
 
+// Whether the pages could outgrow a classic TIFF: each at most its samples with deflate's
+// framing, its texts and its directory of fixed tags.
+bool needsBigTiff(std::span<const SourceImage> pages, const ClassicTiffLimits& classic) {
+  if (pages.size() > classic.pages) {
+    return true;
+  }
+  constexpr uint64_t kMostOfAPage = viewer::kImageBytes + 1024;
+  uint64_t bytes = 16;  // the file's header
+  for (const SourceImage& page : pages) {
+    bytes += kMostOfAPage + page.path.size() + page.dos_name.size();
+  }
+  return bytes > classic.bytes;
+}
+
 }  // namespace
 
-std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages,
-                                const ExportSettings& settings) {
-  if (pages.empty() || pages.size() > UINT16_MAX) {
-    throw ExportError("a TIFF file holds 1 to 65535 pages, not " + std::to_string(pages.size()));
+std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages, const ExportSettings& settings,
+                                const ClassicTiffLimits& classic) {
+  if (pages.empty()) {
+    throw ExportError("a TIFF file holds at least one page");
   }
   if (!(settings.pixel_spacing_mm > 0)) {
     throw ExportError("a pixel spacing is a positive number of millimetres");
@@ -143,14 +161,14 @@ std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages,
   const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, nullptr);
-  std::unique_ptr<TIFF, TiffClose> tiff(TIFFClientOpenExt("memory", "w", &file, readBytes,
+  const char* mode = needsBigTiff(pages, classic) ? "w8" : "w";
+  std::unique_ptr<TIFF, TiffClose> tiff(TIFFClientOpenExt("memory", mode, &file, readBytes,
                                                           writeBytes, seekTo, closeNothing, sizeOf,
                                                           mapNothing, unmapNothing, options.get()));
   check(tiff != nullptr, file, "start a file");
   const auto pixels_per_cm = static_cast<float>(10.0 / settings.pixel_spacing_mm);
-  const auto count = static_cast<uint16_t>(pages.size());
-  for (uint16_t number = 0; number < count; ++number) {
-    writePage(tiff.get(), file, pages[number], number, count, pixels_per_cm);
+  for (std::size_t number = 0; number < pages.size(); ++number) {
+    writePage(tiff.get(), file, pages[number], number, pages.size(), pixels_per_cm);
   }
   check(TIFFFlush(tiff.get()) == 1, file, "finish the file");
   tiff.reset();

@@ -3,6 +3,7 @@
 // spacing; a folder's stack is a multi-page file, one page per image in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,6 +12,15 @@
 
 namespace yomitas::exporting {
 
-std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages, const ExportSettings& settings);
+// What a classic TIFF holds: 65,535 pages (its page numbers are 16-bit) and 4 GB (its offsets
+// are 32-bit). A stack beyond either, counting each page at the most it could take, is written as
+// BigTIFF, with 64-bit offsets.
+struct ClassicTiffLimits {
+  std::size_t pages = 65535;
+  uint64_t bytes = uint64_t{1} << 32;
+};
+
+std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages, const ExportSettings& settings,
+                                const ClassicTiffLimits& classic = {});
 
 }  // namespace yomitas::exporting
