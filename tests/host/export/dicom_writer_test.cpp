@@ -5,6 +5,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,22 +21,29 @@ using testing::cornerImage;
 using testing::ScratchFolder;
 using testing::sourceOf;
 
-const DicomPlace kPlace{"2.25.1", "2.25.2", 7};
+// Study 2.25.1 (Study ID 12), series 2.25.2 (number 3), instance 7, its patient the settings'.
+DicomPlace placeOf(const ExportSettings& settings) {
+  DicomPlace place{{}, "2.25.1", "12", "2.25.2", 3, 7};
+  place.record.patient_id = settings.patient_id;
+  place.record.patient_name = settings.patient_name;
+  return place;
+}
 
 Warnings writeImage(const std::filesystem::path& path, const SourceImage& image,
                     const ExportSettings& settings) {
   Warnings warnings;
-  testing::writeOutput(path, encodeDicomImage(image, settings, kPlace, warnings));
+  testing::writeOutput(path, encodeDicomImage(image, settings, placeOf(settings), warnings));
   return warnings;
 }
 
 void writeStack(const std::filesystem::path& path, std::span<const SourceImage> frames,
                 const ExportSettings& settings) {
   Warnings warnings;
-  testing::writeOutput(path, encodeDicomStack(frames, "scans", settings, kPlace, warnings));
+  testing::writeOutput(path,
+                       encodeDicomStack(frames, "scans", settings, placeOf(settings), warnings));
 }
 
-std::string text(DcmDataset& dataset, const DcmTagKey& tag) {
+std::string text(DcmItem& dataset, const DcmTagKey& tag) {
   OFString value;
   if (dataset.findAndGetOFStringArray(tag, value).bad()) {
     return "<absent>";
@@ -139,7 +147,13 @@ TEST(DicomImage, ReadsBackThroughDcmtkToTheFileBytesAndItsAttributes) {
   EXPECT_EQ(text(data, DCM_PatientID), "");
   EXPECT_EQ(text(data, DCM_BurnedInAnnotation), "NO");
   EXPECT_EQ(text(data, DCM_ImageComments), "scans/CT01.IMG");
-  EXPECT_EQ(text(data, DCM_SeriesDescription), "scans");
+  EXPECT_EQ(text(data, DCM_SeriesDescription), "series 3");
+  EXPECT_EQ(text(data, DCM_SeriesNumber), "3");
+  EXPECT_EQ(text(data, DCM_StudyID), "12");
+  EXPECT_EQ(text(*file.getMetaInfo(), DCM_ImplementationClassUID),
+            "2.25.211563237639085292632334730321395781034");
+  EXPECT_EQ(text(*file.getMetaInfo(), DCM_ImplementationVersionName),
+            std::string("YOMITAS_") + YOMITAS_VERSION);
   EXPECT_EQ(text(data, DCM_PixelSpacing), "2.5\\2.5");
   // Level 100, width 50: the program's ramp runs from 75 to 125.
   EXPECT_EQ(text(data, DCM_WindowCenter), "100.5");
@@ -230,7 +244,8 @@ TEST(DicomImage, SettingsDicomCannotHoldAreRefused) {
   };
   for (const auto& [name, settings] : cases) {
     Warnings warnings;
-    EXPECT_THROW(encodeDicomImage(sourceOf(samples), settings, kPlace, warnings), ExportError)
+    EXPECT_THROW(encodeDicomImage(sourceOf(samples), settings, placeOf(settings), warnings),
+                 ExportError)
         << name;
   }
 }

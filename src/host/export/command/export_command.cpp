@@ -17,8 +17,10 @@
 #include "host/batch/batch_run.h"
 #include "host/export/command/dos_image_reader.h"
 #include "host/export/command/export_layout.h"
+#include "host/export/command/export_studies.h"
 #include "host/export/formats/csv_writer.h"
 #include "host/export/formats/export_error.h"
+#include "host/support/command_line_parse.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
 #include "host/support/replace_file.h"
@@ -92,7 +94,7 @@ class ExportRun {
   std::unordered_map<const host::BatchJob*, std::size_t> index_;
   ExportLayout layout_;
   std::vector<PlannedFile> files_;
-  std::string study_uid_;
+  std::vector<DicomPlace> places_;  // per layout group, DICOM only
   std::optional<struct stat> summary_;  // the summary file as it is before the run
   std::vector<std::string> notes_;
   // --stack: every job's frame, and per group how many of its jobs are still to come.
@@ -119,10 +121,6 @@ void ExportRun::plan(const host::BatchPlan& plan) {
     summary_ = summary;
   }
   layout_ = layoutExport(jobs_);
-  const StudyNamer name_study = encoders_.studyNamer();
-  study_uid_ = !options_.study_uid.empty() ? options_.study_uid
-               : name_study != nullptr     ? name_study(layout_.folders)
-                                           : std::string();
   host::ShiftJisConverter converter;
   files_.resize(jobs_.size());
   rows_.resize(jobs_.size());
@@ -141,6 +139,16 @@ void ExportRun::plan(const host::BatchPlan& plan) {
     if (summary_ && summary_->st_dev == info.st_dev && summary_->st_ino == info.st_ino) {
       throw host::HostError("--summary " + options_.summary.string() + " is one of the images");
     }
+  }
+  const DicomNamer& namer = encoders_.dicomNamer();
+  if (options_.format == ExportFormat::kDicom && namer.identify != nullptr) {
+    std::vector<std::optional<FileTime>> modified(jobs_.size());
+    for (std::size_t k = 0; k < jobs_.size(); ++k) {
+      if (files_[k].problem.empty()) {
+        modified[k] = files_[k].modified;
+      }
+    }
+    places_ = placeGroups(options_, jobs_, layout_, modified, namer);
   }
   if (options_.stack) {
     frames_.resize(jobs_.size());
@@ -211,8 +219,11 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
     addRow(k, *source, "");
     return std::nullopt;
   }
-  const ExportOutput output{std::span(&*source, 1), false, source->folder, study_uid_,
-                            layout_.instance_number[k]};
+  ExportOutput output{std::span(&*source, 1), false, source->folder, {}};
+  if (!places_.empty()) {
+    output.place = places_[layout_.group_of[k]];
+    output.place.instance_number = layout_.instance_number[k];
+  }
   const fs::path path = outputOf(jobs_[k].output_stem);
   // An image read is in the summary whether or not its file could be written.
   try {
@@ -268,7 +279,8 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchO
   std::optional<std::string> problem;
   try {
     Warnings warnings;
-    const ExportOutput output{frames, true, stack.folder, study_uid_, 1};
+    const ExportOutput output{frames, true, stack.folder,
+                              places_.empty() ? DicomPlace{} : places_[group]};
     outputs.write(path, asText(encode_(output, options_.settings, warnings)));
     warn(warnings);
   } catch (const std::exception& error) {
@@ -337,6 +349,11 @@ int runExport(const ExportOptions& options, const EncoderSet& encoders, std::ost
               bool err_is_terminal) {
   try {
     return runBatchExport(options, encoders, err, err_is_terminal);
+  } catch (const host::UsageError& error) {
+    // What the command line could not know before the folders were walked (a folder the
+    // manifest has no row for); found before any image is written.
+    err << kCommand << ": " << error.message << "\n";
+    return host::exit_status::kUsage;
   } catch (const std::exception& error) {
     err << kCommand << ": " << error.what() << "\n";
     return host::exit_status::kFailure;

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <ostream>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/batch/batch_options.h"
@@ -143,6 +145,20 @@ void checkTogether(const ExportOptions& o, bool out_given) {
   if (o.format != ExportFormat::kNone && !out_given) {
     throw UsageError{"--out is required"};
   }
+  if (!o.patients.empty()) {
+    if (o.format != ExportFormat::kDicom) {
+      throw UsageError{"--patients: only DICOM files name a patient, not " +
+                       std::string(format.name)};
+    }
+    for (const auto& [given, option] : {std::pair(!o.settings.patient_id.empty(), "--patient-id"),
+                                        std::pair(!o.settings.patient_name.empty(), "--patient-name"),
+                                        std::pair(!o.study_uid.empty(), "--study-uid")}) {
+      if (given) {
+        throw UsageError{std::string(option) +
+                         " names one study's patient or UID; --patients gives each study its own"};
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -186,6 +202,15 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   app.add_option("--study-uid", o.study_uid,
                  "DICOM's Study Instance UID (default: made from the folders exported)")
       ->type_name("UID");
+  std::string root;
+  app.add_option("--root", root,
+                 "the folder the names in UIDs and in --patients are taken below (default: each "
+                 "folder named, or a file's folder)")
+      ->type_name("DIR");
+  std::string patients;
+  app.add_option("--patients", patients,
+                 "a CSV table giving folders below the root their patient and study (DICOM)")
+      ->type_name("FILE.csv");
   std::string summary;
   app.add_option("--summary", summary, "also a table of every image's counts, one row each")
       ->type_name("FILE.csv");
@@ -219,7 +244,15 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
       checkUid(o.study_uid);
     }
     o.summary = summary;
+    o.patients = patients;
+    o.root = root;
+    if (std::error_code error; !root.empty() && !std::filesystem::is_directory(root, error)) {
+      throw UsageError{"--root " + root + ": not a folder"};
+    }
     checkTogether(o, out_option->count() > 0);
+    if (!o.patients.empty()) {
+      o.patient_rows = readPatientManifest(o.patients);
+    }
   });
   if (status) {
     line.run = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/export/formats/source_image.h"
+#include "host/export/formats/study_identity.h"
 
 namespace yomitas::exporting {
 
@@ -66,17 +67,19 @@ constexpr bool writesFiles(ExportFormat format) {
 struct ExportOutput {
   std::span<const SourceImage> frames;
   bool stack = false;
-  std::string folder;     // the frames' host folder
-  std::string study_uid;  // the run's
-  int32_t instance_number = 1;
+  std::string folder;  // the frames' host folder
+  DicomPlace place;    // where a DICOM object of it sits
 };
 
 // A format's encoder: the file's bytes. Throws ExportError for what the format cannot hold.
 using Encoder = std::vector<uint8_t> (*)(const ExportOutput& output, const ExportSettings& settings,
                                          Warnings& warnings);
 
-// The run's study when --study-uid does not name it, from its folders in the order first met.
-using StudyNamer = std::string (*)(std::span<const std::string> folders);
+// How the DICOM objects of a run are named (dicom_identity.h), where an executable writes them.
+struct DicomNamer {
+  ContentDigest (*digest)(std::span<const uint8_t> samples) = nullptr;
+  StudyIdentity (*identify)(const StudyPlan& plan, const ExportSettings& settings) = nullptr;
+};
 
 struct FormatEncoder {
   ExportFormat format;
@@ -105,20 +108,20 @@ constexpr bool encodesWhatItWrites(const std::array<FormatEncoder, N>& encoders,
 class EncoderSet {
  public:
   template <std::size_t N>
-  constexpr EncoderSet(const std::array<FormatEncoder, N>& encoders, StudyNamer study_namer)
-      : study_namer_(study_namer) {
+  constexpr EncoderSet(const std::array<FormatEncoder, N>& encoders, DicomNamer dicom_namer)
+      : dicom_namer_(dicom_namer) {
     for (const FormatEncoder& encoder : encoders) {
       by_format_[formatIndex(encoder.format)] = encoder.encode;
     }
   }
 
   constexpr Encoder encoderOf(ExportFormat format) const { return by_format_[formatIndex(format)]; }
-  // None where no format it writes names a study.
-  constexpr StudyNamer studyNamer() const { return study_namer_; }
+  // Null functions where no format it writes names a study.
+  constexpr const DicomNamer& dicomNamer() const { return dicom_namer_; }
 
  private:
   std::array<Encoder, kFormats.size()> by_format_{};
-  StudyNamer study_namer_ = nullptr;
+  DicomNamer dicom_namer_;
 };
 
 }  // namespace yomitas::exporting
