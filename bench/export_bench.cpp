@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/export/formats/basic_encoders.h"
-#include "host/export/formats/helper_encoders.h"
 #include "host/export/formats/dicom_identity.h"
+#include "host/export/formats/helper_encoders.h"
 #include "host/support/replace_file.h"
 
 namespace {

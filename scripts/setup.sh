@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   file
   libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev dicom3tools python3-nibabel medcon
+  libcsv-dev  # reads export's manifest of patients (linked from its static archive)
+  dcmtk  # dcmmkdir: the export test that makes a DICOMDIR of the files
 )
 
 missing=()

@@ -42,21 +42,26 @@ TEST(DicomIdentity, AnythingThatTellsObjectsApartGivesTheSeriesAndStudyNewUids) 
   EXPECT_NE(before.series_uids[0], before.series_uids[1]);
   EXPECT_NE(before.uid, before.series_uids[0]);
   const std::vector<Change> changes = {
-      {"image bytes", [](StudyPlan& p, ExportSettings&) {
+      {"image bytes",
+       [](StudyPlan& p, ExportSettings&) {
          p.series[0].instances[1].digest = contentDigest(testing::cornerImage(3));
        }},
-      {"image renamed", [](StudyPlan& p, ExportSettings&) { p.series[0].instances[1].name = "C.IMG"; }},
+      {"image renamed",
+       [](StudyPlan& p, ExportSettings&) { p.series[0].instances[1].name = "C.IMG"; }},
       {"images swapped",
        [](StudyPlan& p, ExportSettings&) {
          std::swap(p.series[0].instances[0], p.series[0].instances[1]);
        }},
       {"image added",
-       [](StudyPlan& p, ExportSettings&) { p.series[0].instances.push_back({"Z.IMG", {}}); }},
+       [](StudyPlan& p, ExportSettings&) {
+         p.series[0].instances.push_back({"Z.IMG", {}});
+       }},
       {"folder", [](StudyPlan& p, ExportSettings&) { p.series[0].folder = "other"; }},
       {"series number", [](StudyPlan& p, ExportSettings&) { p.series[0].number = 5; }},
       {"stack", [](StudyPlan& p, ExportSettings&) { p.stack = true; }},
       {"patient id", [](StudyPlan& p, ExportSettings&) { p.record.patient_id = "0042"; }},
-      {"patient name", [](StudyPlan& p, ExportSettings&) { p.record.patient_name = "YAMADA^TARO"; }},
+      {"patient name",
+       [](StudyPlan& p, ExportSettings&) { p.record.patient_name = "YAMADA^TARO"; }},
       {"birth date", [](StudyPlan& p, ExportSettings&) { p.record.birth_date = "19500101"; }},
       {"sex", [](StudyPlan& p, ExportSettings&) { p.record.sex = "F"; }},
       {"study date", [](StudyPlan& p, ExportSettings&) { p.record.study_date = "20240103"; }},

@@ -94,7 +94,7 @@ class ExportRun {
   std::unordered_map<const host::BatchJob*, std::size_t> index_;
   ExportLayout layout_;
   std::vector<PlannedFile> files_;
-  std::vector<DicomPlace> places_;  // per layout group, DICOM only
+  std::vector<DicomPlace> places_;      // per layout group, DICOM only
   std::optional<struct stat> summary_;  // the summary file as it is before the run
   std::vector<std::string> notes_;
   // --stack: every job's frame, and per group how many of its jobs are still to come.

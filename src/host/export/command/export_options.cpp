@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <ostream>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -150,9 +150,10 @@ void checkTogether(const ExportOptions& o, bool out_given) {
       throw UsageError{"--patients: only DICOM files name a patient, not " +
                        std::string(format.name)};
     }
-    for (const auto& [given, option] : {std::pair(!o.settings.patient_id.empty(), "--patient-id"),
-                                        std::pair(!o.settings.patient_name.empty(), "--patient-name"),
-                                        std::pair(!o.study_uid.empty(), "--study-uid")}) {
+    for (const auto& [given, option] :
+         {std::pair(!o.settings.patient_id.empty(), "--patient-id"),
+          std::pair(!o.settings.patient_name.empty(), "--patient-name"),
+          std::pair(!o.study_uid.empty(), "--study-uid")}) {
       if (given) {
         throw UsageError{std::string(option) +
                          " names one study's patient or UID; --patients gives each study its own"};

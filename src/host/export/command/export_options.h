@@ -28,8 +28,8 @@ struct ExportOptions {
   unsigned jobs = 1;
   std::filesystem::path out_directory;  // empty only with --format none
   std::vector<std::filesystem::path> inputs;
-  std::filesystem::path root;         // empty: each folder named (a file's folder) is its own
-  std::filesystem::path patients;     // the manifest of patients, or empty
+  std::filesystem::path root;             // empty: each folder named (a file's folder) is its own
+  std::filesystem::path patients;         // the manifest of patients, or empty
   std::vector<ManifestRow> patient_rows;  // its rows, read once by the command line
 
   bool operator==(const ExportOptions&) const = default;

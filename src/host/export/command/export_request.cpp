@@ -32,10 +32,10 @@ template <typename Io, typename Row>
 void eachRowField(Io& io, Row& row) {
   io.field(row.folder);
   io.field(row.line);
-  for (auto* text : {&row.record.patient_id, &row.record.patient_name, &row.record.birth_date,
-                     &row.record.sex, &row.record.study_date, &row.record.study_time,
-                     &row.record.study_description, &row.record.accession_number,
-                     &row.record.referring_physician}) {
+  for (auto* text :
+       {&row.record.patient_id, &row.record.patient_name, &row.record.birth_date, &row.record.sex,
+        &row.record.study_date, &row.record.study_time, &row.record.study_description,
+        &row.record.accession_number, &row.record.referring_physician}) {
     io.field(*text);
   }
 }

@@ -189,8 +189,12 @@ std::vector<DicomPlace> placeGroups(const ExportOptions& options,
   }
   std::vector<DicomPlace> places;
   for (const auto& [s, n] : group_at) {
-    DicomPlace place{studies[s].record, identities[s].uid, identities[s].id,
-                     identities[s].series_uids[n], studies[s].series[n].number, 1};
+    DicomPlace place{studies[s].record,
+                     identities[s].uid,
+                     identities[s].id,
+                     identities[s].series_uids[n],
+                     studies[s].series[n].number,
+                     1};
     place.record.patient_id = identities[s].patient_id;
     places.push_back(std::move(place));
   }

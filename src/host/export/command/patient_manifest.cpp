@@ -69,8 +69,8 @@ std::optional<std::string> dicomDate(std::string_view text) {
   const int day = number(digits.substr(6, 2));
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1 || month < 1 || month > 12 ||
-      day < 1 || day > kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0)) {
+  if (year < 1 || month < 1 || month > 12 || day < 1 ||
+      day > kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0)) {
     return std::nullopt;
   }
   return digits;
@@ -143,7 +143,8 @@ class ManifestReader {
       ++line_;
       const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
       const std::string_view chunk = text.substr(0, end);
-      const std::size_t done = csv_parse(&parser_, chunk.data(), chunk.size(), onField, onRow, this);
+      const std::size_t done =
+          csv_parse(&parser_, chunk.data(), chunk.size(), onField, onRow, this);
       if (done != chunk.size()) {
         fail(line_, "at byte " + std::to_string(done + 1) +
                         ": not CSV as RFC 4180 has it (a quote inside an unquoted field, or "
@@ -192,9 +193,10 @@ class ManifestReader {
       const auto rule = std::find_if(kColumns.begin(), kColumns.end(),
                                      [&](const ColumnRule& r) { return r.name == fields_[k]; });
       if (rule == kColumns.end()) {
-        failAt(k, "an unknown column; the columns are folder, patient_id, patient_name, "
-                  "birth_date, sex, study_date, study_time, study_description, "
-                  "accession_number and referring_physician");
+        failAt(k,
+               "an unknown column; the columns are folder, patient_id, patient_name, "
+               "birth_date, sex, study_date, study_time, study_description, "
+               "accession_number and referring_physician");
       }
       if (std::find(columns_.begin(), columns_.end(), &*rule) != columns_.end()) {
         failAt(k, "a column named twice");
@@ -208,8 +210,8 @@ class ManifestReader {
 
   void record() {
     if (fields_.size() != columns_.size()) {
-      fail(row_line_, "a row of " + std::to_string(fields_.size()) + " fields where the header has " +
-                          std::to_string(columns_.size()));
+      fail(row_line_, "a row of " + std::to_string(fields_.size()) +
+                          " fields where the header has " + std::to_string(columns_.size()));
     }
     ManifestRow row;
     row.line = row_line_;
@@ -224,8 +226,8 @@ class ManifestReader {
     }
     const auto [at, added] = folders_.emplace(row.folder, row.line);
     if (!added) {
-      failAt(columnOf(kColumns[0]), "folder " + row.folder + " has a row already, on line " +
-                                        std::to_string(at->second));
+      failAt(columnOf(kColumns[0]),
+             "folder " + row.folder + " has a row already, on line " + std::to_string(at->second));
     }
     rows_.push_back(std::move(row));
   }
@@ -241,8 +243,8 @@ class ManifestReader {
       case Kind::kFolder:
         value = belowRoot(text);
         if (!value) {
-          failAt(k, "expected a folder below the root (. for the root itself), not \"" + text +
-                        "\"");
+          failAt(k,
+                 "expected a folder below the root (. for the root itself), not \"" + text + "\"");
         }
         break;
       case Kind::kText:
@@ -274,15 +276,15 @@ class ManifestReader {
   }
 
   std::size_t columnOf(const ColumnRule& rule) const {
-    return static_cast<std::size_t>(
-        std::find(columns_.begin(), columns_.end(), &rule) - columns_.begin());
+    return static_cast<std::size_t>(std::find(columns_.begin(), columns_.end(), &rule) -
+                                    columns_.begin());
   }
 
   [[noreturn]] void failAt(std::size_t column, const std::string& what) const {
-    fail(row_line_, "column " + std::to_string(column + 1) + " (" +
-                        (columns_.size() > column ? std::string(columns_[column]->name)
-                                                  : fields_[column]) +
-                        "): " + what);
+    fail(row_line_,
+         "column " + std::to_string(column + 1) + " (" +
+             (columns_.size() > column ? std::string(columns_[column]->name) : fields_[column]) +
+             "): " + what);
   }
   [[noreturn]] void fail(int32_t line, const std::string& what) const {
     throw UsageError{"--patients " + file_ + ": line " + std::to_string(line) + ": " + what};

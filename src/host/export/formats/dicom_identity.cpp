@@ -15,8 +15,8 @@ constexpr std::size_t kStudyIdDigits = 10;
 void addRecord(UidName& name, const StudyRecord& record) {
   for (const std::string* field :
        {&record.patient_id, &record.patient_name, &record.birth_date, &record.sex,
-        &record.study_date, &record.study_time, &record.study_description,
-        &record.accession_number, &record.referring_physician}) {
+        &record.study_date, &record.study_time, &record.study_description, &record.accession_number,
+        &record.referring_physician}) {
     name.add(*field);
   }
 }

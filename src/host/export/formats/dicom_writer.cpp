@@ -41,7 +41,8 @@ class DatasetBuilder {
   }
   void putTag(const DcmTagKey& tag, const DcmTagKey& value) {
     check(dataset_.putAndInsertTagKey(tag, value), tag);
-    name(tag).add(std::string(value.toString().c_str()));  // NOLINT(readability-redundant-string-cstr)
+    name(tag).add(
+        std::string(value.toString().c_str()));  // NOLINT(readability-redundant-string-cstr)
   }
   void putPixels(std::span<const uint8_t> pixels) {
     check(dataset_.putAndInsertUint8Array(DCM_PixelData, pixels.data(),
@@ -75,7 +76,8 @@ class DatasetBuilder {
   }
 
   UidName& name(const DcmTagKey& tag) {
-    return name_.add(std::string(tag.toString().c_str()));  // NOLINT(readability-redundant-string-cstr)
+    return name_.add(
+        std::string(tag.toString().c_str()));  // NOLINT(readability-redundant-string-cstr)
   }
 
   DcmDataset& dataset_;

@@ -1,7 +1,7 @@
 #include "host/export/formats/helper_encoders.h"
 
-#include "host/export/formats/dicom_writer.h"
 #include "host/export/formats/dicom_identity.h"
+#include "host/export/formats/dicom_writer.h"
 #include "host/export/formats/nifti_writer.h"
 #include "host/export/formats/tiff_writer.h"
 
