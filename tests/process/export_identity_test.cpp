@@ -169,13 +169,16 @@ TEST(ExportIdentity, ATreeCopiedElsewhereKeepsEveryUid) {
 }
 
 // The images of a folder one by one and as a stack; a file of it named alone; another folder
-// whose files have the same names and other bytes: no two of these share any UID.
+// whose files have the same names and times and other bytes: no two of these share any UID.
 TEST(ExportIdentity, ObjectsOfDifferentExportsNeverShareAUid) {
   TestFolder scratch("yomitas-identity");
   const fs::path tree = makeTree(scratch / "tree");
   const fs::path other = scratch / "other";
-  for (const char* name : {"A.IMG", "B.IMG", "C.IMG"}) {
-    writeImage(other / name, 9);
+  // The same names and times as tree's, so that only the bytes tell them apart.
+  for (const auto& [name, modified] :
+       {std::pair("A.IMG", 1700000300), std::pair("B.IMG", 1700000100),
+        std::pair("C.IMG", 1700000200)}) {
+    writeImage(other / name, 9, modified);
   }
   const std::vector<std::pair<std::string, std::string>> runs = {
       {"images", tree.string()},
