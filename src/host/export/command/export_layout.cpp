@@ -68,10 +68,6 @@ ExportLayout layoutExport(std::span<const host::BatchJob> jobs) {
     const auto [at, added] = group_at.emplace(std::pair(job.drive, stem), layout.groups.size());
     if (added) {
       layout.groups.push_back({job.drive.string(), stem, {}});
-      if (std::find(layout.folders.begin(), layout.folders.end(), job.drive.string()) ==
-          layout.folders.end()) {
-        layout.folders.push_back(job.drive.string());
-      }
     }
     layout.group_of[k] = at->second;
     layout.groups[at->second].jobs.push_back(k);

@@ -1,7 +1,6 @@
 // How a batch's images fall into the files an export writes: the images of one host folder kept
 // together in the order the file chooser lists that folder (its DICOM series numbered so, its
-// stack's frames in that order), the stack's name under --out, and the run's folders in the
-// order they were first met, from which the study is named.
+// stack's frames in that order) and the stack's name under --out.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +25,6 @@ struct ExportLayout {
   std::vector<ExportGroup> groups;       // in the order their first image was planned
   std::vector<std::size_t> group_of;     // per job
   std::vector<int32_t> instance_number;  // per job: 1, 2, ... in its folder's chooser order
-  std::vector<std::string> folders;      // the distinct host folders, in order
   // Per job: why its stack cannot be written (another folder's stack has its name), or nothing.
   std::vector<std::optional<std::string>> stack_clash;
 };

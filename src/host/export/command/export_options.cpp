@@ -59,9 +59,11 @@ than 65,536 bytes is refused with its reason, a longer one gives its first
 top, to OUT/NAME.dcm, .nii.gz, .tif, .png or .csv (a folder's subfolders kept
 under OUT with --recursive); with --stack each folder becomes one file,
 OUT/FOLDER.dcm, .nii.gz or .tif, its images in the file chooser's order. DICOM
-files of one folder form one series, numbered in the chooser's order; their UIDs
-are made from the files' names and bytes, so the same files give the same files
-again. Existing outputs are replaced, never written through a link.
+files of one folder form one series, numbered in the chooser's order; a study is
+a folder named (or a row of --patients); their UIDs are made from what the files
+say, names taken below the root, so the same files give the same files again,
+wherever the tree lies. Existing outputs are replaced, never written through a
+link.
 
 Exit status: 0 every image was exported; 2 a usage error; 4 some input could not
   be exported (each is reported on standard error with its reason, the others
