@@ -8,6 +8,7 @@
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,71 @@ TEST(DicomStack, FramesFollowInTheOrderGivenWithTheirNames) {
   EXPECT_EQ(text(data, DCM_SOPClassUID), "1.2.840.10008.5.1.4.1.1.7.2");
   EXPECT_EQ(text(data, DCM_NumberOfFrames), "3");
   EXPECT_EQ(text(data, DCM_FrameLabelVector), "A.IMG\\B.IMG\\C.IMG");
+}
+
+std::string instanceUidOf(const std::vector<uint8_t>& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t tag = text.find(std::string("\x08\x00\x18\x00UI", 6));
+  if (tag == std::string::npos) {
+    return "<absent>";
+  }
+  const std::size_t length = static_cast<uint8_t>(text[tag + 6]);
+  return text.substr(tag + 8, length);
+}
+
+// Anything the file says gives the instance another UID; the source's host path alone does not.
+TEST(DicomImage, TheInstanceUidChangesWithAnythingTheFileSaysButTheSourcePath) {
+  const auto samples = cornerImage();
+  auto other_samples = samples;
+  other_samples[1000] ^= 1;
+  const ExportSettings settings;
+  const DicomPlace place = placeOf(settings);
+  const auto uidOf = [&](const SourceImage& image, const ExportSettings& s, const DicomPlace& p) {
+    Warnings warnings;
+    return instanceUidOf(encodeDicomImage(image, s, p, warnings));
+  };
+  const std::string base = uidOf(sourceOf(samples), settings, place);
+  ASSERT_TRUE(base.starts_with("2.25.")) << base;
+  EXPECT_EQ(uidOf(sourceOf(samples, "elsewhere/deeper/CT01.IMG"), settings, place), base);
+  struct Variant {
+    const char* name;
+    std::function<void(SourceImage&, ExportSettings&, DicomPlace&)> change;
+  };
+  const std::vector<Variant> variants = {
+      {"a sample",
+       [&](SourceImage& i, ExportSettings&, DicomPlace&) { i.samples = other_samples; }},
+      {"content time", [](SourceImage& i, ExportSettings&, DicomPlace&) { i.modified.seconds++; }},
+      {"window", [](SourceImage&, ExportSettings& s, DicomPlace&) { s.width = 50; }},
+      {"spacing", [](SourceImage&, ExportSettings& s, DicomPlace&) { s.pixel_spacing_mm = 2; }},
+      {"modality", [](SourceImage&, ExportSettings& s, DicomPlace&) { s.modality = "NM"; }},
+      {"patient", [](SourceImage&, ExportSettings&, DicomPlace& p) { p.record.patient_id = "1"; }},
+      {"study",
+       [](SourceImage&, ExportSettings&, DicomPlace& p) { p.record.study_description = "x"; }},
+      {"study uid", [](SourceImage&, ExportSettings&, DicomPlace& p) { p.study_uid = "2.25.9"; }},
+      {"study id", [](SourceImage&, ExportSettings&, DicomPlace& p) { p.study_id = "13"; }},
+      {"series uid", [](SourceImage&, ExportSettings&, DicomPlace& p) { p.series_uid = "2.25.9"; }},
+      {"series number", [](SourceImage&, ExportSettings&, DicomPlace& p) { p.series_number = 4; }},
+      {"instance number",
+       [](SourceImage&, ExportSettings&, DicomPlace& p) { p.instance_number = 8; }},
+  };
+  for (const Variant& variant : variants) {
+    SourceImage image = sourceOf(samples);
+    ExportSettings changed_settings = settings;
+    DicomPlace changed_place = place;
+    variant.change(image, changed_settings, changed_place);
+    EXPECT_NE(uidOf(image, changed_settings, changed_place), base) << variant.name;
+  }
+}
+
+TEST(DicomStack, TheInstanceUidChangesWithTheFramesOrder) {
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1)};
+  const std::vector<SourceImage> frames = {sourceOf(samples[0], "scans/A.IMG", "A.IMG"),
+                                           sourceOf(samples[1], "scans/B.IMG", "B.IMG")};
+  const std::vector<SourceImage> swapped = {frames[1], frames[0]};
+  Warnings warnings;
+  const DicomPlace place = placeOf({});
+  EXPECT_NE(instanceUidOf(encodeDicomStack(frames, "scans", {}, place, warnings)),
+            instanceUidOf(encodeDicomStack(swapped, "scans", {}, place, warnings)));
 }
 
 TEST(DicomImage, SameInputGivesTheSameBytes) {
