@@ -126,6 +126,100 @@ void fillStudyTime(StudyRecord& record, std::span<const std::size_t> jobs,
   }
 }
 
+// The run's studies as its groups are met: each group a series of the study of its manifest row
+// or of its folder named, numbered in that study in the order met.
+class StudyPlanner {
+ public:
+  StudyPlanner(const ExportOptions& options, std::span<const host::BatchJob> jobs)
+      : options_(options),
+        jobs_(jobs),
+        named_(namedInputs(options)),
+        manifest_(options.patient_rows),
+        names_(jobs.size()) {}
+
+  void add(const ExportGroup& group) {
+    const NamedInput& input = inputOf(jobs_[group.jobs.front()], named_);
+    for (const std::size_t k : group.jobs) {
+      names_[k] = nameBelowRoot(jobs_[k], input);
+    }
+    const std::string folder = folderOf(names_[group.jobs.front()]);
+    const auto [key, record] = studyOf(folder, input, group);
+    const auto [at, added] = study_at_.emplace(key, studies_.size());
+    if (added) {
+      studies_.push_back({record, options_.study_uid, options_.stack, {}});
+      study_jobs_.emplace_back();
+    }
+    StudyPlan& study = studies_[at->second];
+    study.series.push_back({folder, static_cast<int32_t>(study.series.size() + 1), {}});
+    group_at_.emplace_back(at->second, study.series.size() - 1);
+    std::vector<std::size_t>& study_jobs = study_jobs_[at->second];
+    study_jobs.insert(study_jobs.end(), group.jobs.begin(), group.jobs.end());
+  }
+
+  // Each group's place, once every group was added.
+  std::vector<DicomPlace> places(const ExportLayout& layout,
+                                 std::span<const std::optional<FileTime>> modified,
+                                 const DicomNamer& namer) {
+    if (!options_.study_uid.empty() && studies_.size() > 1) {
+      throw UsageError{"--study-uid names one study, and the run has " +
+                       std::to_string(studies_.size()) + " (one for each folder named)"};
+    }
+    const std::vector<ContentDigest> digests = digestImages(jobs_, namer, options_.jobs);
+    for (std::size_t g = 0; g < layout.groups.size(); ++g) {
+      SeriesPlan& series = studies_[group_at_[g].first].series[group_at_[g].second];
+      for (const std::size_t k : layout.groups[g].jobs) {
+        series.instances.push_back({names_[k], digests[k]});
+      }
+    }
+    std::vector<StudyIdentity> identities;
+    for (std::size_t s = 0; s < studies_.size(); ++s) {
+      fillStudyTime(studies_[s].record, study_jobs_[s], modified);
+      identities.push_back(namer.identify(studies_[s], options_.settings));
+    }
+    std::vector<DicomPlace> places;
+    for (const auto& [s, n] : group_at_) {
+      const StudyIdentity& identity = identities[s];
+      DicomPlace place{studies_[s].record,
+                       identity.uid,
+                       identity.id,
+                       identity.series_uids[n],
+                       studies_[s].series[n].number,
+                       1};
+      place.record.patient_id = identity.patient_id;
+      places.push_back(std::move(place));
+    }
+    return places;
+  }
+
+ private:
+  // The study a folder belongs to, by a key of its own, and its record.
+  std::pair<std::string, StudyRecord> studyOf(const std::string& folder, const NamedInput& input,
+                                              const ExportGroup& group) const {
+    if (options_.patients.empty()) {
+      StudyRecord record;
+      record.patient_id = options_.settings.patient_id;
+      record.patient_name = options_.settings.patient_name;
+      return {input.study, record};
+    }
+    const auto row = manifest_.rowOf(folder);
+    if (!row) {
+      throw UsageError{"--patients " + options_.patients.string() + ": no row covers the folder " +
+                       folder + " (" + group.folder + ")"};
+    }
+    return {"row " + std::to_string(*row), options_.patient_rows[*row].record};
+  }
+
+  const ExportOptions& options_;
+  std::span<const host::BatchJob> jobs_;
+  std::vector<NamedInput> named_;
+  ManifestIndex manifest_;
+  std::vector<std::string> names_;  // per job, below its root
+  std::map<std::string, std::size_t> study_at_;
+  std::vector<StudyPlan> studies_;  // in the order their first series was met
+  std::vector<std::vector<std::size_t>> study_jobs_;
+  std::vector<std::pair<std::size_t, std::size_t>> group_at_;  // per group: study, series
+};
+
 }  // namespace
 
 std::vector<DicomPlace> placeGroups(const ExportOptions& options,
@@ -133,72 +227,11 @@ std::vector<DicomPlace> placeGroups(const ExportOptions& options,
                                     const ExportLayout& layout,
                                     std::span<const std::optional<FileTime>> modified,
                                     const DicomNamer& namer) {
-  const std::vector<NamedInput> named = namedInputs(options);
-  const ManifestIndex manifest(options.patient_rows);
-  std::vector<std::string> names(jobs.size());
-  // The studies, in the order their first series was met: by manifest row or folder named.
-  std::map<std::string, std::size_t> study_at;
-  std::vector<StudyPlan> studies;
-  std::vector<std::vector<std::size_t>> study_jobs;
-  std::vector<std::pair<std::size_t, std::size_t>> group_at;  // study, series
+  StudyPlanner planner(options, jobs);
   for (const ExportGroup& group : layout.groups) {
-    const NamedInput& input = inputOf(jobs[group.jobs.front()], named);
-    for (const std::size_t k : group.jobs) {
-      names[k] = nameBelowRoot(jobs[k], input);
-    }
-    const std::string folder = folderOf(names[group.jobs.front()]);
-    std::string key = input.study;
-    StudyRecord record;
-    record.patient_id = options.settings.patient_id;
-    record.patient_name = options.settings.patient_name;
-    if (!options.patients.empty()) {
-      const auto row = manifest.rowOf(folder);
-      if (!row) {
-        throw UsageError{"--patients " + options.patients.string() + ": no row covers the folder " +
-                         folder + " (" + group.folder + ")"};
-      }
-      key = "row " + std::to_string(*row);
-      record = options.patient_rows[*row].record;
-    }
-    const auto [at, added] = study_at.emplace(key, studies.size());
-    if (added) {
-      studies.push_back({record, options.study_uid, options.stack, {}});
-      study_jobs.emplace_back();
-    }
-    StudyPlan& study = studies[at->second];
-    study.series.push_back({folder, static_cast<int32_t>(study.series.size() + 1), {}});
-    group_at.emplace_back(at->second, study.series.size() - 1);
-    study_jobs[at->second].insert(study_jobs[at->second].end(), group.jobs.begin(),
-                                  group.jobs.end());
+    planner.add(group);
   }
-  if (!options.study_uid.empty() && studies.size() > 1) {
-    throw UsageError{"--study-uid names one study, and the run has " +
-                     std::to_string(studies.size()) + " (one for each folder named)"};
-  }
-  const std::vector<ContentDigest> digests = digestImages(jobs, namer, options.jobs);
-  for (std::size_t g = 0; g < layout.groups.size(); ++g) {
-    SeriesPlan& series = studies[group_at[g].first].series[group_at[g].second];
-    for (const std::size_t k : layout.groups[g].jobs) {
-      series.instances.push_back({names[k], digests[k]});
-    }
-  }
-  std::vector<StudyIdentity> identities;
-  for (std::size_t s = 0; s < studies.size(); ++s) {
-    fillStudyTime(studies[s].record, study_jobs[s], modified);
-    identities.push_back(namer.identify(studies[s], options.settings));
-  }
-  std::vector<DicomPlace> places;
-  for (const auto& [s, n] : group_at) {
-    DicomPlace place{studies[s].record,
-                     identities[s].uid,
-                     identities[s].id,
-                     identities[s].series_uids[n],
-                     studies[s].series[n].number,
-                     1};
-    place.record.patient_id = identities[s].patient_id;
-    places.push_back(std::move(place));
-  }
-  return places;
+  return planner.places(layout, modified, namer);
 }
 
 }  // namespace yomitas::exporting
