@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/export/formats/basic_encoders.h"
+#include "host/export/formats/dicom_identity.h"
 #include "host/export/formats/helper_encoders.h"
-#include "host/export/formats/name_uid.h"
 #include "host/support/replace_file.h"
 
 namespace {
@@ -39,7 +39,7 @@ exporting::SourceImage source() {
 
 std::vector<uint8_t> encode(exporting::ExportFormat format) {
   const auto one = source();
-  const exporting::ExportOutput output{std::span(&one, 1), false, one.folder, "2.25.1", 1};
+  const exporting::ExportOutput output{std::span(&one, 1), false, one.folder, {}};
   const exporting::EncoderSet& encoders =
       exporting::formatRow(format).writer == exporting::FormatWriter::kHelper
           ? exporting::helperEncoders()
@@ -65,10 +65,11 @@ void BM_EncodeAndWrite(benchmark::State& state, exporting::ExportFormat format) 
   std::filesystem::remove_all(folder);
 }
 
-void BM_InstanceUid(benchmark::State& state) {
+// The digest each image's series is named with, taken of every image before any is written.
+void BM_ContentDigest(benchmark::State& state) {
   const auto one = source();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(exporting::instanceUid(one));
+    benchmark::DoNotOptimize(exporting::contentDigest(one.samples));
   }
 }
 
@@ -92,7 +93,7 @@ BENCHMARK_CAPTURE(BM_EncodeAndWrite, nifti, exporting::ExportFormat::kNifti);
 BENCHMARK_CAPTURE(BM_EncodeAndWrite, tiff, exporting::ExportFormat::kTiff);
 BENCHMARK_CAPTURE(BM_EncodeAndWrite, png, exporting::ExportFormat::kPng);
 BENCHMARK_CAPTURE(BM_EncodeAndWrite, csv, exporting::ExportFormat::kCsv);
-BENCHMARK(BM_InstanceUid);
+BENCHMARK(BM_ContentDigest);
 BENCHMARK_CAPTURE(BM_DictionaryLoad, external_files, false);
 BENCHMARK_CAPTURE(BM_DictionaryLoad, builtin, true);
 

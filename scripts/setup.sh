@@ -17,6 +17,7 @@ packages=(
   python3-pydicom  # the DICOM tests apply the VOI LUT as pydicom does, and read a file-set with its FileSet
   dcm2niix  # the NIfTI tests compare our files with its conversion of our DICOM
   dcmtk  # dcmmkdir, which the --dicomdir tests check a DICOMDIR with
+  libcsv-dev  # reads export's manifest of patients (linked from its static archive)
 )
 
 missing=()

@@ -75,20 +75,13 @@ std::vector<std::pair<std::string, std::string>> summaryOutputs(const fs::path& 
   EXPECT_EQ(line.ends_with(",output,file_id,frame\r"), true) << line;
   std::vector<std::pair<std::string, std::string>> rows;
   while (std::getline(table, line)) {
-    line.pop_back();  // the CR
+    line.pop_back();              // the CR
     line.erase(line.rfind(','));  // the frame, which the file ID does not depend on
     const std::size_t last = line.rfind(',');
     const std::size_t before = line.rfind(',', last - 1);
     rows.emplace_back(line.substr(before + 1, last - before - 1), line.substr(last + 1));
   }
   return rows;
-}
-
-bool studyDateEmpty(const fs::path& file) {
-  DcmFileFormat dicom;
-  OFString date;
-  return dicom.loadFile(file.c_str()).bad() ||
-         dicom.getDataset()->findAndGetOFString(DCM_StudyDate, date).bad() || date.empty();
 }
 
 // pydicom's reading: one line per instance the file-set holds, its path below the DICOMDIR's
@@ -176,14 +169,6 @@ TEST_P(ExportFileSet, IsListedByItsDicomdirAsDcmtkAndPydicomRead) {
   }
   EXPECT_EQ(listed, expected);
 
-  if (studyDateEmpty(out / c.file_ids.front())) {
-    // The directory's study record needs a Study Date (and Time, Study ID, Series Number),
-    // which DCMTK will not list a file without.
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("StudyDate"), std::string::npos) << run.output;
-    EXPECT_EQ(fs::exists(out / "DICOMDIR"), false);
-    GTEST_SKIP() << "the files' Study Date is empty, so no DICOMDIR can list them";
-  }
   ASSERT_EQ(run.status, 0) << run.output;
 
   const auto verified =

@@ -25,9 +25,9 @@ TEST(Determinism, EachFormatEncodedTwiceGivesTheSameBytes) {
     }
     const EncoderSet& encoders =
         row.writer == FormatWriter::kHelper ? helperEncoders() : basicEncoders();
-    std::vector<ExportOutput> outputs = {{std::span(frames).first(1), false, "scans", "2.25.1", 1}};
+    std::vector<ExportOutput> outputs = {{std::span(frames).first(1), false, "scans", {}}};
     if (row.stacks) {
-      outputs.push_back({frames, true, "scans", "2.25.1", 1});
+      outputs.push_back({frames, true, "scans", {}});
     }
     for (const ExportOutput& output : outputs) {
       SCOPED_TRACE(std::string(row.name) + (output.stack ? " stack" : ""));

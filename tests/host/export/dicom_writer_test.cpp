@@ -7,12 +7,14 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,22 +29,29 @@ using testing::cornerImage;
 using testing::ScratchFolder;
 using testing::sourceOf;
 
-const DicomPlace kPlace{"2.25.1", "2.25.2", 7};
+// Study 2.25.1 (Study ID 12), series 2.25.2 (number 3), instance 7, its patient the settings'.
+DicomPlace placeOf(const ExportSettings& settings) {
+  DicomPlace place{{}, "2.25.1", "12", "2.25.2", 3, 7};
+  place.record.patient_id = settings.patient_id;
+  place.record.patient_name = settings.patient_name;
+  return place;
+}
 
 Warnings writeImage(const std::filesystem::path& path, const SourceImage& image,
                     const ExportSettings& settings) {
   Warnings warnings;
-  testing::writeOutput(path, encodeDicomImage(image, settings, kPlace, warnings));
+  testing::writeOutput(path, encodeDicomImage(image, settings, placeOf(settings), warnings));
   return warnings;
 }
 
 void writeStack(const std::filesystem::path& path, std::span<const SourceImage> frames,
                 const ExportSettings& settings) {
   Warnings warnings;
-  testing::writeOutput(path, encodeDicomStack(frames, "scans", settings, kPlace, warnings));
+  testing::writeOutput(path,
+                       encodeDicomStack(frames, "scans", settings, placeOf(settings), warnings));
 }
 
-std::string text(DcmDataset& dataset, const DcmTagKey& tag) {
+std::string text(DcmItem& dataset, const DcmTagKey& tag) {
   OFString value;
   if (dataset.findAndGetOFStringArray(tag, value).bad()) {
     return "<absent>";
@@ -158,7 +167,13 @@ TEST(DicomImage, ReadsBackThroughDcmtkToTheFileBytesAndItsAttributes) {
   EXPECT_EQ(text(data, DCM_PatientID), "");
   EXPECT_EQ(text(data, DCM_BurnedInAnnotation), "NO");
   EXPECT_EQ(text(data, DCM_ImageComments), "scans/CT01.IMG");
-  EXPECT_EQ(text(data, DCM_SeriesDescription), "scans");
+  EXPECT_EQ(text(data, DCM_SeriesDescription), "series 3");
+  EXPECT_EQ(text(data, DCM_SeriesNumber), "3");
+  EXPECT_EQ(text(data, DCM_StudyID), "12");
+  EXPECT_EQ(text(*file.getMetaInfo(), DCM_ImplementationClassUID),
+            "2.25.211563237639085292632334730321395781034");
+  EXPECT_EQ(text(*file.getMetaInfo(), DCM_ImplementationVersionName),
+            std::string("YOMITAS_") + YOMITAS_VERSION);
   EXPECT_EQ(text(data, DCM_PixelSpacing), "2.5\\2.5");
   // Level 100, width 50: the program's ramp runs from 75 to 125.
   EXPECT_EQ(text(data, DCM_WindowCenter), "100.5");
@@ -256,7 +271,8 @@ TEST(DicomImage, SettingsDicomCannotHoldAreRefused) {
   };
   for (const auto& [name, settings] : cases) {
     Warnings warnings;
-    EXPECT_THROW(encodeDicomImage(sourceOf(samples), settings, kPlace, warnings), ExportError)
+    EXPECT_THROW(encodeDicomImage(sourceOf(samples), settings, placeOf(settings), warnings),
+                 ExportError)
         << name;
   }
 }
@@ -321,6 +337,71 @@ TEST(DicomStack, FrameIncrementPointerIsValidForOneFrameAndForThousands) {
       EXPECT_EQ(text(data, DCM_PageNumberVector).substr(0, 6), "1\\2\\3\\");
     }
   }
+}
+
+std::string instanceUidOf(const std::vector<uint8_t>& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t tag = text.find(std::string("\x08\x00\x18\x00UI", 6));
+  if (tag == std::string::npos) {
+    return "<absent>";
+  }
+  const std::size_t length = static_cast<uint8_t>(text[tag + 6]);
+  return text.substr(tag + 8, length);
+}
+
+// Anything the file says gives the instance another UID; the source's host path alone does not.
+TEST(DicomImage, TheInstanceUidChangesWithAnythingTheFileSaysButTheSourcePath) {
+  const auto samples = cornerImage();
+  auto other_samples = samples;
+  other_samples[1000] ^= 1;
+  const ExportSettings settings;
+  const DicomPlace place = placeOf(settings);
+  const auto uidOf = [&](const SourceImage& image, const ExportSettings& s, const DicomPlace& p) {
+    Warnings warnings;
+    return instanceUidOf(encodeDicomImage(image, s, p, warnings));
+  };
+  const std::string base = uidOf(sourceOf(samples), settings, place);
+  ASSERT_TRUE(base.starts_with("2.25.")) << base;
+  EXPECT_EQ(uidOf(sourceOf(samples, "elsewhere/deeper/CT01.IMG"), settings, place), base);
+  struct Variant {
+    const char* name;
+    std::function<void(SourceImage&, ExportSettings&, DicomPlace&)> change;
+  };
+  const std::vector<Variant> variants = {
+      {"a sample",
+       [&](SourceImage& i, ExportSettings&, DicomPlace&) { i.samples = other_samples; }},
+      {"content time", [](SourceImage& i, ExportSettings&, DicomPlace&) { i.modified.seconds++; }},
+      {"window", [](SourceImage&, ExportSettings& s, DicomPlace&) { s.width = 50; }},
+      {"spacing", [](SourceImage&, ExportSettings& s, DicomPlace&) { s.pixel_spacing_mm = 2; }},
+      {"modality", [](SourceImage&, ExportSettings& s, DicomPlace&) { s.modality = "NM"; }},
+      {"patient", [](SourceImage&, ExportSettings&, DicomPlace& p) { p.record.patient_id = "1"; }},
+      {"study",
+       [](SourceImage&, ExportSettings&, DicomPlace& p) { p.record.study_description = "x"; }},
+      {"study uid", [](SourceImage&, ExportSettings&, DicomPlace& p) { p.study_uid = "2.25.9"; }},
+      {"study id", [](SourceImage&, ExportSettings&, DicomPlace& p) { p.study_id = "13"; }},
+      {"series uid", [](SourceImage&, ExportSettings&, DicomPlace& p) { p.series_uid = "2.25.9"; }},
+      {"series number", [](SourceImage&, ExportSettings&, DicomPlace& p) { p.series_number = 4; }},
+      {"instance number",
+       [](SourceImage&, ExportSettings&, DicomPlace& p) { p.instance_number = 8; }},
+  };
+  for (const Variant& variant : variants) {
+    SourceImage image = sourceOf(samples);
+    ExportSettings changed_settings = settings;
+    DicomPlace changed_place = place;
+    variant.change(image, changed_settings, changed_place);
+    EXPECT_NE(uidOf(image, changed_settings, changed_place), base) << variant.name;
+  }
+}
+
+TEST(DicomStack, TheInstanceUidChangesWithTheFramesOrder) {
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1)};
+  const std::vector<SourceImage> frames = {sourceOf(samples[0], "scans/A.IMG", "A.IMG"),
+                                           sourceOf(samples[1], "scans/B.IMG", "B.IMG")};
+  const std::vector<SourceImage> swapped = {frames[1], frames[0]};
+  Warnings warnings;
+  const DicomPlace place = placeOf({});
+  EXPECT_NE(instanceUidOf(encodeDicomStack(frames, "scans", {}, place, warnings)),
+            instanceUidOf(encodeDicomStack(swapped, "scans", {}, place, warnings)));
 }
 
 TEST(DicomImage, SameInputGivesTheSameBytes) {

@@ -55,10 +55,13 @@ class FileSet {
       const std::string folder = "scans" + std::to_string(series);
       SourceImage image = sourceOf(samples_.back(), folder + "/F" + std::to_string(k) + ".IMG");
       image.folder = folder;
-      ExportSettings settings;
-      settings.patient_id = "0042";
-      settings.patient_name = "YAMADA^TARO";
-      const DicomPlace place{"2.25.10", "2.25." + std::to_string(20 + series), instance};
+      const ExportSettings settings;
+      DicomPlace place;
+      place.record.patient_id = "0042";
+      place.record.patient_name = "YAMADA^TARO";
+      place.study_uid = "2.25.10";
+      place.series_uid = "2.25." + std::to_string(20 + series);
+      place.instance_number = instance;
       Warnings warnings;
       const std::string id = "S000" + std::to_string(series) + "/I000" + std::to_string(instance);
       fs::create_directories((root_ / id).parent_path());

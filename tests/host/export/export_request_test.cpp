@@ -38,6 +38,11 @@ ExportOptions everyOption() {
   o.jobs = 256;
   o.out_directory = "out/\xFF\xFE";
   o.inputs = {"a.IMG", "", "dir/b\x01.IMG", std::string(5000, 'x')};
+  o.root = "archive";
+  o.patients = "patients.csv";
+  ManifestRow row{"a/b", 7, {}};
+  row.record = {"0042", "山田^太郎", "19500101", "F", "20240102", "030405", "bone", "A1", "DR^X"};
+  o.patient_rows = {row, {".", 9, {}}};
   return o;
 }
 
@@ -93,8 +98,8 @@ constexpr std::size_t kStackAt = 27;
 TEST(ExportRequest, BytesThatAreNotARequestAreRefused) {
   const MalformedCase cases[] = {
       {"another tag", [](std::string& b) { b[0] = 'Y'; }, "not a request of yomitas export"},
-      {"another version", [](std::string& b) { b[kVersionAt] = 2; },
-       "a request of version 2, not 1"},
+      {"another version", [](std::string& b) { b[kVersionAt] = 3; },
+       "a request of version 3, not 2"},
       {"a format there is not", [](std::string& b) { b[kFormatAt] = 6; },
        "the request names format 6, which there is not"},
       {"a yes or no of 2", [](std::string& b) { b[kStackAt] = 2; },

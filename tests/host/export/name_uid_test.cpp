@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "support/export_rig.h"
-
 namespace yomitas::exporting {
 namespace {
 
@@ -48,36 +46,30 @@ TEST(NameUid, UuidIsWrittenAsOneDecimalInteger) {
   EXPECT_EQ(uuidUid(high), "2.25.1329227995784915872903807060280344576");
 }
 
-TEST(NameUid, SameInputGivesTheSameUidAndAnyChangeAnother) {
-  const auto samples = testing::cornerImage();
-  auto other_samples = samples;
-  other_samples[1000] ^= 1;
-  const auto image = testing::sourceOf(samples, "scans/CT01.IMG");
-  const auto same = testing::sourceOf(samples, "other/../scans/CT01.IMG");  // same folder, name
-  const auto renamed = testing::sourceOf(samples, "scans/CT02.IMG");
-  const auto changed = testing::sourceOf(other_samples, "scans/CT01.IMG");
-  auto moved = image;
-  moved.folder = "elsewhere";
-
-  const std::string uid = instanceUid(image);
-  EXPECT_TRUE(std::regex_match(uid, std::regex("2\\.25\\.[1-9][0-9]*"))) << uid;
-  EXPECT_LE(uid.size(), 64U);
-  EXPECT_EQ(instanceUid(same), uid);
-  EXPECT_NE(instanceUid(renamed), uid);
-  EXPECT_NE(instanceUid(changed), uid);
-  EXPECT_NE(instanceUid(moved), uid);
-
-  EXPECT_EQ(seriesUid("scans"), seriesUid("scans"));
-  EXPECT_NE(seriesUid("scans"), seriesUid("scans2"));
-  const std::vector<std::string> run = {"a", "bc"};
-  const std::vector<std::string> joined = {"ab", "c"};
-  EXPECT_EQ(studyUid(run), studyUid(std::vector<std::string>{"a", "bc"}));
-  EXPECT_NE(studyUid(run), studyUid(joined));
-  const std::vector<SourceImage> frames = {image, renamed};
-  const std::vector<SourceImage> swapped = {renamed, image};
-  EXPECT_NE(stackInstanceUid("scans", frames), stackInstanceUid("scans", swapped));
-  // The kinds stay apart: a series of a folder is never the study of that one folder.
-  EXPECT_NE(seriesUid("scans"), studyUid(std::vector<std::string>{"scans"}));
+// A name's pieces each count: the same pieces give the same UID, and pieces split otherwise, of
+// another kind or in another order give another.
+TEST(NameUid, TheSamePiecesGiveTheSameUidAndAnyOtherPiecesAnother) {
+  const auto uid = [](std::string_view kind, std::vector<std::string_view> pieces) {
+    UidName name(kind);
+    for (const std::string_view piece : pieces) {
+      name.add(piece);
+    }
+    return name.uid();
+  };
+  const std::string first = uid("series", {"a", "bc"});
+  EXPECT_TRUE(std::regex_match(first, std::regex("2\\.25\\.[1-9][0-9]*"))) << first;
+  EXPECT_LE(first.size(), 64U);
+  EXPECT_EQ(uid("series", {"a", "bc"}), first);
+  EXPECT_NE(uid("series", {"ab", "c"}), first);
+  EXPECT_NE(uid("series", {"bc", "a"}), first);
+  EXPECT_NE(uid("study", {"a", "bc"}), first);
+  EXPECT_NE(uid("series", {"a", "bc", ""}), first);
+  // A UUID taken does not end the name: it goes on growing.
+  UidName growing("series");
+  growing.add("a");
+  const std::string part = growing.uid();
+  EXPECT_EQ(growing.add("bc").uid(), first);
+  EXPECT_NE(part, first);
 }
 
 }  // namespace

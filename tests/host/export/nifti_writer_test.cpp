@@ -191,7 +191,9 @@ std::string compareWithDcm2niix(const std::vector<viewer::CountImage>& samples) 
   ExportSettings settings;
   settings.pixel_spacing_mm = 0.5;
   Warnings warnings;
-  const DicomPlace place{"2.25.1", "2.25.2", 1};
+  DicomPlace place;
+  place.study_uid = "2.25.1";
+  place.series_uid = "2.25.2";
   std::filesystem::create_directory(folder / "dicom");
   std::filesystem::create_directory(folder / "converted");
   testing::writeOutput(folder / "dicom" / "scans.dcm",

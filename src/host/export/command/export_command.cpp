@@ -18,9 +18,11 @@
 #include "host/batch/batch_run.h"
 #include "host/export/command/dos_image_reader.h"
 #include "host/export/command/export_layout.h"
+#include "host/export/command/export_studies.h"
 #include "host/export/formats/csv_writer.h"
 #include "host/export/formats/dicom_writer.h"
 #include "host/export/formats/export_error.h"
+#include "host/support/command_line_parse.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
 #include "host/support/replace_file.h"
@@ -131,7 +133,7 @@ class ExportRun {
   std::unordered_map<const host::BatchJob*, std::size_t> index_;
   ExportLayout layout_;
   std::vector<PlannedFile> files_;
-  std::string study_uid_;
+  std::vector<DicomPlace> places_;      // per layout group, DICOM only
   std::optional<struct stat> summary_;  // the summary file as it is before the run
   std::vector<std::string> notes_;
   // --stack: each job's frame while its stack waits to be written, or why it could not be read;
@@ -172,10 +174,6 @@ void ExportRun::plan(const host::BatchPlan& plan) {
     dicomdir_file = info;
   }
   layout_ = layoutExport(jobs_);
-  const StudyNamer name_study = encoders_.studyNamer();
-  study_uid_ = !options_.study_uid.empty() ? options_.study_uid
-               : name_study != nullptr     ? name_study(layout_.folders)
-                                           : std::string();
   host::ShiftJisConverter converter;
   files_.resize(jobs_.size());
   rows_.resize(jobs_.size());
@@ -198,6 +196,16 @@ void ExportRun::plan(const host::BatchPlan& plan) {
         dicomdir_file->st_ino == info.st_ino) {
       throw host::HostError(dicomdir.string() + ", the file-set's directory, is one of the images");
     }
+  }
+  const DicomNamer& namer = encoders_.dicomNamer();
+  if (options_.format == ExportFormat::kDicom && namer.identify != nullptr) {
+    std::vector<std::optional<FileTime>> modified(jobs_.size());
+    for (std::size_t k = 0; k < jobs_.size(); ++k) {
+      if (files_[k].problem.empty()) {
+        modified[k] = files_[k].modified;
+      }
+    }
+    places_ = placeGroups(options_, jobs_, layout_, modified, namer);
   }
   planFileSet();
   if (options_.stack) {
@@ -314,8 +322,11 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
     addRow(k, *source, "");
     return std::nullopt;
   }
-  const ExportOutput output{std::span(&*source, 1), false, source->folder, study_uid_,
-                            layout_.instance_number[k]};
+  ExportOutput output{std::span(&*source, 1), false, source->folder, {}};
+  if (!places_.empty()) {
+    output.place = places_[layout_.group_of[k]];
+    output.place.instance_number = layout_.instance_number[k];
+  }
   const fs::path path = outputPath(k);
   // An image read is in the summary whether or not its file could be written.
   try {
@@ -399,7 +410,9 @@ std::optional<std::string> ExportRun::writeStack(const ExportGroup& stack,
       outputs.write(map, frameMap(stack));
     }
     Warnings warnings;
-    const ExportOutput output{frames, true, stack.folder, study_uid_, 1};
+    const ExportOutput output{
+        frames, true, stack.folder,
+        places_.empty() ? DicomPlace{} : places_[layout_.group_of[stack.jobs.front()]]};
     outputs.write(path, asText(encode_(output, options_.settings, warnings)));
     warn(warnings);
     if (options_.dicomdir) {
@@ -513,6 +526,11 @@ int runExport(const ExportOptions& options, const EncoderSet& encoders, std::ost
               bool err_is_terminal) {
   try {
     return runBatchExport(options, encoders, err, err_is_terminal);
+  } catch (const host::UsageError& error) {
+    // What the command line could not know before the folders were walked (a folder the
+    // manifest has no row for); found before any image is written.
+    err << kCommand << ": " << error.message << "\n";
+    return host::exit_status::kUsage;
   } catch (const std::exception& error) {
     err << kCommand << ": " << error.what() << "\n";
     return host::exit_status::kFailure;

@@ -155,7 +155,6 @@ ExportLayout layoutExport(std::span<const host::BatchJob> jobs) {
     const auto [at, added] = group_at.emplace(job.drive, layout.groups.size());
     if (added) {
       layout.groups.push_back({job.drive.string(), stackStem(job), {}, std::nullopt});
-      layout.folders.push_back(job.drive.string());
     }
     layout.group_of[k] = at->second;
     layout.groups[at->second].jobs.push_back(k);

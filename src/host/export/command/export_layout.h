@@ -1,9 +1,8 @@
 // How a batch's images fall into the files an export writes: the images of one host folder kept
 // together in the order the file chooser lists that folder (its DICOM series numbered so, its
-// stack's frames in that order), the stack's name under --out, and the run's folders in the
-// order they were first met, from which the study is named. With --stack the clash that matters
-// is between the stacks' files, not the images' names: folders whose images have the same names
-// each get a stack of all of theirs.
+// stack's frames in that order) and the stack's name under --out. With --stack the clash that
+// matters is between the stacks' files, not the images' names: folders whose images have the same
+// names each get a stack of all of theirs.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +31,6 @@ struct ExportLayout {
   std::vector<std::size_t> group_of;     // per job
   std::vector<int32_t> instance_number;  // per job: 1, 2, ... in its folder's chooser order,
                                          // which is its frame's number in its folder's stack
-  std::vector<std::string> folders;      // the distinct host folders, in order
 };
 
 // The ID under which --dicomdir lists a file in its file-set, with '/' between its components:

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/batch/batch_options.h"
@@ -53,15 +55,17 @@ than 65,536 bytes is refused with its reason, a longer one gives its first
 top, to OUT/NAME.dcm, .nii.gz, .tif, .png or .csv (a folder's subfolders kept
 under OUT with --recursive); with --stack each folder becomes one file,
 OUT/FOLDER.dcm, .nii.gz or .tif, its images in the file chooser's order. DICOM
-files of one folder form one series, numbered in the chooser's order; their UIDs
-are made from the files' names and bytes, so the same files give the same files
-again. Existing outputs are replaced, never written through a link.
+files of one folder form one series, numbered in the chooser's order; a study is
+a folder named (or a row of --patients); their UIDs are made from what the files
+say, names taken below the root, so the same files give the same files again,
+wherever the tree lies. Existing outputs are replaced, never written through a
+link.
 
 With --dicomdir the DICOM files form a file-set (General Purpose profile,
 STD-GEN-CD/DVD-RAM): OUT/DICOMDIR lists them under file IDs made of numbers
 alone, never of host names, OUT/S0001/I0001 for the first folder's first image
 (or its stack); the summary's file_id column gives each. The DICOMDIR files the
-study under its patient's ID, so --patient-id must be given.
+study under its patient's ID, so --patient-id (or --patients) must be given.
 
 )";
 
@@ -144,11 +148,26 @@ void checkTogether(const ExportOptions& o, bool out_given) {
   if (o.dicomdir && o.format != ExportFormat::kDicom) {
     throw UsageError{"--dicomdir: a file-set holds DICOM files, not " + std::string(format.name)};
   }
-  // The DICOMDIR's patient record cannot be made without a Patient ID.
-  if (o.dicomdir && o.settings.patient_id.empty()) {
+  // The DICOMDIR's patient record needs a Patient ID the user gave, for each study.
+  if (o.dicomdir && o.settings.patient_id.empty() && o.patients.empty()) {
     throw UsageError{
-        "--dicomdir needs --patient-id: the DICOMDIR files each study under its "
+        "--dicomdir needs --patient-id (or --patients): the DICOMDIR files each study under its "
         "patient's ID"};
+  }
+  if (!o.patients.empty()) {
+    if (o.format != ExportFormat::kDicom) {
+      throw UsageError{"--patients: only DICOM files name a patient, not " +
+                       std::string(format.name)};
+    }
+    for (const auto& [given, option] :
+         {std::pair(!o.settings.patient_id.empty(), "--patient-id"),
+          std::pair(!o.settings.patient_name.empty(), "--patient-name"),
+          std::pair(!o.study_uid.empty(), "--study-uid")}) {
+      if (given) {
+        throw UsageError{std::string(option) +
+                         " names one study's patient or UID; --patients gives each study its own"};
+      }
+    }
   }
 }
 
@@ -183,12 +202,21 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   app.add_option("--study-uid", o.study_uid,
                  "DICOM's Study Instance UID (default: made from the folders exported)")
       ->type_name("UID");
+  std::string root;
+  app.add_option("--root", root,
+                 "the folder the names in UIDs and in --patients are taken below (default: each "
+                 "folder named, or a file's folder)")
+      ->type_name("DIR");
+  std::string patients;
+  app.add_option("--patients", patients,
+                 "a CSV table giving folders below the root their patient and study (DICOM)")
+      ->type_name("FILE.csv");
   std::string summary;
   app.add_option("--summary", summary, "also a table of every image's counts, one row each")
       ->type_name("FILE.csv");
   app.add_flag("--dicomdir", o.dicomdir,
                "dicom: the files as a DICOM file-set, OUT/DICOMDIR listing them under file IDs "
-               "OUT/S0001/I0001... (series and instance); needs --patient-id");
+               "OUT/S0001/I0001... (series and instance); needs --patient-id or --patients");
   const host::BatchOptions batch(app, {" (DICOM, NIfTI)", "images exported at once",
                                        "where the files go (created when missing)", false});
   app.footer(kFooter +
@@ -210,7 +238,15 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
       checkUid(o.study_uid);
     }
     o.summary = summary;
+    o.patients = patients;
+    o.root = root;
+    if (std::error_code error; !root.empty() && !std::filesystem::is_directory(root, error)) {
+      throw UsageError{"--root " + root + ": not a folder"};
+    }
     checkTogether(o, values.out_given);
+    if (!o.patients.empty()) {
+      o.patient_rows = readPatientManifest(o.patients);
+    }
   });
   if (status) {
     line.run = false;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/export/command/patient_manifest.h"
 #include "host/export/formats/format_table.h"
 #include "host/export/formats/source_image.h"
 
@@ -20,7 +21,7 @@ struct ExportOptions {
   ExportFormat format = ExportFormat::kNone;
   bool stack = false;
   ExportSettings settings;
-  std::string study_uid;          // empty: made from the run's folders
+  std::string study_uid;          // empty: made from the study's patient and series
   std::filesystem::path summary;  // empty: no summary table
   bool recursive = false;
   bool sync = false;      // each output and its folder flushed to the disk before the end
@@ -28,6 +29,9 @@ struct ExportOptions {
   unsigned jobs = 1;
   std::filesystem::path out_directory;  // empty only with --format none
   std::vector<std::filesystem::path> inputs;
+  std::filesystem::path root;             // empty: each folder named (a file's folder) is its own
+  std::filesystem::path patients;         // the manifest of patients, or empty
+  std::vector<ManifestRow> patient_rows;  // its rows, read once by the command line
 
   bool operator==(const ExportOptions&) const = default;
 };

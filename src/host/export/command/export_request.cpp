@@ -22,10 +22,23 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTag = "yomitas export request";
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 // No byte of a sealed file can change, nor its size, nor the seals themselves.
 constexpr int kSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 constexpr std::string_view kArgument = "--request-fd=";
+
+// A manifest row's fields in the order the bytes hold them.
+template <typename Io, typename Row>
+void eachRowField(Io& io, Row& row) {
+  io.field(row.folder);
+  io.field(row.line);
+  for (auto* text :
+       {&row.record.patient_id, &row.record.patient_name, &row.record.birth_date, &row.record.sex,
+        &row.record.study_date, &row.record.study_time, &row.record.study_description,
+        &row.record.accession_number, &row.record.referring_physician}) {
+    io.field(*text);
+  }
+}
 
 class RequestWriter {
  public:
@@ -40,6 +53,12 @@ class RequestWriter {
     number(paths.size(), 8);
     for (const fs::path& path : paths) {
       field(path);
+    }
+  }
+  void field(const std::vector<ManifestRow>& rows) {
+    number(rows.size(), 8);
+    for (const ManifestRow& row : rows) {
+      eachRowField(*this, row);
     }
   }
 
@@ -101,6 +120,13 @@ class RequestReader {
       field(paths.emplace_back());
     }
   }
+  void field(std::vector<ManifestRow>& rows) {
+    const uint64_t count = number(8);
+    rows.clear();
+    for (uint64_t k = 0; k < count; ++k) {
+      eachRowField(*this, rows.emplace_back());
+    }
+  }
 
   uint64_t number(std::size_t width) {
     need(width);
@@ -152,6 +178,9 @@ void eachField(Io& io, Options& o) {
   io.field(o.out_directory);
   io.field(o.inputs);
   io.field(o.dicomdir);
+  io.field(o.root);
+  io.field(o.patients);
+  io.field(o.patient_rows);
 }
 
 [[noreturn]] void failToMake(int error) {

@@ -24,7 +24,7 @@ constexpr std::array<FormatEncoder, 2> kEncoders = {{
 static_assert(encodesWhatItWrites(kEncoders, FormatWriter::kYomitas),
               "yomitas needs one encoder for each format the table says it writes, and no other");
 
-constexpr EncoderSet kSet(kEncoders, nullptr);
+constexpr EncoderSet kSet(kEncoders, DicomNamer{});
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // DICOM files through DCMTK: one image as a Secondary Capture Image, a folder's images as one
 // Multi-frame Grayscale Byte Secondary Capture Image, in Explicit VR Little Endian. The file's
 // bytes are the pixel data unchanged (MONOCHROME2, 8 bits stored). Nothing in them comes from
-// the clock or a random source, so the same input gives the same bytes.
+// the clock or a random source, so the same input gives the same bytes; the SOP Instance UID is
+// made from everything else the file says but the source's host path.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/export/formats/source_image.h"
+#include "host/export/formats/study_identity.h"
 
 namespace yomitas::exporting {
 
@@ -18,15 +20,8 @@ namespace yomitas::exporting {
 // 0xFFFFFFFF means "undefined", and each frame is 65,536 bytes.
 inline constexpr std::size_t kDicomFrameLimit = 65535;
 
-// Where an instance sits: its study and series (see name_uid.h) and its Instance Number.
-struct DicomPlace {
-  std::string study_uid;
-  std::string series_uid;
-  int32_t instance_number = 1;
-};
-
-// The file of one image. Throws ExportError for settings DICOM cannot hold (a modality that is
-// not a code string, a patient name or ID over 64 characters or holding a backslash).
+// The file of one image at place. Throws ExportError for settings DICOM cannot hold (a modality
+// that is not a code string, a patient's or study's text too long or holding a backslash).
 std::vector<uint8_t> encodeDicomImage(const SourceImage& image, const ExportSettings& settings,
                                       const DicomPlace& place, Warnings& warnings);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/export/formats/source_image.h"
+#include "host/export/formats/study_identity.h"
 
 namespace yomitas::exporting {
 
@@ -67,17 +68,19 @@ constexpr bool writesFiles(ExportFormat format) {
 struct ExportOutput {
   std::span<const SourceImage> frames;
   bool stack = false;
-  std::string folder;     // the frames' host folder
-  std::string study_uid;  // the run's
-  int32_t instance_number = 1;
+  std::string folder;  // the frames' host folder
+  DicomPlace place;    // where a DICOM object of it sits
 };
 
 // A format's encoder: the file's bytes. Throws ExportError for what the format cannot hold.
 using Encoder = std::vector<uint8_t> (*)(const ExportOutput& output, const ExportSettings& settings,
                                          Warnings& warnings);
 
-// The run's study when --study-uid does not name it, from its folders in the order first met.
-using StudyNamer = std::string (*)(std::span<const std::string> folders);
+// How the DICOM objects of a run are named (dicom_identity.h), where an executable writes them.
+struct DicomNamer {
+  ContentDigest (*digest)(std::span<const uint8_t> samples) = nullptr;
+  StudyIdentity (*identify)(const StudyPlan& plan, const ExportSettings& settings) = nullptr;
+};
 
 // A file-set's directory: the DICOMDIR's bytes for the files under directory named by file_ids.
 // Throws ExportError when a file cannot be listed.
@@ -112,23 +115,23 @@ constexpr bool encodesWhatItWrites(const std::array<FormatEncoder, N>& encoders,
 class EncoderSet {
  public:
   template <std::size_t N>
-  constexpr EncoderSet(const std::array<FormatEncoder, N>& encoders, StudyNamer study_namer,
+  constexpr EncoderSet(const std::array<FormatEncoder, N>& encoders, DicomNamer dicom_namer,
                        FileSetEncoder file_set_encoder = nullptr)
-      : study_namer_(study_namer), file_set_encoder_(file_set_encoder) {
+      : dicom_namer_(dicom_namer), file_set_encoder_(file_set_encoder) {
     for (const FormatEncoder& encoder : encoders) {
       by_format_[formatIndex(encoder.format)] = encoder.encode;
     }
   }
 
   constexpr Encoder encoderOf(ExportFormat format) const { return by_format_[formatIndex(format)]; }
-  // None where no format it writes names a study.
-  constexpr StudyNamer studyNamer() const { return study_namer_; }
+  // Null functions where no format it writes names a study.
+  constexpr const DicomNamer& dicomNamer() const { return dicom_namer_; }
   // None where it writes no DICOM file-set.
   constexpr FileSetEncoder fileSetEncoder() const { return file_set_encoder_; }
 
  private:
   std::array<Encoder, kFormats.size()> by_format_{};
-  StudyNamer study_namer_ = nullptr;
+  DicomNamer dicom_namer_;
   FileSetEncoder file_set_encoder_ = nullptr;
 };
 

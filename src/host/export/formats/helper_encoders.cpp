@@ -1,20 +1,20 @@
 #include "host/export/formats/helper_encoders.h"
 
+#include "host/export/formats/dicom_identity.h"
 #include "host/export/formats/dicom_writer.h"
 #include "host/export/formats/dicomdir_writer.h"
-#include "host/export/formats/name_uid.h"
 #include "host/export/formats/nifti_writer.h"
 #include "host/export/formats/tiff_writer.h"
 
 namespace yomitas::exporting {
 namespace {
 
-// One series per host folder; the instance numbered in its folder's chooser order.
+// The object at the place the command found for it (its study, series and number).
 std::vector<uint8_t> dicom(const ExportOutput& output, const ExportSettings& settings,
                            Warnings& warnings) {
-  const DicomPlace place{output.study_uid, seriesUid(output.folder), output.instance_number};
-  return output.stack ? encodeDicomStack(output.frames, output.folder, settings, place, warnings)
-                      : encodeDicomImage(output.frames.front(), settings, place, warnings);
+  return output.stack
+             ? encodeDicomStack(output.frames, output.folder, settings, output.place, warnings)
+             : encodeDicomImage(output.frames.front(), settings, output.place, warnings);
 }
 
 // descrip names the image's file, or the stack's folder.
@@ -38,7 +38,7 @@ static_assert(encodesWhatItWrites(kEncoders, FormatWriter::kHelper),
               "the helper needs one encoder for each format the table says it writes, and no "
               "other");
 
-constexpr EncoderSet kSet(kEncoders, studyUid, encodeDicomDir);
+constexpr EncoderSet kSet(kEncoders, DicomNamer{contentDigest, identifyStudy}, encodeDicomDir);
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "host/export/formats/name_uid.h"
 
-#include <nettle/sha1.h>
-
 #include <algorithm>
 
 namespace yomitas::exporting {
@@ -11,28 +9,13 @@ namespace {
 constexpr Uuid kNameSpace = {0x5f, 0x0e, 0x3a, 0x2c, 0x9b, 0x1d, 0x4c, 0x6e,
                              0x8a, 0x47, 0x3d, 0x2b, 0x1e, 0x9c, 0x7f, 0x60};
 
-// The pieces of a name joined with NUL bytes between them, so that ("ab", "c") and ("a", "bc")
-// stay apart.
-class NameBuilder {
- public:
-  explicit NameBuilder(std::string_view kind) { add(kind); }
-  NameBuilder& add(std::string_view text) {
-    return add(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  }
-  NameBuilder& add(std::span<const uint8_t> bytes) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    bytes_.push_back(0);
-    return *this;
-  }
-  std::string uid() const { return uuidUid(nameBasedUuid(bytes_)); }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
-
-std::string_view fileName(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+// The UUID's version (5, name-based with SHA-1) and RFC 4122's variant set in digest's bytes.
+Uuid versionFive(std::span<const uint8_t, SHA1_DIGEST_SIZE> digest) {
+  Uuid uuid{};
+  std::copy_n(digest.begin(), uuid.size(), uuid.begin());
+  uuid[6] = static_cast<uint8_t>((uuid[6] & 0x0F) | 0x50);
+  uuid[8] = static_cast<uint8_t>((uuid[8] & 0x3F) | 0x80);
+  return uuid;
 }
 
 }  // namespace
@@ -48,11 +31,7 @@ Uuid nameBasedUuid(const Uuid& name_space, std::span<const uint8_t> name) {
   sha1_update(&context, name.size(), name.data());
   std::array<uint8_t, SHA1_DIGEST_SIZE> digest{};
   sha1_digest(&context, digest.size(), digest.data());
-  Uuid uuid{};
-  std::copy_n(digest.begin(), uuid.size(), uuid.begin());
-  uuid[6] = static_cast<uint8_t>((uuid[6] & 0x0F) | 0x50);  // version 5
-  uuid[8] = static_cast<uint8_t>((uuid[8] & 0x3F) | 0x80);  // the RFC 4122 variant
-  return uuid;
+  return versionFive(digest);
 }
 
 std::string uuidUid(const Uuid& uuid) {
@@ -75,33 +54,31 @@ std::string uuidUid(const Uuid& uuid) {
   return "2.25." + digits;
 }
 
-std::string instanceUid(const SourceImage& image) {
-  return NameBuilder("instance")
-      .add(image.folder)
-      .add(fileName(image.path))
-      .add(image.samples)
-      .uid();
+UidName::UidName(std::string_view kind) {
+  sha1_init(&context_);
+  sha1_update(&context_, kNameSpace.size(), kNameSpace.data());
+  add(kind);
 }
 
-std::string stackInstanceUid(std::string_view folder, std::span<const SourceImage> frames) {
-  NameBuilder name("stack");
-  name.add(folder);
-  for (const SourceImage& frame : frames) {
-    name.add(fileName(frame.path)).add(frame.samples);
+UidName& UidName::add(std::string_view text) {
+  return add(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+UidName& UidName::add(std::span<const uint8_t> bytes) {
+  std::array<uint8_t, 8> length{};
+  for (std::size_t k = 0; k < length.size(); ++k) {
+    length[k] = static_cast<uint8_t>((uint64_t{bytes.size()} >> (8 * k)) & 0xFF);
   }
-  return name.uid();
+  sha1_update(&context_, length.size(), length.data());
+  sha1_update(&context_, bytes.size(), bytes.data());
+  return *this;
 }
 
-std::string seriesUid(std::string_view folder) {
-  return NameBuilder("series").add(folder).uid();
-}
-
-std::string studyUid(std::span<const std::string> folders) {
-  NameBuilder name("study");
-  for (const std::string& folder : folders) {
-    name.add(folder);
-  }
-  return name.uid();
+Uuid UidName::uuid() const {
+  sha1_ctx context = context_;  // the name may grow further after its UUID is taken
+  std::array<uint8_t, SHA1_DIGEST_SIZE> digest{};
+  sha1_digest(&context, digest.size(), digest.data());
+  return versionFive(digest);
 }
 
 }  // namespace yomitas::exporting

@@ -1,16 +1,15 @@
 // DICOM UIDs under the 2.25 root made from names: a version-5 (SHA-1, name-based) UUID of a name
-// written as one decimal integer. The same name always gives the same UID, so exporting the same
-// files again gives the same study, series and instances.
+// written as one decimal integer. The same name always gives the same UID. A name is built of
+// pieces, each after its length, so that no two different lists of pieces make the same name.
 #pragma once
+
+#include <nettle/sha1.h>
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "host/export/formats/source_image.h"
 
 namespace yomitas::exporting {
 
@@ -23,13 +22,20 @@ Uuid nameBasedUuid(std::span<const uint8_t> name);
 // "2.25." and the UUID read as a 128-bit unsigned integer, most significant byte first.
 std::string uuidUid(const Uuid& uuid);
 
-// An image's instance: its folder, its file name and its 65,536 bytes.
-std::string instanceUid(const SourceImage& image);
-// A folder's stack as one instance: the folder and each frame's name and bytes, in order.
-std::string stackInstanceUid(std::string_view folder, std::span<const SourceImage> frames);
-// One series per host folder.
-std::string seriesUid(std::string_view folder);
-// The run's study: the folders it was given, in order.
-std::string studyUid(std::span<const std::string> folders);
+// A name in this program's name space, hashed as its pieces are added: a kind ("instance",
+// "series"...) first, so that names of different kinds stay apart.
+class UidName {
+ public:
+  explicit UidName(std::string_view kind);
+
+  UidName& add(std::string_view text);
+  UidName& add(std::span<const uint8_t> bytes);
+
+  Uuid uuid() const;
+  std::string uid() const { return uuidUid(uuid()); }
+
+ private:
+  sha1_ctx context_{};
+};
 
 }  // namespace yomitas::exporting

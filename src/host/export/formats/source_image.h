@@ -32,7 +32,7 @@ struct ExportSettings {
   int32_t level = 128;
   int32_t width = 256;
   std::string modality = "OT";
-  std::string patient_name;  // UTF-8, empty when not given
+  std::string patient_name;  // UTF-8, empty when not given; with patient_id, every study's patient
   std::string patient_id;
   double pixel_spacing_mm = 1.0;
 
