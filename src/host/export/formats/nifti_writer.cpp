@@ -1,12 +1,12 @@
 #include "host/export/formats/nifti_writer.h"
 
 #include <nifti1_io.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "host/export/formats/deflate.h"
 #include "host/export/formats/display_window.h"
 #include "host/export/formats/export_error.h"
 
@@ -79,28 +79,6 @@ nifti_1_header header(std::size_t frames, const std::string& description,
   return nifti_convert_nim2nhdr(image.get());
 }
 
-// gzip's framing around one deflate stream. zlib leaves the header's time 0, so the bytes do not
-// depend on when they were made.
-std::vector<uint8_t> gzip(std::span<const uint8_t> plain) {
-  z_stream stream{};
-  constexpr int kGzipWindow = 15 + 16;
-  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw ExportError("zlib could not start compressing");
-  }
-  std::vector<uint8_t> packed(deflateBound(&stream, static_cast<uLong>(plain.size())) + 32);
-  stream.next_in = const_cast<Bytef*>(plain.data());  // zlib's type; it only reads them
-  stream.avail_in = static_cast<uInt>(plain.size());
-  stream.next_out = packed.data();
-  stream.avail_out = static_cast<uInt>(packed.size());
-  const int status = deflate(&stream, Z_FINISH);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) {
-    throw ExportError("zlib could not compress the NIfTI file");
-  }
-  return packed;
-}
-
 }  // namespace
 
 std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
@@ -120,7 +98,7 @@ std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
   for (const SourceImage& frame : frames) {
     plain.insert(plain.end(), frame.samples.begin(), frame.samples.end());
   }
-  return gzip(plain);
+  return gzipMember(plain);
 }
 
 }  // namespace yomitas::exporting
