@@ -86,14 +86,19 @@ specs=("copy|$work/copy|cp -r $work/in $work/copy" "medcon|$work/medcon|medcon_b
 for format in "${formats[@]}"; do
   specs+=("$format|$work/$format|$yomitas export --format $format --out $work/$format $work/in")
 done
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 median_rounds "${specs[@]}"
+load_after=$(cut -d' ' -f1 /proc/loadavg)
 copy_ns=${round_ns[copy]}
 medcon_ns=${round_ns[medcon]}
 # DICOM again over the outputs of its last run, which stay.
 before=""
 again_ns=$(median_ns "$yomitas" export --format dicom --out "$work/dicom" "$work/in")
 
-echo "1,000 images of 64 KB (medians of $runs rounds, $cores processors):"
+# The batches use every processor and the copy one, so other work on the machine slows them
+# more than it: the load average says how much there was.
+echo "1,000 images of 64 KB (medians of $runs rounds, $cores processors, load average" \
+  "$load_before before and $load_after after):"
 printf '  cp -r                          %9s ms  %s ms an image\n' "$(ms "$copy_ns")" \
   "$(ms "$copy_ns" 1000)"
 for format in "${formats[@]}"; do
