@@ -20,10 +20,10 @@ std::size_t storedBound(std::size_t n) {
   return n + 5 * (n / 65535 + 1) + 64;
 }
 
-// Deflates plain after the first `from` bytes of out, which hold a header already; ISA-L writes
-// the framing `flag` names (its header, if any, and its trailer).
+// Appends plain's deflate stream to out (which may hold a header already), in the framing that
+// `flag` names ISA-L writes (its header, if any, and its trailer). ISA-L counts in 32 bits.
 void deflateInto(std::span<const uint8_t> plain, uint16_t flag, std::vector<uint8_t>& out) {
-  if (plain.size() > std::numeric_limits<uint32_t>::max() / 2) {
+  if (storedBound(plain.size()) > std::numeric_limits<uint32_t>::max()) {
     throw ExportError("a file of " + std::to_string(plain.size()) +
                       " bytes is too large to compress");
   }
