@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# yomitas export beside its peers, side by side in one run: 1,000 images to DICOM in one call,
+# yomitas export beside its peers, side by side in one run: 1,000 images to each format in one
+# call, against `cp -r` of the same files, the floor of writing 1,000 files of 64 KB, and DICOM
 # against medcon converting the same raw images (each with the InterFile header it needs; the
-# files split over one medcon process per core) and against `cp -r` of the same files, the floor
-# of writing 1,000 files of 64 KB; then one image as a whole process for CSV, PNG and DICOM
-# against /bin/true, and DICOM with DCMTK's whole data dictionary instead of the helper's own.
-# Medians of wall times. Usage: bench/export_bench.sh [BUILD_DIR] [runs] (default build/default, 7)
+# files split over one medcon process per core); then one image as a whole process for CSV, PNG
+# and DICOM against /bin/true, and DICOM with DCMTK's whole data dictionary instead of the
+# helper's own. Medians of wall times; the batches of 1,000 run in rounds, each round running the
+# copy and every format once, so that a slow spell of a shared machine falls on all of them.
+# Usage: bench/export_bench.sh [BUILD_DIR] [runs] (default build/default, 7)
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,25 +58,60 @@ medcon_batch() {
 }
 mkdir -p "$work/medcon"
 
-before="rm -rf $work/copy"
-copy_ns=$(median_ns cp -r "$work/in" "$work/copy")
-before="rm -rf $work/dcm"
-dicom_ns=$(median_ns "$yomitas" export --format dicom --out "$work/dcm" "$work/in")
-before="rm -rf $work/medcon; mkdir -p $work/medcon"
-medcon_ns=$(median_ns medcon_batch)
-before=""
-again_ns=$(median_ns "$yomitas" export --format dicom --out "$work/dcm" "$work/in")
+# The median wall time (ns) of each of the commands named, over `runs` rounds after one warm-up
+# round; each round runs every command once, clearing its output folder first (untimed). Sets
+# round_ns[NAME]. A command is "NAME|OUT|COMMAND...": OUT is cleared before each run.
+declare -A round_ns
+median_rounds() {
+  local -A times=()
+  local spec name out command r start
+  for ((r = -1; r < runs; ++r)); do
+    for spec in "$@"; do
+      IFS='|' read -r name out command <<<"$spec"
+      rm -rf "$out"
+      [[ $name == medcon ]] && mkdir -p "$out"
+      start=$(now_ns)
+      eval "$command" >/dev/null 2>&1 || true
+      ((r >= 0)) && times[$name]+="$(($(now_ns) - start)) "
+    done
+  done
+  for spec in "$@"; do
+    name=${spec%%|*}
+    round_ns[$name]=$(printf '%s\n' ${times[$name]} | sort -n | sed -n "$(((runs + 1) / 2))p")
+  done
+}
 
-echo "1,000 images of 64 KB (median of $runs, $cores processors):"
+formats=(dicom nifti tiff png csv)
+specs=("copy|$work/copy|cp -r $work/in $work/copy" "medcon|$work/medcon|medcon_batch")
+for format in "${formats[@]}"; do
+  specs+=("$format|$work/$format|$yomitas export --format $format --out $work/$format $work/in")
+done
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+median_rounds "${specs[@]}"
+load_after=$(cut -d' ' -f1 /proc/loadavg)
+copy_ns=${round_ns[copy]}
+medcon_ns=${round_ns[medcon]}
+# DICOM again over the outputs of its last run, which stay.
+before=""
+again_ns=$(median_ns "$yomitas" export --format dicom --out "$work/dicom" "$work/in")
+
+# The batches use every processor and the copy one, so other work on the machine slows them
+# more than it: the load average says how much there was.
+echo "1,000 images of 64 KB (medians of $runs rounds, $cores processors, load average" \
+  "$load_before before and $load_after after):"
 printf '  cp -r                          %9s ms  %s ms an image\n' "$(ms "$copy_ns")" \
   "$(ms "$copy_ns" 1000)"
-printf '  yomitas export --format dicom  %9s ms  %s ms an image  %sx the copy, %sx medcon\n' \
-  "$(ms "$dicom_ns")" "$(ms "$dicom_ns" 1000)" "$(ratio "$dicom_ns" "$copy_ns")" \
-  "$(ratio "$dicom_ns" "$medcon_ns")"
-printf '  the same over its own outputs  %9s ms  %sx the copy\n' "$(ms "$again_ns")" \
+for format in "${formats[@]}"; do
+  one_ns=${round_ns[$format]}
+  aim=1.3
+  [[ $format == dicom ]] && aim=1.2
+  printf '  yomitas export --format %-6s %9s ms  %s ms an image  %sx the copy (aim %s)\n' \
+    "$format" "$(ms "$one_ns")" "$(ms "$one_ns" 1000)" "$(ratio "$one_ns" "$copy_ns")" "$aim"
+done
+printf '  dicom over its own outputs     %9s ms  %sx the copy\n' "$(ms "$again_ns")" \
   "$(ratio "$again_ns" "$copy_ns")"
-printf '  medcon, %2s processes            %9s ms  %s ms an image\n' "$cores" \
-  "$(ms "$medcon_ns")" "$(ms "$medcon_ns" 1000)"
+printf '  medcon, %2s processes            %9s ms  %s ms an image; dicom %sx medcon\n' "$cores" \
+  "$(ms "$medcon_ns")" "$(ms "$medcon_ns" 1000)" "$(ratio "${round_ns[dicom]}" "$medcon_ns")"
 
 runs=$((runs * 3))
 true_ns=$(median_ns /bin/true)

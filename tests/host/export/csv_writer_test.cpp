@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/export_rig.h"
 
@@ -23,7 +24,8 @@ std::string line(const std::string& text, std::size_t number) {
 
 TEST(CountsCsv, HoldsTwoHundredFiftySixLinesOfCountsRowZeroFirst) {
   const auto samples = cornerImage();
-  const std::string text = encodeCountsCsv(sourceOf(samples));
+  const std::vector<uint8_t> bytes = encodeCountsCsv(sourceOf(samples));
+  const std::string text(bytes.begin(), bytes.end());
   std::size_t lines = 0;
   for (std::size_t at = text.find("\r\n"); at != std::string::npos;
        at = text.find("\r\n", at + 2)) {
@@ -36,6 +38,21 @@ TEST(CountsCsv, HoldsTwoHundredFiftySixLinesOfCountsRowZeroFirst) {
   EXPECT_TRUE(line(text, 1).starts_with("2,3,4,"));
   EXPECT_TRUE(line(text, 255).starts_with("33,9,10,"));
   EXPECT_TRUE(line(text, 255).ends_with(",9,10,11,44"));
+}
+
+TEST(CountsCsv, WritesEveryCountInDecimalWithoutPadding) {
+  // Each row holds every count from 0 to 255, in another order in each row.
+  viewer::CountImage samples{};
+  std::string expected;
+  for (std::size_t y = 0; y < 256; ++y) {
+    for (std::size_t x = 0; x < 256; ++x) {
+      const auto count = static_cast<uint8_t>((7 * x + y) % 256);
+      samples[256 * y + x] = count;
+      expected += std::to_string(count) + (x == 255 ? "\r\n" : ",");
+    }
+  }
+  const std::vector<uint8_t> bytes = encodeCountsCsv(sourceOf(samples));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 }
 
 TEST(SummaryRow, NamesTheImageAndItsCountsWithRfc4180Quoting) {

@@ -13,8 +13,7 @@ std::vector<uint8_t> png(const ExportOutput& output, const ExportSettings& /*set
 
 std::vector<uint8_t> csv(const ExportOutput& output, const ExportSettings& /*settings*/,
                          Warnings& /*warnings*/) {
-  const std::string text = encodeCountsCsv(output.frames.front());
-  return {text.begin(), text.end()};
+  return encodeCountsCsv(output.frames.front());
 }
 
 constexpr std::array<FormatEncoder, 2> kEncoders = {{

@@ -1,7 +1,8 @@
 #include "host/export/formats/csv_writer.h"
 
-#include <charconv>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 #include "viewer/image_file.h"
@@ -25,6 +26,30 @@ std::string shownMaximum(const viewer::CountImage& image) {
   return text;
 }
 
+// A count's digits and the comma after it, and how many bytes they take: each count of an image
+// is one copy of four bytes and a step of its length.
+struct CountText {
+  std::array<char, 4> text{};
+  uint8_t length = 0;
+};
+
+constexpr std::array<CountText, 256> countTexts() {
+  std::array<CountText, 256> texts{};
+  for (std::size_t count = 0; count < texts.size(); ++count) {
+    CountText& entry = texts[count];
+    const std::array<std::size_t, 3> places = {100, 10, 1};
+    for (const std::size_t place : places) {
+      if (count >= place || place == 1) {
+        entry.text[entry.length++] = static_cast<char>('0' + count / place % 10);
+      }
+    }
+    entry.text[entry.length++] = ',';
+  }
+  return texts;
+}
+
+constexpr std::array<CountText, 256> kCountTexts = countTexts();
+
 }  // namespace
 
 std::string csvField(std::string_view text) {
@@ -38,15 +63,22 @@ std::string csvField(std::string_view text) {
   return field + "\"";
 }
 
-std::string encodeCountsCsv(const SourceImage& image) {
-  std::string text;
-  text.reserve(viewer::kImageBytes * 4 + viewer::kImageSide * 2);
-  char number[4];
-  for (std::size_t at = 0; at < viewer::kImageBytes; ++at) {
-    const auto end = std::to_chars(number, number + sizeof number, image.samples[at]).ptr;
-    text.append(number, end);
-    text += (at + 1) % viewer::kImageSide == 0 ? kLineEnd : ",";
+std::vector<uint8_t> encodeCountsCsv(const SourceImage& image) {
+  // The longest text: three digits and a separator for each count, and a line feed after each
+  // row. A count's four bytes are copied whole, and never reach past it.
+  std::vector<uint8_t> text(viewer::kImageBytes * 4 + viewer::kImageSide);
+  uint8_t* out = text.data();
+  const uint8_t* sample = image.samples.data();
+  for (std::size_t y = 0; y < viewer::kImageSide; ++y) {
+    for (std::size_t x = 0; x < viewer::kImageSide; ++x) {
+      const CountText& count = kCountTexts[*sample++];
+      std::memcpy(out, count.text.data(), count.text.size());
+      out += count.length;
+    }
+    out[-1] = static_cast<uint8_t>(kLineEnd[0]);  // over the row's last comma
+    *out++ = static_cast<uint8_t>(kLineEnd[1]);
   }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
 }
 

@@ -13,7 +13,8 @@
 
 namespace yomitas::exporting {
 
-std::string encodeCountsCsv(const SourceImage& image);
+// The file's bytes.
+std::vector<uint8_t> encodeCountsCsv(const SourceImage& image);
 
 // The summary's first line.
 std::string summaryHeader();

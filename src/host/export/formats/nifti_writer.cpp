@@ -2,13 +2,13 @@
 
 #include <nifti1_io.h>
 #include <nifti2.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
 
+#include "host/export/formats/deflate.h"
 #include "host/export/formats/display_window.h"
 #include "host/export/formats/export_error.h"
 
@@ -135,54 +135,6 @@ nifti_2_header widened(const nifti_1_header& one, std::size_t frames) {
   return two;
 }
 
-// gzip's framing around one deflate stream of the pieces in turn, fed in pieces small enough for
-// zlib's 32-bit counts. zlib leaves the header's time 0, so the bytes do not depend on when they
-// were made.
-class Gzip {
- public:
-  Gzip() {
-    constexpr int kGzipWindow = 15 + 16;
-    if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
-      throw ExportError("zlib could not start compressing");
-    }
-  }
-  ~Gzip() { deflateEnd(&stream_); }
-  Gzip(const Gzip&) = delete;
-  Gzip& operator=(const Gzip&) = delete;
-
-  void add(std::span<const uint8_t> plain) { run(plain, Z_NO_FLUSH); }
-
-  std::vector<uint8_t> finish() {
-    if (run({}, Z_FINISH) != Z_STREAM_END) {
-      throw ExportError("zlib could not compress the NIfTI file");
-    }
-    packed_.resize(stream_.total_out);
-    return std::move(packed_);
-  }
-
- private:
-  int run(std::span<const uint8_t> plain, int flush) {
-    stream_.next_in = const_cast<Bytef*>(plain.data());  // zlib's type; it only reads them
-    stream_.avail_in = static_cast<uInt>(plain.size());
-    int status = Z_OK;
-    do {
-      if (packed_.size() - stream_.total_out < kRoom) {
-        packed_.resize(packed_.size() + std::max(packed_.size() / 2, kRoom));
-      }
-      stream_.next_out = packed_.data() + stream_.total_out;
-      stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(
-          packed_.size() - stream_.total_out, std::numeric_limits<uInt>::max()));
-      status = deflate(&stream_, flush);
-    } while (status == Z_OK && (stream_.avail_in > 0 || flush == Z_FINISH));
-    return status;
-  }
-
-  static constexpr std::size_t kRoom = std::size_t{1} << 16;
-  z_stream stream_{};
-  std::vector<uint8_t> packed_;
-};
-
 }  // namespace
 
 std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
@@ -206,15 +158,17 @@ std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
     start.resize(kDataOffset, 0);
     std::memcpy(start.data(), &head, sizeof head);
   }
-  Gzip packed;
-  packed.add(start);
+  std::vector<uint8_t> plain = std::move(start);
+  plain.reserve(plain.size() + frames.size() * viewer::kImageBytes);
   // Each frame's rows from the last to the first: j runs up the image, as in dcm2niix's files.
   for (const SourceImage& frame : frames) {
     for (std::size_t row = viewer::kImageSide; row-- > 0;) {
-      packed.add(std::span(frame.samples).subspan(row * viewer::kImageSide, viewer::kImageSide));
+      const auto first =
+          frame.samples.begin() + static_cast<std::ptrdiff_t>(row * viewer::kImageSide);
+      plain.insert(plain.end(), first, first + static_cast<std::ptrdiff_t>(viewer::kImageSide));
     }
   }
-  return packed.finish();
+  return gzipMember(plain);
 }
 
 }  // namespace yomitas::exporting

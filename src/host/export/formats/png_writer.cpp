@@ -1,13 +1,12 @@
 #include "host/export/formats/png_writer.h"
 
-#include <png.h>
 #include <zlib.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "host/export/formats/export_error.h"
+#include "host/export/formats/grey_png.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -70,24 +69,8 @@ std::vector<uint8_t> textChunk(std::string_view utf8) {
 }  // namespace
 
 std::vector<uint8_t> encodePng(const SourceImage& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(viewer::kImageSide);
-  png.height = static_cast<png_uint_32>(viewer::kImageSide);
-  png.format = PNG_FORMAT_GRAY;
-  // Speed over size: the default settings took some 6 ms an image, which a whole process of one
-  // image cannot afford (now some 1.5 ms); the file of a sample grows by half, 22 to 33 KB.
-  png.flags = PNG_IMAGE_FLAG_FAST;
-  std::vector<uint8_t> bytes(PNG_IMAGE_PNG_SIZE_MAX(png));
-  png_alloc_size_t size = bytes.size();
-  if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.samples.data(),
-                                static_cast<png_int_32>(viewer::kImageSide), nullptr) == 0) {
-    const std::string reason = png.message;
-    png_image_free(&png);
-    throw ExportError("libpng could not encode " + image.path + ": " + reason);
-  }
-  bytes.resize(size);
-  // The simplified writer writes no text; a text chunk may go anywhere after IHDR.
+  std::vector<uint8_t> bytes = greyPng(image.samples);
+  // greyPng writes no text; a text chunk may go anywhere after IHDR.
   const auto chunk = textChunk(image.path);
   bytes.insert(bytes.begin() + kHeaderBytes, chunk.begin(), chunk.end());
   return bytes;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "host/export/formats/deflate.h"
 #include "host/export/formats/export_error.h"
 #include "host/export/formats/local_time.h"
 
@@ -95,6 +96,20 @@ void check(bool ok, const MemoryFile& file, const char* step) {
   }
 }
 
+// A strip as the deflate codec writes it with the horizontal predictor: in each row the first
+// sample, then each sample less the one before it (modulo 256), as one zlib stream. ISA-L
+// deflates it several times faster than the codec's own deflater would.
+std::vector<uint8_t> deflatedStrip(std::span<const uint8_t, viewer::kImageBytes> samples) {
+  std::vector<uint8_t> differences(samples.size());
+  for (std::size_t row = 0; row < samples.size(); row += kSide) {
+    differences[row] = samples[row];
+    for (std::size_t x = row + 1; x < row + kSide; ++x) {
+      differences[x] = static_cast<uint8_t>(samples[x] - samples[x - 1]);
+    }
+  }
+  return zlibStream(differences);
+}
+
 void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, std::size_t number,
                std::size_t count, float pixels_per_cm) {
   const bool several = count > 1;
@@ -108,7 +123,6 @@ void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, std:
             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) == 1 &&
             TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1) == 1 &&
             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide) == 1 &&
             TIFFSetField(tiff, TIFFTAG_XRESOLUTION, pixels_per_cm) == 1 &&
             TIFFSetField(tiff, TIFFTAG_YRESOLUTION, pixels_per_cm) == 1 &&
@@ -126,10 +140,11 @@ void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, std:
                       static_cast<uint16_t>(count)) == 1;
   }
   check(ok, file, "set a page's tags");
-  // One strip of the whole image: libtiff compresses it in one go.
-  const auto size = static_cast<tmsize_t>(page.samples.size());
-  check(TIFFWriteEncodedStrip(tiff, 0, const_cast<uint8_t*>(page.samples.data()), size) == size,
-        file, "write a page");
+  // One strip of the whole image, compressed here as the tags say.
+  const std::vector<uint8_t> strip = deflatedStrip(page.samples);
+  const auto size = static_cast<tmsize_t>(strip.size());
+  check(TIFFWriteRawStrip(tiff, 0, const_cast<uint8_t*>(strip.data()), size) == size, file,
+        "write a page");
   check(TIFFWriteDirectory(tiff) == 1, file, "write a page's directory");
 }
 

@@ -1,0 +1,21 @@
+// The compressed streams the formats carry, both made by ISA-L's deflate at its fastest level:
+// a zlib stream (a PNG's image data) and a gzip member (a .nii.gz file). ISA-L deflates the
+// counts several times faster than zlib's fastest level, and the files still decode with any
+// inflater.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace yomitas::exporting {
+
+// The zlib framing (RFC 1950): its two-byte header, the deflate stream and the Adler-32 of the
+// plain bytes.
+std::vector<uint8_t> zlibStream(std::span<const uint8_t> plain);
+
+// One gzip member (RFC 1952): a header with no name and time 0, so that the bytes do not depend
+// on when they were made; the deflate stream; the CRC-32 and the size of the plain bytes.
+std::vector<uint8_t> gzipMember(std::span<const uint8_t> plain);
+
+}  // namespace yomitas::exporting
