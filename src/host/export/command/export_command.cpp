@@ -40,10 +40,13 @@ void writeOutput(const fs::path& path, std::string_view bytes) {
   host::replaceFile(path, bytes);
 }
 
-// What the plan says of one file before it is read: where it is, its DOS name as text, its size
-// and time.
+// What the plan says of one file before it is read: where it is, its names as text, its size
+// and time. The texts are made once, here, by the one converter of the run.
 struct PlannedFile {
-  std::string dos_name;  // UTF-8
+  std::string dos_name;     // UTF-8
+  std::string path_text;    // the path given, as UTF-8 text
+  std::string folder_text;  // its folder's
+  std::string output_text;  // the file written for it, for the summary
   FileTime modified;
   uint64_t size_bytes = 0;
   std::string problem;  // why the file could not be looked at, or empty
@@ -82,7 +85,8 @@ class ExportRun {
   std::optional<SourceImage> readSource(std::size_t k, viewer::CountImage& samples,
                                         WorkerState& worker, std::string& reason);
   void warn(const Warnings& warnings);
-  void addRow(std::size_t k, const SourceImage& image, const std::string& output);
+  // The image's row: with written, naming the file written for it.
+  void addRow(std::size_t k, const SourceImage& image, bool written);
   fs::path outputOf(const fs::path& stem) const;
 
   const ExportOptions& options_;
@@ -130,7 +134,14 @@ void ExportRun::plan(const host::BatchPlan& plan) {
     const host::BatchJob& job = jobs_[k];
     index_.emplace(&job, k);
     PlannedFile& file = files_[k];
-    file.dos_name = host::readableDosName(job.dos_name, converter);
+    file.dos_name = host::dosNameText(job.dos_name, converter);
+    file.path_text = host::hostPathText(job.source.native(), converter);
+    file.folder_text = host::hostPathText(job.drive.native(), converter);
+    if (writesFiles(options_.format)) {
+      const fs::path& stem =
+          options_.stack ? layout_.groups[layout_.group_of[k]].stack_stem : job.output_stem;
+      file.output_text = host::hostPathText(outputOf(stem).native(), converter);
+    }
     struct stat info {};
     if (::stat(job.source.c_str(), &info) != 0) {
       file.problem = std::string("cannot be read: ") + std::strerror(errno);
@@ -169,13 +180,13 @@ std::optional<SourceImage> ExportRun::readSource(std::size_t k, viewer::CountIma
     return std::nullopt;
   }
   const PlannedFile& file = files_[k];
-  return SourceImage{samples,       job.source.string(), file.dos_name, job.drive.string(),
-                     file.modified, file.size_bytes};
+  return SourceImage{samples,       job.source.string(), file.dos_name,  job.drive.string(),
+                     file.modified, file.size_bytes,     file.path_text, file.folder_text};
 }
 
-void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::string& output) {
+void ExportRun::addRow(std::size_t k, const SourceImage& image, bool written) {
   if (!options_.summary.empty()) {
-    rows_[k] = summaryRow(image, output);
+    rows_[k] = summaryRow(image, written ? files_[k].output_text : "");
   }
 }
 
@@ -208,7 +219,7 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
     return reason;
   }
   if (encode_ == nullptr) {
-    addRow(k, *source, "");
+    addRow(k, *source, false);
     return std::nullopt;
   }
   const ExportOutput output{std::span(&*source, 1), false, source->folder, study_uid_,
@@ -221,10 +232,10 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
     warn(warnings);
     outputs.write(path, asText(bytes));
   } catch (const std::exception&) {
-    addRow(k, *source, "");
+    addRow(k, *source, false);
     throw;
   }
-  addRow(k, *source, path.string());
+  addRow(k, *source, true);
   return std::nullopt;
 }
 
@@ -264,7 +275,7 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchO
     return std::nullopt;  // each of its images was reported already
   }
   const fs::path path = outputOf(stack.stack_stem);
-  std::string written = path.string();
+  bool written = true;
   std::optional<std::string> problem;
   try {
     Warnings warnings;
@@ -272,7 +283,7 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchO
     outputs.write(path, asText(encode_(output, options_.settings, warnings)));
     warn(warnings);
   } catch (const std::exception& error) {
-    written.clear();
+    written = false;
     problem = "its folder's stack " + path.string() + " was not written: " + error.what();
   }
   for (const std::size_t k : stack.jobs) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,10 +20,12 @@ namespace {
 
 using host::UsageError;
 
-// DICOM's limits: a long string or person name component group of 64 characters, a UID of 64
-// bytes.
-constexpr std::size_t kLongStringCharacters = 64;
+// DICOM's limits: a long string or person name of 64 bytes (the standard counts characters; the
+// files' checkers count bytes, and so do we), a UID of 64 bytes.
+constexpr std::size_t kLongStringBytes = 64;
 constexpr std::size_t kUidBytes = 64;
+// --pixel-spacing's default: no spacing is known, and no file claims one.
+constexpr std::string_view kNoSpacing = "none";
 
 // The formats' names, of those rows that keep, joined: "a, b or c", or "a|b|c".
 template <typename Keep>
@@ -66,7 +69,7 @@ void checkModality(const std::string& code) {
   }
 }
 
-// A patient's name or ID: UTF-8 text of at most 64 characters without DICOM's separator '\' or
+// A patient's name or ID: UTF-8 text of at most 64 bytes without DICOM's separator '\' or
 // control characters.
 void checkPatientText(const std::string& option, const std::string& text) {
   std::size_t bad_at = 0;
@@ -76,9 +79,12 @@ void checkPatientText(const std::string& option, const std::string& text) {
   }
   const bool plain = std::none_of(characters->begin(), characters->end(),
                                   [](char32_t c) { return c < 0x20 || c == 0x7F || c == '\\'; });
-  if (characters->size() > kLongStringCharacters || !plain) {
-    throw UsageError{option + " " + text +
-                     ": expected at most 64 characters, without '\\' or control characters"};
+  if (text.size() > kLongStringBytes) {
+    throw UsageError{option + " " + text + ": expected at most 64 bytes of UTF-8, not " +
+                     std::to_string(text.size())};
+  }
+  if (!plain) {
+    throw UsageError{option + " " + text + ": expected no '\\' or control characters"};
   }
 }
 
@@ -110,13 +116,16 @@ ExportFormat formatNamed(const std::string& name) {
   return row->format;
 }
 
-// A real of the number rule above 0.
-double millimetres(const std::string& text) {
+// A real of the number rule above 0, or none for "none".
+std::optional<double> millimetres(const std::string& text) {
+  if (text == kNoSpacing) {
+    return std::nullopt;
+  }
   const auto value = host::realOf(text);
   if (!value || !(*value > 0)) {
     throw UsageError{"--pixel-spacing " + text +
                      ": expected a positive number of millimetres (decimal digits, a point "
-                     "and more digits if any: 2, 0.35)"};
+                     "and more digits if any: 2, 0.35) or none"};
   }
   return *value;
 }
@@ -162,9 +171,14 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
       ->type_name("TEXT");
   app.add_option("--patient-id", s.patient_id, "DICOM's Patient ID (default empty)")
       ->type_name("TEXT");
-  std::string spacing = "1";
-  host::addNumberOption(app, "--pixel-spacing", spacing,
-                        {"MM", "> 0", "the side of a pixel in mm (DICOM, NIfTI, TIFF)", spacing});
+  std::string spacing(kNoSpacing);
+  host::addNumberOption(
+      app, "--pixel-spacing", spacing,
+      {"MM", "> 0", "the side of a pixel in mm (DICOM, NIfTI, TIFF); none: no file claims a size",
+       spacing});
+  app.add_flag("--source-paths", s.source_paths,
+               "describe each image by its host path, not its DOS name (the default names no "
+               "host path, folder or file)");
   app.add_option("--study-uid", o.study_uid,
                  "DICOM's Study Instance UID (default: made from the folders exported)")
       ->type_name("UID");

@@ -68,7 +68,7 @@ std::string summaryRow(const SourceImage& image, std::string_view output) {
   char mean[32];
   std::snprintf(mean, sizeof mean, "%.4f",
                 static_cast<double>(total) / static_cast<double>(viewer::kImageBytes));
-  return csvField(image.path) + "," + csvField(image.dos_name) + "," +
+  return csvField(image.path_text) + "," + csvField(image.dos_name) + "," +
          std::to_string(image.size_bytes) + "," + shownMaximum(counts) + "," +
          std::to_string(total) + "," + mean + "," + std::to_string(nonzero) + "," +
          csvField(output) + std::string(kLineEnd);

@@ -17,9 +17,9 @@ std::string encodeCountsCsv(const SourceImage& image);
 // The summary's first line.
 std::string summaryHeader();
 
-// One image's line: the path given, its DOS name, its size, the maximum as the viewer's
-// "MAX COUNTS=" line shows it, the total and mean of the counts, how many are not zero, and
-// the file it was exported to (empty when none).
+// One image's line: the path given (as UTF-8 text), its DOS name, its size, the maximum as the
+// viewer's "MAX COUNTS=" line shows it, the total and mean of the counts, how many are not zero,
+// and the file it was exported to (empty when none).
 std::string summaryRow(const SourceImage& image, std::string_view output);
 
 // A field as RFC 4180 writes it.

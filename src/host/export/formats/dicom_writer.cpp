@@ -14,6 +14,8 @@
 #include "host/export/formats/export_error.h"
 #include "host/export/formats/local_time.h"
 #include "host/export/formats/name_uid.h"
+#include "host/export/formats/source_text.h"
+#include "host/support/shift_jis.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -23,13 +25,29 @@ constexpr std::size_t kLongString = 64;
 constexpr std::size_t kShortString = 16;
 constexpr Uint16 kSide = static_cast<Uint16>(viewer::kImageSide);
 
+// The representations whose text is one value, in which '\' is no separator.
+bool singleValued(DcmEVR vr) {
+  return vr == EVR_LT || vr == EVR_ST || vr == EVR_UT || vr == EVR_UR;
+}
+
+// Puts the attributes in a data set. Each text is UTF-8 and each of its values at most as many
+// bytes as its value representation takes (DCMTK's lengths, counted in bytes): a longer value,
+// made from a file or folder name, is cut where a character begins and the cut is warned of.
+// The values the user gives were held to the same lengths on the command line.
 class DatasetBuilder {
  public:
-  explicit DatasetBuilder(DcmDataset& dataset) : dataset_(dataset) {}
+  DatasetBuilder(DcmDataset& dataset, Warnings& warnings)
+      : dataset_(dataset), warnings_(warnings) {}
 
   void put(const DcmTagKey& tag, std::string_view value) {
-    check(dataset_.putAndInsertOFStringArray(tag, OFString(value.data(), value.size())), tag);
-    ascii_ = ascii_ && isAscii(value);
+    std::size_t bad_at = 0;
+    if (!host::decodeUtf8(value, bad_at)) {
+      throw ExportError("not UTF-8 text for " + tagText(tag) + " (at byte " +
+                        std::to_string(bad_at) + ")");
+    }
+    const std::string fitted = fittedValue(tag, value);
+    check(dataset_.putAndInsertOFStringArray(tag, OFString(fitted.data(), fitted.size())), tag);
+    ascii_ = ascii_ && isAscii(fitted);
   }
   void put(const DcmTagKey& tag, Uint16 value) {
     check(dataset_.putAndInsertUint16(tag, value), tag);
@@ -46,17 +64,35 @@ class DatasetBuilder {
   bool ascii() const { return ascii_; }
 
  private:
+  static std::string tagText(const DcmTagKey& tag) {
+    // OFString is std::string only in some builds of DCMTK, so it goes through its bytes.
+    return tag.toString().c_str();  // NOLINT(readability-redundant-string-cstr)
+  }
+
   static void check(const OFCondition& status, const DcmTagKey& tag) {
     if (status.bad()) {
-      // OFString is std::string only in some builds of DCMTK, so it goes through its bytes.
-      throw ExportError(
-          "DICOM refused " +
-          std::string(tag.toString().c_str()) +  // NOLINT(readability-redundant-string-cstr)
-          ": " + status.text());
+      throw ExportError("DICOM refused " + tagText(tag) + ": " + status.text());
     }
   }
 
+  std::string fittedValue(const DcmTagKey& tag, std::string_view value) {
+    DcmTag named(tag);
+    const DcmVR vr = named.getVR();
+    if (!vr.isaString()) {
+      return std::string(value);
+    }
+    const std::size_t limit = vr.getMaxValueLength();
+    std::string fitted = valuesWithin(value, limit, !singleValued(vr.getEVR()));
+    if (fitted.size() != value.size()) {
+      warnings_.push_back("DICOM's " + std::string(named.getTagName()) + " holds at most " +
+                          std::to_string(limit) + " bytes a value (" + vr.getVRName() +
+                          "): cut to " + fitted);
+    }
+    return fitted;
+  }
+
   DcmDataset& dataset_;
+  Warnings& warnings_;
   bool ascii_ = true;
 };
 
@@ -66,11 +102,11 @@ void checkSettings(const ExportSettings& settings) {
                       settings.modality);
   }
   for (const std::string* text : {&settings.patient_name, &settings.patient_id}) {
-    if (characterCount(*text) > kLongString || text->find('\\') != std::string::npos) {
-      throw ExportError("a patient's name or ID holds at most 64 characters and no '\\': " + *text);
+    if (text->size() > kLongString || text->find('\\') != std::string::npos) {
+      throw ExportError("a patient's name or ID holds at most 64 bytes and no '\\': " + *text);
     }
   }
-  if (!(settings.pixel_spacing_mm > 0)) {
+  if (settings.pixel_spacing_mm && !(*settings.pixel_spacing_mm > 0)) {
     throw ExportError("a pixel spacing is a positive number of millimetres");
   }
 }
@@ -118,8 +154,11 @@ void putCommon(DatasetBuilder& out, const ExportSettings& settings, const DicomP
   out.put(DCM_PhotometricInterpretation, "MONOCHROME2");
   out.put(DCM_Rows, kSide);
   out.put(DCM_Columns, kSide);
-  const std::string spacing = decimalString(settings.pixel_spacing_mm);
-  out.put(DCM_PixelSpacing, spacing + "\\" + spacing);
+  // Pixel Spacing is optional in a Secondary Capture: without a spacing given none is claimed.
+  if (settings.pixel_spacing_mm) {
+    const std::string spacing = decimalString(*settings.pixel_spacing_mm);
+    out.put(DCM_PixelSpacing, spacing + "\\" + spacing);
+  }
   out.put(DCM_BitsAllocated, Uint16{8});
   out.put(DCM_BitsStored, Uint16{8});
   out.put(DCM_HighBit, Uint16{7});
@@ -176,11 +215,11 @@ std::vector<uint8_t> encodeDicomImage(const SourceImage& image, const ExportSett
                                       const DicomPlace& place, Warnings& warnings) {
   checkSettings(settings);
   DcmFileFormat file;
-  DatasetBuilder out(*file.getDataset());
+  DatasetBuilder out(*file.getDataset(), warnings);
   out.put(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
   out.put(DCM_SOPInstanceUID, instanceUid(image));
-  putCommon(out, settings, place, image.modified, image.folder, warnings);
-  out.put(DCM_ImageComments, image.path);
+  putCommon(out, settings, place, image.modified, image.folder_text, warnings);
+  out.put(DCM_ImageComments, imageDescription(image, settings));
   out.putPixels(image.samples);
   return finish(file, out);
 }
@@ -193,14 +232,14 @@ std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
   }
   checkSettings(settings);
   DcmFileFormat file;
-  DatasetBuilder out(*file.getDataset());
+  DatasetBuilder out(*file.getDataset(), warnings);
   out.put(DCM_SOPClassUID, UID_MultiframeGrayscaleByteSecondaryCaptureImageStorage);
   out.put(DCM_SOPInstanceUID, stackInstanceUid(folder, frames));
   // The stack's content changed last when its newest frame did.
   const auto newest = std::max_element(
       frames.begin(), frames.end(),
       [](const auto& a, const auto& b) { return a.modified.seconds < b.modified.seconds; });
-  putCommon(out, settings, place, newest->modified, folder, warnings);
+  putCommon(out, settings, place, newest->modified, frames.front().folder_text, warnings);
   std::string labels;
   std::vector<uint8_t> pixels;
   pixels.reserve(frames.size() * viewer::kImageBytes);
@@ -215,7 +254,7 @@ std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
   out.put(DCM_RescaleIntercept, "0");
   out.put(DCM_RescaleSlope, "1");
   out.put(DCM_RescaleType, "US");
-  out.put(DCM_ImageComments, folder);
+  out.put(DCM_ImageComments, stackDescription(frames, settings));
   out.putPixels(pixels);
   return finish(file, out);
 }

@@ -14,8 +14,8 @@
 
 namespace yomitas::exporting {
 
-// The gzip-compressed file of frames in the order given; description names the source (a file's
-// path or a folder's) in descrip.
+// The gzip-compressed file of frames in the order given; description (UTF-8, cut where a
+// character begins to descrip's 79 bytes) describes the source.
 std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
                                  const std::string& description, const ExportSettings& settings,
                                  Warnings& warnings);

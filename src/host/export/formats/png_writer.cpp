@@ -69,7 +69,7 @@ std::vector<uint8_t> textChunk(std::string_view utf8) {
 
 }  // namespace
 
-std::vector<uint8_t> encodePng(const SourceImage& image) {
+std::vector<uint8_t> encodePng(const SourceImage& image, std::string_view description) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(viewer::kImageSide);
@@ -84,11 +84,11 @@ std::vector<uint8_t> encodePng(const SourceImage& image) {
                                 static_cast<png_int_32>(viewer::kImageSide), nullptr) == 0) {
     const std::string reason = png.message;
     png_image_free(&png);
-    throw ExportError("libpng could not encode " + image.path + ": " + reason);
+    throw ExportError("libpng could not encode " + image.path_text + ": " + reason);
   }
   bytes.resize(size);
   // The simplified writer writes no text; a text chunk may go anywhere after IHDR.
-  const auto chunk = textChunk(image.path);
+  const auto chunk = textChunk(description);
   bytes.insert(bytes.begin() + kHeaderBytes, chunk.begin(), chunk.end());
   return bytes;
 }

@@ -11,6 +11,7 @@
 
 #include "host/export/formats/export_error.h"
 #include "host/export/formats/local_time.h"
+#include "host/export/formats/source_text.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -95,10 +96,13 @@ void check(bool ok, const MemoryFile& file, const char* step) {
   }
 }
 
+// A page's tags and pixels; no resolution tags without a pixel spacing.
 void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, uint16_t number,
-               uint16_t count, float pixels_per_cm) {
+               uint16_t count, const ExportSettings& settings) {
   const bool several = count > 1;
   const std::string stamp = localStamp(page.modified).tiff;
+  const std::string description = asciiEscaped(imageDescription(page, settings));
+  const std::string dos_name = asciiEscaped(page.dos_name);
   bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide) == 1 &&
             TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide) == 1 &&
             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) == 1 &&
@@ -110,13 +114,16 @@ void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, uint
             TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) == 1 &&
             TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1) == 1 &&
             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_XRESOLUTION, pixels_per_cm) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_YRESOLUTION, pixels_per_cm) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, page.path.c_str()) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_DOCUMENTNAME, page.dos_name.c_str()) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, description.c_str()) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_DOCUMENTNAME, dos_name.c_str()) == 1 &&
             TIFFSetField(tiff, TIFFTAG_DATETIME, stamp.c_str()) == 1 &&
             TIFFSetField(tiff, TIFFTAG_SOFTWARE, "yomitas " YOMITAS_VERSION) == 1;
+  if (ok && settings.pixel_spacing_mm) {
+    const auto pixels_per_cm = static_cast<float>(10.0 / *settings.pixel_spacing_mm);
+    ok = TIFFSetField(tiff, TIFFTAG_XRESOLUTION, pixels_per_cm) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, pixels_per_cm) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) == 1;
+  }
   if (ok && several) {
     ok = TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) == 1 &&
          TIFFSetField(tiff, TIFFTAG_PAGENUMBER, number, count) == 1;
@@ -136,7 +143,7 @@ std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages,
   if (pages.empty() || pages.size() > UINT16_MAX) {
     throw ExportError("a TIFF file holds 1 to 65535 pages, not " + std::to_string(pages.size()));
   }
-  if (!(settings.pixel_spacing_mm > 0)) {
+  if (settings.pixel_spacing_mm && !(*settings.pixel_spacing_mm > 0)) {
     throw ExportError("a pixel spacing is a positive number of millimetres");
   }
   MemoryFile file;
@@ -147,10 +154,9 @@ std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages,
                                                           writeBytes, seekTo, closeNothing, sizeOf,
                                                           mapNothing, unmapNothing, options.get()));
   check(tiff != nullptr, file, "start a file");
-  const auto pixels_per_cm = static_cast<float>(10.0 / settings.pixel_spacing_mm);
   const auto count = static_cast<uint16_t>(pages.size());
   for (uint16_t number = 0; number < count; ++number) {
-    writePage(tiff.get(), file, pages[number], number, count, pixels_per_cm);
+    writePage(tiff.get(), file, pages[number], number, count, settings);
   }
   check(TIFFFlush(tiff.get()) == 1, file, "finish the file");
   tiff.reset();
