@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   file
   libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev dicom3tools python3-nibabel medcon
+  dcmtk  # dcmdump +U8, which the export tests read DICOM texts back with
+  python3-pil  # PIL, which the export tests read PNG text and TIFF tags back with
 )
 
 missing=()
