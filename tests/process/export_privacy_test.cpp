@@ -162,13 +162,15 @@ TEST(ExportPrivacy, NoHostPathInAnyFileUnlessSourcePathsAsks) {
   }
 }
 
-// A folder and a file named in Shift-JIS bytes, as copied from an old disk: every text is valid
-// UTF-8 (dcmdump +U8 converts the DICOM files without a complaint, Python reads the summary and
-// PIL the PNG text), the names read as Shift-JIS; TIFF's text is ASCII, the rest escaped.
+// A folder and a file named in Shift-JIS bytes, as copied from an old disk, and a file whose DOS
+// name is Shift-JIS: every text is valid UTF-8 (dcmdump +U8 converts the DICOM files without a
+// complaint, Python reads the summary and PIL the PNG text), the names read as Shift-JIS; TIFF's
+// text is ASCII, the rest escaped.
 TEST(ExportPrivacy, AFolderNamedInShiftJisGivesValidTextEverywhere) {
   TestFolder scratch("yomitas-export");
   const std::string yamada = "\x8E\x52\x93\x63";                                 // 山田
   const fs::path folder = makeFolder(scratch / yamada, "\x8C\x9F\x8D\xB8.IMG");  // 検査.IMG
+  fs::copy_file(folder / "CT01.IMG", folder / "画像.IMG");  // its DOS name 画像.IMG in Shift-JIS
   std::vector<fs::path> files;
   for (const std::string format : {"dicom", "dicom --stack", "png", "tiff", "nifti --stack"}) {
     for (const std::string paths : {"", " --source-paths"}) {
@@ -188,7 +190,9 @@ TEST(ExportPrivacy, AFolderNamedInShiftJisGivesValidTextEverywhere) {
       "CT01.dcm: comments=CT01.IMG spacing=None",
       "CT01.dcm: comments=" + path_text + "/CT01.IMG spacing=None",
       ".dcm: comments=" + path_text + "/検査.IMG",
-      ".dcm: comments=2 images, CT01.IMG to ",
+      ".dcm: comments=3 images, CT01.IMG to 画像.IMG",
+      "画像.png: text=画像.IMG",
+      "画像.tif: description=\\u753b\\u50cf.IMG document=\\u753b\\u50cf.IMG",
       "CT01.png: text=CT01.IMG",
       "CT01.png: text=" + path_text + "/CT01.IMG",
       ".png: text=" + path_text + "/検査.IMG",
