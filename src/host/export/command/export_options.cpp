@@ -167,18 +167,20 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   app.add_option("--modality", s.modality, "DICOM's Modality")
       ->type_name("CODE")
       ->capture_default_str();
-  app.add_option("--patient-name", s.patient_name, "DICOM's Patient's Name (default empty)")
+  app.add_option("--patient-name", s.patient_name,
+                 "DICOM's Patient's Name, at most 64 bytes (default empty)")
       ->type_name("TEXT");
-  app.add_option("--patient-id", s.patient_id, "DICOM's Patient ID (default empty)")
+  app.add_option("--patient-id", s.patient_id,
+                 "DICOM's Patient ID, at most 64 bytes (default empty)")
       ->type_name("TEXT");
   std::string spacing(kNoSpacing);
   host::addNumberOption(
       app, "--pixel-spacing", spacing,
-      {"MM", "> 0", "the side of a pixel in mm (DICOM, NIfTI, TIFF); none: no file claims a size",
-       spacing});
+      {"MM", "> 0",
+       "the side of a pixel in mm (DICOM, NIfTI, TIFF), or none: no file claims a size", spacing});
   app.add_flag("--source-paths", s.source_paths,
-               "describe each image by its host path, not its DOS name (the default names no "
-               "host path, folder or file)");
+               "describe each image by its host path (a stack by its folder), not its DOS "
+               "name; by default no file names a host path, folder or file");
   app.add_option("--study-uid", o.study_uid,
                  "DICOM's Study Instance UID (default: made from the folders exported)")
       ->type_name("UID");
