@@ -34,7 +34,8 @@ const viewer::CountImage& image() {
 }
 
 exporting::SourceImage source() {
-  return {image(), "data/ECHODATA/CT01.IMG", "CT01.IMG", "data/ECHODATA", {1700000000, 0}, 65536};
+  return {image(), "data/ECHODATA/CT01.IMG", "CT01.IMG",     "data/ECHODATA", {1700000000, 0},
+          65536,   "data/ECHODATA/CT01.IMG", "data/ECHODATA"};
 }
 
 std::vector<uint8_t> encode(exporting::ExportFormat format) {

@@ -168,25 +168,30 @@ TEST(StackRefusal, AStackThatCannotBeWholeIsRefusedWithEachImageReported) {
   EXPECT_NE(table.find(",out/p2.dcm,,2\r\n"), std::string::npos) << table;
 }
 
-// Beside a NIfTI or TIFF stack its frame map: each frame's number, DOS name and source below the
-// folder named, in the chooser's order.
+// Beside a NIfTI or TIFF stack its frame map: each frame's number and DOS name in the chooser's
+// order, and with --source-paths its source below the folder named.
 TEST(StackFrameMap, NamesEachFramesSourceBesideTheStack) {
   for (const std::string format : {"nifti", "tiff"}) {
-    SCOPED_TRACE(format);
-    TestFolder scratch("yomitas-stack");
-    writeImage(scratch / "top/p1/b.img", 2);
-    writeImage(scratch / "top/p1/A.IMG", 1);
-    writeImage(scratch / "top/p1/a,b.IMG", 3);
-    const Outcome run =
-        exportIn(scratch.path(), "--format " + format + " --stack --recursive --out out top");
-    EXPECT_EQ(run.status, 0) << run.output;
-    const std::string stack = format == "nifti" ? "out/p1.nii.gz" : "out/p1.tif";
-    EXPECT_TRUE(fs::exists(scratch / stack)) << run.output;
-    EXPECT_EQ(testing::readFile(scratch / (stack + ".frames.csv")),
-              "frame,dos_name,source\r\n1,A.IMG,p1/A.IMG\r\n2,A_B~1.IMG,\"p1/a,b.IMG\"\r\n"
-              "3,B.IMG,p1/b.img\r\n");
-    if (format == "tiff") {
-      EXPECT_EQ(tiffMarks(scratch / stack), (std::vector<int>{1, 3, 2}));
+    for (const bool sources : {false, true}) {
+      SCOPED_TRACE(format + (sources ? " --source-paths" : ""));
+      TestFolder scratch("yomitas-stack");
+      writeImage(scratch / "top/p1/b.img", 2);
+      writeImage(scratch / "top/p1/A.IMG", 1);
+      writeImage(scratch / "top/p1/a,b.IMG", 3);
+      const Outcome run =
+          exportIn(scratch.path(), "--format " + format + " --stack --recursive" +
+                                       (sources ? " --source-paths" : "") + " --out out top");
+      EXPECT_EQ(run.status, 0) << run.output;
+      const std::string stack = format == "nifti" ? "out/p1.nii.gz" : "out/p1.tif";
+      EXPECT_TRUE(fs::exists(scratch / stack)) << run.output;
+      EXPECT_EQ(testing::readFile(scratch / (stack + ".frames.csv")),
+                sources
+                    ? "frame,dos_name,source\r\n1,A.IMG,p1/A.IMG\r\n2,A_B~1.IMG,\"p1/a,b.IMG\"\r\n"
+                      "3,B.IMG,p1/b.img\r\n"
+                    : "frame,dos_name\r\n1,A.IMG\r\n2,A_B~1.IMG\r\n3,B.IMG\r\n");
+      if (format == "tiff") {
+        EXPECT_EQ(tiffMarks(scratch / stack), (std::vector<int>{1, 3, 2}));
+      }
     }
   }
 }

@@ -34,10 +34,11 @@ inline viewer::CountImage cornerImage(int seed = 0) {
   return image;
 }
 
+// An image of the folder "scans", its path's text the path itself.
 inline exporting::SourceImage sourceOf(const viewer::CountImage& samples,
                                        std::string path = "scans/CT01.IMG",
                                        std::string dos_name = "CT01.IMG") {
-  return {samples, path, dos_name, "scans", {1700000000, 0}, 65536};
+  return {samples, path, dos_name, "scans", {1700000000, 0}, 65536, path, "scans"};
 }
 
 class ScratchFolder {

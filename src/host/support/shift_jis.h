@@ -20,6 +20,21 @@ void appendUtf8(std::string& out, char32_t code_point);
 // the byte offset of the sequence that failed.
 std::optional<std::u32string> decodeUtf8(std::string_view text, std::size_t& bad_at);
 
+class ShiftJisConverter;
+
+// A host file or folder name as UTF-8 text: the name itself when it is UTF-8; else, read as
+// Shift-JIS when every byte of it is (as names copied from an old disk are); else its UTF-8
+// sequences kept and each other byte shown as U+FFFD.
+std::string hostNameText(std::string_view bytes, ShiftJisConverter& converter);
+
+// A host path as UTF-8 text, each name between its slashes read as hostNameText reads it, so that
+// a folder named in Shift-JIS beneath one named in UTF-8 reads right.
+std::string hostPathText(std::string_view bytes, ShiftJisConverter& converter);
+
+// A name in the program's DOS layer, which is Shift-JIS, as UTF-8 text: each byte or pair that is
+// not Shift-JIS shown as U+FFFD.
+std::string dosNameText(std::string_view bytes, ShiftJisConverter& converter);
+
 class ShiftJisConverter {
  public:
   // The bytes a PC-98 front-end processor would put in the key buffer for one character: one

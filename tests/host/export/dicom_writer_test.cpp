@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,7 @@ TEST(DicomImage, ReadsBackThroughDcmtkToTheFileBytesAndItsAttributes) {
   EXPECT_EQ(text(data, DCM_PatientName), "Yamada^Taro");
   EXPECT_EQ(text(data, DCM_PatientID), "");
   EXPECT_EQ(text(data, DCM_BurnedInAnnotation), "NO");
-  EXPECT_EQ(text(data, DCM_ImageComments), "scans/CT01.IMG");
+  EXPECT_EQ(text(data, DCM_ImageComments), "CT01.IMG");
   EXPECT_EQ(text(data, DCM_SeriesDescription), "series 3");
   EXPECT_EQ(text(data, DCM_SeriesNumber), "3");
   EXPECT_EQ(text(data, DCM_StudyID), "12");
@@ -260,6 +261,14 @@ TEST(DicomImage, SettingsDicomCannotHoldAreRefused) {
        [] {
          ExportSettings s;
          s.patient_id = std::string(65, 'x');
+         return s;
+       }()},
+      {"22 kanji, 66 bytes, of name",
+       [] {
+         ExportSettings s;
+         for (int k = 0; k < 22; ++k) {
+           s.patient_name += "山";
+         }
          return s;
        }()},
       {"zero spacing",
@@ -511,6 +520,76 @@ TEST(DicomVoiLut, PydicomAppliesItToTheProgramsGreys) {
   }
   const auto result = testing::runCommand(command);
   EXPECT_EQ(result.output, "ok\n");
+}
+
+// The comments describe the image by its DOS name, or a stack by its count and its first and
+// last, unless source_paths asks for the host's path or folder; no spacing given, no Pixel
+// Spacing.
+TEST(DicomImage, CommentsNameNoHostPathUnlessAskedAndNoSpacingIsClaimed) {
+  ScratchFolder folder;
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1), cornerImage(2)};
+  const std::vector<SourceImage> frames = {sourceOf(samples[0], "scans/A.IMG", "A.IMG"),
+                                           sourceOf(samples[1], "scans/B.IMG", "B.IMG"),
+                                           sourceOf(samples[2], "scans/C.IMG", "C.IMG")};
+  struct Case {
+    const char* name;
+    std::size_t frames;  // 0: a single image, not a stack
+    bool source_paths;
+    std::optional<double> spacing;
+    const char* comments;
+    const char* spacing_text;
+  };
+  const Case cases[] = {
+      {"image", 0, false, std::nullopt, "A.IMG", "<absent>"},
+      {"image, source paths", 0, true, 0.35, "scans/A.IMG", "0.35\\0.35"},
+      {"stack of one", 1, false, std::nullopt, "1 image, A.IMG", "<absent>"},
+      {"stack", 3, false, std::nullopt, "3 images, A.IMG to C.IMG", "<absent>"},
+      {"stack, source paths", 3, true, 2.0, "scans", "2\\2"},
+  };
+  for (const Case& c : cases) {
+    ExportSettings settings;
+    settings.source_paths = c.source_paths;
+    settings.pixel_spacing_mm = c.spacing;
+    const auto path = folder / "out.dcm";
+    if (c.frames > 0) {
+      writeStack(path, std::span(frames).first(c.frames), settings);
+    } else {
+      writeImage(path, frames.front(), settings);
+    }
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(path.c_str()).good()) << c.name;
+    EXPECT_EQ(text(*file.getDataset(), DCM_ImageComments), c.comments) << c.name;
+    EXPECT_EQ(text(*file.getDataset(), DCM_PixelSpacing), c.spacing_text) << c.name;
+  }
+}
+
+// Texts made from names are cut to their representation's bytes where a character begins, with
+// a warning, so that dciodvfy finds no value too long: DOS names of eight half-width katakana
+// (28 bytes) in the Frame Label Vector (SH, 16 each). The Series Description names no folder, so a
+// folder of 30 kanji (90 bytes) leaves it as it is.
+TEST(DicomStack, LongNamesAreCutAtACharacterWithAWarning) {
+  ScratchFolder folder;
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1)};
+  std::string kanji;
+  for (int k = 0; k < 30; ++k) {
+    kanji += "山";
+  }
+  std::vector<SourceImage> frames = {sourceOf(samples[0], "x/1.IMG", "ｱｲｳｴｵｶｷｸ.IMG"),
+                                     sourceOf(samples[1], "x/2.IMG", "ｹｺｻｼｽｾｿﾀ.IMG")};
+  for (SourceImage& frame : frames) {
+    frame.folder_text = "/tmp/" + kanji;
+  }
+  Warnings warnings;
+  const auto path = folder / "out.dcm";
+  testing::writeOutput(path, encodeDicomStack(frames, "scans", {}, placeOf({}), warnings));
+  const auto result = testing::runCommand(std::string(YOMITAS_DCIODVFY) + " " + path.string());
+  EXPECT_EQ(result.output.find("Error"), std::string::npos) << result.output;
+  DcmFileFormat file;
+  ASSERT_TRUE(file.loadFile(path.c_str()).good());
+  EXPECT_EQ(text(*file.getDataset(), DCM_SeriesDescription).find("山"), std::string::npos);
+  EXPECT_EQ(text(*file.getDataset(), DCM_FrameLabelVector), "ｱｲｳｴｵ\\ｹｺｻｼｽ");
+  ASSERT_EQ(warnings.size(), 1U);
+  EXPECT_NE(warnings[0].find("FrameLabelVector"), std::string::npos) << warnings[0];
 }
 
 }  // namespace

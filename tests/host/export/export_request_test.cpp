@@ -30,6 +30,7 @@ ExportOptions everyOption() {
   o.settings.patient_name = "山田^太郎";
   o.settings.patient_id = "ID\t42";
   o.settings.pixel_spacing_mm = 0.1;
+  o.settings.source_paths = true;
   o.study_uid = "1.2.826.0.1";
   o.summary = "counts,\n.csv";
   o.recursive = true;

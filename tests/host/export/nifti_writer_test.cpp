@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,14 @@ using testing::cornerImage;
 using testing::ScratchFolder;
 using testing::sourceOf;
 
-// Prints "ok" when the file at argv[1] holds the raw images argv[2:] in order, upright, with the
-// header fields asked for; else what differs.
+// Prints "ok" when the file at argv[1] holds the raw images argv[4:] in order, upright, with the
+// pixdim argv[2] in the units argv[3] (as nibabel names them); else what differs.
 constexpr const char* kCheck = R"(
 import sys
 import nibabel as nib
 import numpy as np
 image = nib.load(sys.argv[1])
-raws = [np.fromfile(p, np.uint8).reshape(256, 256) for p in sys.argv[3:]]
+raws = [np.fromfile(p, np.uint8).reshape(256, 256) for p in sys.argv[4:]]
 data = np.asanyarray(image.dataobj)
 problems = []
 def want(what, got, expected):
@@ -48,7 +49,7 @@ bottom_right = image.affine @ [255, 0, 0, 1]
 want('row 0 anterior', bool(top_left[1] > bottom_right[1]), True)
 want('column 0 right', bool(top_left[0] > bottom_right[0]), True)
 want('pixdim', [float(v) for v in image.header['pixdim'][1:4]], [float(sys.argv[2])] * 2 + [1.0])
-want('units', image.header.get_xyzt_units()[0], 'mm')
+want('units', image.header.get_xyzt_units()[0], sys.argv[3])
 print(f"cal {float(image.header['cal_min'])} {float(image.header['cal_max'])}")
 print('descrip ' + image.header['descrip'].item().decode())
 print(f"version {image.header['sizeof_hdr'].item()}")
@@ -62,12 +63,14 @@ Warnings writeNifti(const std::filesystem::path& path, std::span<const SourceIma
   return warnings;
 }
 
+// spacing: none checks for pixdim 1 in units unknown.
 std::string checkWithNibabel(const ScratchFolder& folder, const std::filesystem::path& file,
-                             const std::vector<viewer::CountImage>& images, double spacing) {
+                             const std::vector<viewer::CountImage>& images,
+                             std::optional<double> spacing) {
   const auto script = folder / "check.py";
   std::ofstream(script) << kCheck;
   std::string command = std::string(YOMITAS_PYTHON) + " " + script.string() + " " + file.string() +
-                        " " + std::to_string(spacing);
+                        " " + std::to_string(spacing.value_or(1)) + (spacing ? " mm" : " unknown");
   for (std::size_t k = 0; k < images.size(); ++k) {
     const auto raw = folder / ("frame" + std::to_string(k) + ".raw");
     testing::writeBytes(raw, images[k]);
@@ -92,6 +95,7 @@ TEST(NiftiFile, OneImageReadsBackUprightToItsBytes) {
   EXPECT_NE(report.find("descrip scans/CT01.IMG"), std::string::npos) << report;
 }
 
+// No spacing given: pixdim 1, in units the file says it does not know.
 TEST(NiftiFile, StackHoldsTheFramesInOrder) {
   ScratchFolder folder;
   const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1), cornerImage(2)};
@@ -101,7 +105,7 @@ TEST(NiftiFile, StackHoldsTheFramesInOrder) {
   }
   const auto path = folder / "scans.nii.gz";
   writeNifti(path, frames, "scans", {});
-  const std::string report = checkWithNibabel(folder, path, samples, 1);
+  const std::string report = checkWithNibabel(folder, path, samples, std::nullopt);
   EXPECT_NE(report.find("\nok"), std::string::npos) << report;
   EXPECT_NE(report.find("cal 0.0 256.0"), std::string::npos) << report;
 }
@@ -138,7 +142,7 @@ TEST(NiftiFile, WidthOfZeroLeavesNoDisplayRangeWithAWarning) {
   const auto path = folder / "CT01.nii.gz";
   const std::vector<SourceImage> frames = {sourceOf(samples[0])};
   EXPECT_EQ(writeNifti(path, frames, "CT01.IMG", settings).size(), 1U);
-  const std::string report = checkWithNibabel(folder, path, samples, 1);
+  const std::string report = checkWithNibabel(folder, path, samples, std::nullopt);
   EXPECT_NE(report.find("cal 0.0 0.0"), std::string::npos) << report;
 }
 
@@ -153,7 +157,7 @@ TEST(NiftiFile, LongNonAsciiDescriptionIsCutAtACharacter) {
   }
   const auto path = folder / "long.nii.gz";
   writeNifti(path, frames, description, {});
-  const std::string report = checkWithNibabel(folder, path, samples, 1);
+  const std::string report = checkWithNibabel(folder, path, samples, std::nullopt);
   EXPECT_NE(report.find("descrip " + description.substr(0, 78) + "\n"), std::string::npos)
       << report;
 }

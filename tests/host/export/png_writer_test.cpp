@@ -1,5 +1,5 @@
 // PNG files read back through libpng's full reader: 8-bit grey, the file's bytes row 0 first, and
-// the text chunk naming the source (tEXt for Latin-1 text, iTXt for any other).
+// the text chunk describing the source (tEXt for Latin-1 text, iTXt for any other).
 #include "host/export/formats/png_writer.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ PngRead readPng(const std::filesystem::path& path) {
   return out;
 }
 
-TEST(PngFile, ReadsBackAsGreyCountsWithTheSourceInItsText) {
+TEST(PngFile, ReadsBackAsGreyCountsWithTheDescriptionInItsText) {
   struct Case {
     const char* name;
     const char* path;
@@ -86,7 +86,7 @@ TEST(PngFile, ReadsBackAsGreyCountsWithTheSourceInItsText) {
   const auto samples = cornerImage();
   for (const auto& c : cases) {
     const auto path = folder / "out.png";
-    testing::writeOutput(path, encodePng(sourceOf(samples, c.path)));
+    testing::writeOutput(path, encodePng(sourceOf(samples), c.path));
     const PngRead read = readPng(path);
     ASSERT_TRUE(read.ok) << c.name;
     EXPECT_EQ(read.bit_depth, 8) << c.name;

@@ -123,5 +123,43 @@ TEST(ShiftJis, MalformedUtf8IsRefusedAtTheOffsetOfTheSequenceThatFails) {
   }
 }
 
+// Host names: UTF-8 as it is; else Shift-JIS when the whole name is; else U+FFFD for each byte
+// that begins no UTF-8 sequence. A path reads each of its names so. DOS names are Shift-JIS
+// always, even where their bytes happen to be UTF-8.
+TEST(HostNameText, IsUtf8ElseShiftJisElseEachBadByteReplaced) {
+  struct Case {
+    const char* what;
+    std::string_view bytes;
+    std::string_view text;
+  };
+  const Case names[] = {
+      {"UTF-8", "検査", "検査"},
+      {"Shift-JIS kanji", "\x8C\x9F\x8D\xB8", "検査"},
+      {"Shift-JIS half-width katakana", "\xB6\xDE\xBF\xDE\xB3", "ｶﾞｿﾞｳ"},
+      {"neither: a byte no table has",
+       "a\x80"
+       "b",
+       "a\uFFFDb"},
+      {"neither: UTF-8 then FFh", "検\xFF", "検\uFFFD"},
+      {"neither: a pair of an empty row", "\x85\x40", "\uFFFD@"},
+      {"empty", "", ""},
+  };
+  ShiftJisConverter converter;
+  for (const Case& c : names) {
+    EXPECT_EQ(hostNameText(c.bytes, converter), c.text) << c.what;
+  }
+  EXPECT_EQ(hostPathText("/tmp/検査/\x8E\x52\x93\x63/CT01.IMG", converter),
+            "/tmp/検査/山田/CT01.IMG");
+  const Case dos_names[] = {
+      {"kanji", "\x8E\x52.IMG", "山.IMG"},
+      {"half-width katakana", "\xB6\xDE.IMG", "ｶﾞ.IMG"},
+      {"bytes that are UTF-8 too", "\xE6\xBC\xA2", "\u8C8D\uFF62"},
+      {"a bad byte", "A\x80.IMG", "A\uFFFD.IMG"},
+  };
+  for (const Case& c : dos_names) {
+    EXPECT_EQ(dosNameText(c.bytes, converter), c.text) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace yomitas::host

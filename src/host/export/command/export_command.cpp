@@ -46,10 +46,12 @@ void writeOutput(const fs::path& path, std::string_view bytes) {
   host::replaceFile(path, bytes);
 }
 
-// What the plan says of one file before it is read: where it is, its DOS name as text, its size
-// and time.
+// What the plan says of one file before it is read: where it is, its names as text, its size
+// and time. The texts are made once, here, by the one converter of the run.
 struct PlannedFile {
-  std::string dos_name;  // UTF-8
+  std::string dos_name;     // UTF-8
+  std::string path_text;    // the path given, as UTF-8 text
+  std::string folder_text;  // its folder's
   FileTime modified;
   uint64_t size_bytes = 0;
   std::string problem;  // why the file could not be looked at, or empty
@@ -181,7 +183,9 @@ void ExportRun::plan(const host::BatchPlan& plan) {
     const host::BatchJob& job = jobs_[k];
     index_.emplace(&job, k);
     PlannedFile& file = files_[k];
-    file.dos_name = host::readableDosName(job.dos_name, converter);
+    file.dos_name = host::dosNameText(job.dos_name, converter);
+    file.path_text = host::hostPathText(job.source.native(), converter);
+    file.folder_text = host::hostPathText(job.drive.native(), converter);
     struct stat info {};
     if (::stat(job.source.c_str(), &info) != 0) {
       file.problem = std::string("cannot be read: ") + std::strerror(errno);
@@ -268,8 +272,8 @@ std::optional<SourceImage> ExportRun::readSource(std::size_t k, viewer::CountIma
     return std::nullopt;
   }
   const PlannedFile& file = files_[k];
-  return SourceImage{samples,       job.source.string(), file.dos_name, job.drive.string(),
-                     file.modified, file.size_bytes};
+  return SourceImage{samples,       job.source.string(), file.dos_name,  job.drive.string(),
+                     file.modified, file.size_bytes,     file.path_text, file.folder_text};
 }
 
 void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::string& output,
@@ -281,7 +285,9 @@ void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::strin
       file_id = file_ids_[k];
       std::replace(file_id.begin(), file_id.end(), '/', '\\');
     }
-    rows_[k] = summaryRow(image, output, file_id, frame);
+    // The summary is UTF-8: the output's path as text, as the source's is.
+    host::ShiftJisConverter converter;
+    rows_[k] = summaryRow(image, host::hostPathText(output, converter), file_id, frame);
   }
 }
 
@@ -429,10 +435,16 @@ std::optional<std::string> ExportRun::writeStack(const ExportGroup& stack,
 }
 
 std::string ExportRun::frameMap(const ExportGroup& stack) const {
-  std::string map = frameMapHeader();
+  const bool sources = options_.settings.source_paths;
+  std::string map = frameMapHeader(sources);
+  host::ShiftJisConverter converter;
   for (const std::size_t k : stack.jobs) {
+    std::optional<std::string> source;
+    if (sources) {
+      source = host::hostPathText(pathBelowNamed(jobs_[k]).native(), converter);
+    }
     map += frameMapRow(static_cast<std::size_t>(layout_.instance_number[k]), files_[k].dos_name,
-                       pathBelowNamed(jobs_[k]).string());
+                       source);
   }
   return map;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -21,10 +22,12 @@ namespace {
 
 using host::UsageError;
 
-// DICOM's limits: a long string or person name component group of 64 characters, a UID of 64
-// bytes.
-constexpr std::size_t kLongStringCharacters = 64;
+// DICOM's limits: a long string or person name of 64 bytes (the standard counts characters; the
+// files' checkers count bytes, and so do we), a UID of 64 bytes.
+constexpr std::size_t kLongStringBytes = 64;
 constexpr std::size_t kUidBytes = 64;
+// --pixel-spacing's default: no spacing is known, and no file claims one.
+constexpr std::string_view kNoSpacing = "none";
 
 // The formats' names, of those rows that keep, joined: "a, b or c", or "a|b|c".
 template <typename Keep>
@@ -76,7 +79,7 @@ void checkModality(const std::string& code) {
   }
 }
 
-// A patient's name or ID: UTF-8 text of at most 64 characters without DICOM's separator '\' or
+// A patient's name or ID: UTF-8 text of at most 64 bytes without DICOM's separator '\' or
 // control characters.
 void checkPatientText(const std::string& option, const std::string& text) {
   std::size_t bad_at = 0;
@@ -86,9 +89,12 @@ void checkPatientText(const std::string& option, const std::string& text) {
   }
   const bool plain = std::none_of(characters->begin(), characters->end(),
                                   [](char32_t c) { return c < 0x20 || c == 0x7F || c == '\\'; });
-  if (characters->size() > kLongStringCharacters || !plain) {
-    throw UsageError{option + " " + text +
-                     ": expected at most 64 characters, without '\\' or control characters"};
+  if (text.size() > kLongStringBytes) {
+    throw UsageError{option + " " + text + ": expected at most 64 bytes of UTF-8, not " +
+                     std::to_string(text.size())};
+  }
+  if (!plain) {
+    throw UsageError{option + " " + text + ": expected no '\\' or control characters"};
   }
 }
 
@@ -120,13 +126,16 @@ ExportFormat formatNamed(const std::string& name) {
   return row->format;
 }
 
-// A real of the number rule above 0.
-double millimetres(const std::string& text) {
+// A real of the number rule above 0, or none for "none".
+std::optional<double> millimetres(const std::string& text) {
+  if (text == kNoSpacing) {
+    return std::nullopt;
+  }
   const auto value = host::realOf(text);
   if (!value || !(*value > 0)) {
     throw UsageError{"--pixel-spacing " + text +
                      ": expected a positive number of millimetres (decimal digits, a point "
-                     "and more digits if any: 2, 0.35)"};
+                     "and more digits if any: 2, 0.35) or none"};
   }
   return *value;
 }
@@ -192,13 +201,20 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   app.add_option("--modality", s.modality, "DICOM's Modality")
       ->type_name("CODE")
       ->capture_default_str();
-  app.add_option("--patient-name", s.patient_name, "DICOM's Patient's Name (default empty)")
+  app.add_option("--patient-name", s.patient_name,
+                 "DICOM's Patient's Name, at most 64 bytes (default empty)")
       ->type_name("TEXT");
-  app.add_option("--patient-id", s.patient_id, "DICOM's Patient ID (default empty)")
+  app.add_option("--patient-id", s.patient_id,
+                 "DICOM's Patient ID, at most 64 bytes (default empty)")
       ->type_name("TEXT");
-  std::string spacing = "1";
-  host::addNumberOption(app, "--pixel-spacing", spacing,
-                        {"MM", "> 0", "the side of a pixel in mm (DICOM, NIfTI, TIFF)", spacing});
+  std::string spacing(kNoSpacing);
+  host::addNumberOption(
+      app, "--pixel-spacing", spacing,
+      {"MM", "> 0",
+       "the side of a pixel in mm (DICOM, NIfTI, TIFF), or none: no file claims a size", spacing});
+  app.add_flag("--source-paths", s.source_paths,
+               "describe each image by its host path (a stack by its folder), not its DOS "
+               "name; by default no file names a host path, folder or file");
   app.add_option("--study-uid", o.study_uid,
                  "DICOM's Study Instance UID (default: made from the folders exported)")
       ->type_name("UID");

@@ -47,6 +47,10 @@ class RequestWriter {
   void field(int32_t value) { number(static_cast<uint32_t>(value), 4); }
   void field(unsigned value) { number(value, 4); }
   void field(double value) { number(std::bit_cast<uint64_t>(value), 8); }
+  void field(const std::optional<double>& value) {
+    field(value.has_value());
+    field(value.value_or(0.0));
+  }
   void field(const std::string& text) { counted(text); }
   void field(const fs::path& path) { counted(path.native()); }
   void field(const std::vector<fs::path>& paths) {
@@ -102,6 +106,13 @@ class RequestReader {
   void field(int32_t& value) { value = static_cast<int32_t>(static_cast<uint32_t>(number(4))); }
   void field(unsigned& value) { value = static_cast<unsigned>(number(4)); }
   void field(double& value) { value = std::bit_cast<double>(number(8)); }
+  void field(std::optional<double>& value) {
+    bool given = false;
+    double read = 0;
+    field(given);
+    field(read);
+    value = given ? std::optional(read) : std::nullopt;
+  }
   void field(std::string& text) {
     const uint64_t length = number(8);
     need(length);
@@ -181,6 +192,7 @@ void eachField(Io& io, Options& o) {
   io.field(o.root);
   io.field(o.patients);
   io.field(o.patient_rows);
+  io.field(o.settings.source_paths);
 }
 
 [[noreturn]] void failToMake(int error) {

@@ -2,13 +2,15 @@
 
 #include "host/export/formats/csv_writer.h"
 #include "host/export/formats/png_writer.h"
+#include "host/export/formats/source_text.h"
 
 namespace yomitas::exporting {
 namespace {
 
-std::vector<uint8_t> png(const ExportOutput& output, const ExportSettings& /*settings*/,
+std::vector<uint8_t> png(const ExportOutput& output, const ExportSettings& settings,
                          Warnings& /*warnings*/) {
-  return encodePng(output.frames.front());
+  const SourceImage& image = output.frames.front();
+  return encodePng(image, imageDescription(image, settings));
 }
 
 std::vector<uint8_t> csv(const ExportOutput& output, const ExportSettings& /*settings*/,

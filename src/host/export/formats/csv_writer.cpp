@@ -1,5 +1,7 @@
 #include "host/export/formats/csv_writer.h"
 
+#include <optional>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -102,20 +104,21 @@ std::string summaryRow(const SourceImage& image, std::string_view output, std::s
   char mean[32];
   std::snprintf(mean, sizeof mean, "%.4f",
                 static_cast<double>(total) / static_cast<double>(viewer::kImageBytes));
-  return csvField(image.path) + "," + csvField(image.dos_name) + "," +
+  return csvField(image.path_text) + "," + csvField(image.dos_name) + "," +
          std::to_string(image.size_bytes) + "," + shownMaximum(counts) + "," +
          std::to_string(total) + "," + mean + "," + std::to_string(nonzero) + "," +
          csvField(output) + "," + csvField(file_id) + "," +
          (frame == 0 ? "" : std::to_string(frame)) + std::string(kLineEnd);
 }
 
-std::string frameMapHeader() {
-  return "frame,dos_name,source" + std::string(kLineEnd);
+std::string frameMapHeader(bool sources) {
+  return (sources ? "frame,dos_name,source" : "frame,dos_name") + std::string(kLineEnd);
 }
 
-std::string frameMapRow(std::size_t frame, std::string_view dos_name, std::string_view source) {
-  return std::to_string(frame) + "," + csvField(dos_name) + "," + csvField(source) +
-         std::string(kLineEnd);
+std::string frameMapRow(std::size_t frame, std::string_view dos_name,
+                        std::optional<std::string_view> source) {
+  return std::to_string(frame) + "," + csvField(dos_name) +
+         (source ? "," + csvField(*source) : std::string()) + std::string(kLineEnd);
 }
 
 }  // namespace yomitas::exporting

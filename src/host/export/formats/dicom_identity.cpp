@@ -25,7 +25,7 @@ void addSettings(UidName& name, const ExportSettings& settings) {
   name.add(settings.modality)
       .add(std::to_string(settings.level))
       .add(std::to_string(settings.width))
-      .add(decimalString(settings.pixel_spacing_mm));
+      .add(settings.pixel_spacing_mm ? decimalString(*settings.pixel_spacing_mm) : "none");
 }
 
 std::string seriesUid(const StudyPlan& plan, const SeriesPlan& series,

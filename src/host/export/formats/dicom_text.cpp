@@ -58,6 +58,23 @@ std::string dicomValue(std::string_view text, std::size_t limit) {
   return value;
 }
 
+std::string valuesWithin(std::string_view text, std::size_t limit_bytes, bool multi_valued) {
+  std::string fitted;
+  while (true) {
+    const std::size_t end = multi_valued ? std::min(text.find('\\'), text.size()) : text.size();
+    std::size_t length = std::min(end, limit_bytes);
+    while (length > 0 && length < end && !startsCharacter(text[length])) {
+      --length;
+    }
+    fitted.append(text.substr(0, length));
+    if (end == text.size()) {
+      return fitted;
+    }
+    fitted.push_back('\\');
+    text.remove_prefix(end + 1);
+  }
+}
+
 std::string decimalString(double value) {
   char text[32];
   const auto shortest = std::to_chars(text, text + sizeof text, value);

@@ -1,5 +1,6 @@
 // Texts as DICOM's value representations hold them: UTF-8 throughout (the files then say
-// ISO_IR 192), cut to a number of characters, never bytes, so that a character is not split.
+// ISO_IR 192), each value within its representation's length counted in bytes (stricter than the
+// standard's characters, and what dciodvfy checks), cut only where a character begins.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,10 @@ std::string dicomValue(std::string_view text, std::size_t limit);
 
 // The number of characters (UTF-8 sequences) in text.
 std::size_t characterCount(std::string_view text);
+
+// text with each value (between '\' separators, when multi_valued) cut to at most limit bytes
+// where a character begins.
+std::string valuesWithin(std::string_view text, std::size_t limit_bytes, bool multi_valued);
 
 // The shortest decimal for value that reads back as it, in at most 16 characters (DS).
 std::string decimalString(double value);

@@ -21,6 +21,8 @@
 #include "host/export/formats/export_error.h"
 #include "host/export/formats/local_time.h"
 #include "host/export/formats/name_uid.h"
+#include "host/export/formats/source_text.h"
+#include "host/support/shift_jis.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -43,24 +45,30 @@ constexpr Uint16 kVoiLutTop = 65535;
 // The longest value an attribute of a 16-bit length holds in Explicit VR, kept even.
 constexpr std::size_t kLongestShortValue = 65534;
 
+// The representations whose text is one value, in which '\' is no separator.
+bool singleValued(DcmEVR vr) {
+  return vr == EVR_LT || vr == EVR_ST || vr == EVR_UT || vr == EVR_UR;
+}
+
 // The dataset, and the name of the instance it makes: every attribute put enters the name, tag
-// and value, so that the SOP Instance UID, put last, changes with anything the file says.
+// and value, so that the SOP Instance UID, put last, changes with anything the file says. Each
+// text is UTF-8 and each of its values at most as many bytes as its value representation takes
+// (DCMTK's lengths, counted in bytes): a longer value, made from a file or folder name, is cut
+// where a character begins and the cut is warned of. The values the user gives were held to the
+// same lengths on the command line.
 class DatasetBuilder {
  public:
-  explicit DatasetBuilder(DcmDataset& dataset) : dataset_(dataset) {}
+  DatasetBuilder(DcmDataset& dataset, Warnings& warnings)
+      : dataset_(dataset), warnings_(warnings) {}
 
-  void put(const DcmTagKey& tag, std::string_view value) {
-    putNote(tag, value);
-    name(tag).add(value);
-  }
+  void put(const DcmTagKey& tag, std::string_view value) { name(tag).add(putNote(tag, value)); }
   void put(const DcmTagKey& tag, Uint16 value) {
     check(dataset_.putAndInsertUint16(tag, value), tag);
     name(tag).add(std::to_string(value));
   }
   void putTag(const DcmTagKey& tag, const DcmTagKey& value) {
     check(dataset_.putAndInsertTagKey(tag, value), tag);
-    name(tag).add(
-        std::string(value.toString().c_str()));  // NOLINT(readability-redundant-string-cstr)
+    name(tag).add(tagText(value));
   }
   // A VOI LUT Sequence of one item holding lut.
   void putVoiLut(const VoiLut& lut) {
@@ -85,11 +93,19 @@ class DatasetBuilder {
           DCM_PixelData);
     name(DCM_PixelData).add(pixels);
   }
-  // A text that says where the file came from on the host, not what it is: it stays out of the
-  // instance's name, so that a tree copied elsewhere keeps its UIDs.
-  void putNote(const DcmTagKey& tag, std::string_view value) {
-    check(dataset_.putAndInsertOFStringArray(tag, OFString(value.data(), value.size())), tag);
-    ascii_ = ascii_ && isAscii(value);
+  // A text as put, fitted to its length. Put alone it says where the file came from on the host,
+  // not what it is: it stays out of the instance's name, so that a tree copied elsewhere keeps
+  // its UIDs.
+  std::string putNote(const DcmTagKey& tag, std::string_view value) {
+    std::size_t bad_at = 0;
+    if (!host::decodeUtf8(value, bad_at)) {
+      throw ExportError("not UTF-8 text for " + tagText(tag) + " (at byte " +
+                        std::to_string(bad_at) + ")");
+    }
+    std::string fitted = fittedValue(tag, value);
+    check(dataset_.putAndInsertOFStringArray(tag, OFString(fitted.data(), fitted.size())), tag);
+    ascii_ = ascii_ && isAscii(fitted);
+    return fitted;
   }
   // The character set the texts need, then the instance's UID from all that was put.
   void finish() {
@@ -100,13 +116,14 @@ class DatasetBuilder {
   }
 
  private:
+  static std::string tagText(const DcmTagKey& tag) {
+    // OFString is std::string only in some builds of DCMTK, so it goes through its bytes.
+    return tag.toString().c_str();  // NOLINT(readability-redundant-string-cstr)
+  }
+
   static void check(const OFCondition& status, const DcmTagKey& tag) {
     if (status.bad()) {
-      // OFString is std::string only in some builds of DCMTK, so it goes through its bytes.
-      throw ExportError(
-          "DICOM refused " +
-          std::string(tag.toString().c_str()) +  // NOLINT(readability-redundant-string-cstr)
-          ": " + status.text());
+      throw ExportError("DICOM refused " + tagText(tag) + ": " + status.text());
     }
   }
 
@@ -117,20 +134,35 @@ class DatasetBuilder {
     static_cast<void>(element.release());  // the item owns it now
   }
 
-  UidName& name(const DcmTagKey& tag) {
-    return name_.add(
-        std::string(tag.toString().c_str()));  // NOLINT(readability-redundant-string-cstr)
+  UidName& name(const DcmTagKey& tag) { return name_.add(tagText(tag)); }
+
+  std::string fittedValue(const DcmTagKey& tag, std::string_view value) {
+    DcmTag named(tag);
+    const DcmVR vr = named.getVR();
+    if (!vr.isaString()) {
+      return std::string(value);
+    }
+    const std::size_t limit = vr.getMaxValueLength();
+    std::string fitted = valuesWithin(value, limit, !singleValued(vr.getEVR()));
+    if (fitted.size() != value.size()) {
+      warnings_.push_back("DICOM's " + std::string(named.getTagName()) + " holds at most " +
+                          std::to_string(limit) + " bytes a value (" + vr.getVRName() +
+                          "): cut to " + fitted);
+    }
+    return fitted;
   }
 
   DcmDataset& dataset_;
+  Warnings& warnings_;
   UidName name_{"instance"};
   bool ascii_ = true;
 };
 
+// A patient's or study's text: at most limit bytes of UTF-8, no '\'.
 void checkText(const std::string& text, std::size_t limit) {
-  if (characterCount(text) > limit || text.find('\\') != std::string::npos) {
+  if (text.size() > limit || text.find('\\') != std::string::npos) {
     throw ExportError("a patient's or study's text holds at most " + std::to_string(limit) +
-                      " characters and no '\\': " + text);
+                      " bytes and no '\\': " + text);
   }
 }
 
@@ -144,7 +176,7 @@ void checkSettings(const ExportSettings& settings, const StudyRecord& record) {
     checkText(*text, kLongString);
   }
   checkText(record.accession_number, kShortString);
-  if (!(settings.pixel_spacing_mm > 0)) {
+  if (settings.pixel_spacing_mm && !(*settings.pixel_spacing_mm > 0)) {
     throw ExportError("a pixel spacing is a positive number of millimetres");
   }
 }
@@ -187,8 +219,11 @@ void putCommon(DatasetBuilder& out, const ExportSettings& settings, const DicomP
   out.put(DCM_PhotometricInterpretation, "MONOCHROME2");
   out.put(DCM_Rows, kSide);
   out.put(DCM_Columns, kSide);
-  const std::string spacing = decimalString(settings.pixel_spacing_mm);
-  out.put(DCM_PixelSpacing, spacing + "\\" + spacing);
+  // Pixel Spacing is optional in a Secondary Capture: without a spacing given none is claimed.
+  if (settings.pixel_spacing_mm) {
+    const std::string spacing = decimalString(*settings.pixel_spacing_mm);
+    out.put(DCM_PixelSpacing, spacing + "\\" + spacing);
+  }
   out.put(DCM_BitsAllocated, Uint16{8});
   out.put(DCM_BitsStored, Uint16{8});
   out.put(DCM_HighBit, Uint16{7});
@@ -311,10 +346,11 @@ std::vector<uint8_t> encodeDicomImage(const SourceImage& image, const ExportSett
                                       const DicomPlace& place, Warnings& warnings) {
   checkSettings(settings, place.record);
   DcmFileFormat file;
-  DatasetBuilder out(*file.getDataset());
+  DatasetBuilder out(*file.getDataset(), warnings);
   out.put(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
   putCommon(out, settings, place, image.modified, warnings);
-  out.putNote(DCM_ImageComments, image.path);
+  // With --source-paths the host path, which stays out of the instance's name (see putNote).
+  out.putNote(DCM_ImageComments, imageDescription(image, settings));
   out.putPixels(image.samples);
   return finish(file, out);
 }
@@ -328,7 +364,7 @@ std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
   }
   checkSettings(settings, place.record);
   DcmFileFormat file;
-  DatasetBuilder out(*file.getDataset());
+  DatasetBuilder out(*file.getDataset(), warnings);
   out.put(DCM_SOPClassUID, UID_MultiframeGrayscaleByteSecondaryCaptureImageStorage);
   // The stack's content changed last when its newest frame did.
   const auto newest = std::max_element(
@@ -341,7 +377,7 @@ std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
   out.put(DCM_RescaleIntercept, "0");
   out.put(DCM_RescaleSlope, "1");
   out.put(DCM_RescaleType, "US");
-  out.putNote(DCM_ImageComments, folder);
+  out.putNote(DCM_ImageComments, stackDescription(frames, settings));
   std::vector<uint8_t> pixels;
   pixels.reserve(frames.size() * viewer::kImageBytes);
   for (const SourceImage& frame : frames) {

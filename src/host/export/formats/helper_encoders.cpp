@@ -4,6 +4,7 @@
 #include "host/export/formats/dicom_writer.h"
 #include "host/export/formats/dicomdir_writer.h"
 #include "host/export/formats/nifti_writer.h"
+#include "host/export/formats/source_text.h"
 #include "host/export/formats/tiff_writer.h"
 
 namespace yomitas::exporting {
@@ -17,11 +18,12 @@ std::vector<uint8_t> dicom(const ExportOutput& output, const ExportSettings& set
              : encodeDicomImage(output.frames.front(), settings, output.place, warnings);
 }
 
-// descrip names the image's file, or the stack's folder.
+// descrip describes the image, or the stack.
 std::vector<uint8_t> nifti(const ExportOutput& output, const ExportSettings& settings,
                            Warnings& warnings) {
-  return encodeNifti(output.frames, output.stack ? output.folder : output.frames.front().path,
-                     settings, warnings);
+  const std::string description = output.stack ? stackDescription(output.frames, settings)
+                                               : imageDescription(output.frames.front(), settings);
+  return encodeNifti(output.frames, description, settings, warnings);
 }
 
 std::vector<uint8_t> tiff(const ExportOutput& output, const ExportSettings& settings,

@@ -65,10 +65,11 @@ nifti_1_header header(std::size_t frames, const std::string& description,
   if (!image) {
     throw ExportError("the NIfTI library could not make a header");
   }
-  const auto spacing = static_cast<float>(settings.pixel_spacing_mm);
+  // Without a spacing given the voxels are 1 wide in units the file says it does not know.
+  const auto spacing = static_cast<float>(settings.pixel_spacing_mm.value_or(1.0));
   image->dx = image->dy = image->pixdim[1] = image->pixdim[2] = spacing;
   image->dz = image->pixdim[3] = kFrameStepMm;
-  image->xyz_units = NIFTI_UNITS_MM;
+  image->xyz_units = settings.pixel_spacing_mm ? NIFTI_UNITS_MM : NIFTI_UNITS_UNKNOWN;
   image->time_units = NIFTI_UNITS_UNKNOWN;
   image->nifti_type = NIFTI_FTYPE_NIFTI1_1;
   image->iname_offset = kDataOffset;
@@ -143,7 +144,7 @@ std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
   if (frames.empty()) {
     throw ExportError("a NIfTI file needs at least one image: " + description);
   }
-  if (!(settings.pixel_spacing_mm > 0)) {
+  if (settings.pixel_spacing_mm && !(*settings.pixel_spacing_mm > 0)) {
     throw ExportError("a pixel spacing is a positive number of millimetres");
   }
   const bool two = frames.size() > nifti1_frame_limit;

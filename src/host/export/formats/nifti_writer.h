@@ -21,8 +21,9 @@ namespace yomitas::exporting {
 // header with 64-bit dimensions (540 bytes, magic "n+2").
 inline constexpr std::size_t kNifti1FrameLimit = 32767;
 
-// The gzip-compressed file of frames in the order given; description names the source (a file's
-// path or a folder's) in descrip. More frames than nifti1_frame_limit make it NIfTI-2.
+// The gzip-compressed file of frames in the order given; description (UTF-8, cut where a
+// character begins to descrip's 79 bytes) describes the source. More frames than
+// nifti1_frame_limit make it NIfTI-2.
 std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
                                  const std::string& description, const ExportSettings& settings,
                                  Warnings& warnings,

@@ -68,10 +68,10 @@ std::vector<uint8_t> textChunk(std::string_view utf8) {
 
 }  // namespace
 
-std::vector<uint8_t> encodePng(const SourceImage& image) {
+std::vector<uint8_t> encodePng(const SourceImage& image, std::string_view description) {
   std::vector<uint8_t> bytes = greyPng(image.samples);
   // greyPng writes no text; a text chunk may go anywhere after IHDR.
-  const auto chunk = textChunk(image.path);
+  const auto chunk = textChunk(description);
   bytes.insert(bytes.begin() + kHeaderBytes, chunk.begin(), chunk.end());
   return bytes;
 }

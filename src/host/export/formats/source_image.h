@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,13 +19,18 @@ struct FileTime {
   int32_t nanoseconds = 0;
 };
 
+// The host's path and folder are bytes, which need not be UTF-8 (a folder copied from an old
+// disk is often named in Shift-JIS); the UIDs are made from those bytes, and every text a file
+// holds from their _text forms.
 struct SourceImage {
   std::span<const uint8_t, viewer::kImageBytes> samples;
-  std::string path;      // the path as the user gave it, UTF-8
+  std::string path;      // the path as the user gave it, the host's bytes
   std::string dos_name;  // the name the program's DOS layer shows for the file, UTF-8
-  std::string folder;    // the host folder it lies in, UTF-8, the same text for every file of it
+  std::string folder;    // the host folder it lies in, the same bytes for every file of it
   FileTime modified;
   uint64_t size_bytes = 0;
+  std::string path_text;    // path as UTF-8 text
+  std::string folder_text;  // folder as UTF-8 text
 };
 
 // The run's settings, as the command line gives them.
@@ -34,7 +40,8 @@ struct ExportSettings {
   std::string modality = "OT";
   std::string patient_name;  // UTF-8, empty when not given; with patient_id, every study's patient
   std::string patient_id;
-  double pixel_spacing_mm = 1.0;
+  std::optional<double> pixel_spacing_mm;  // none: not given, and no file claims one
+  bool source_paths = false;               // descriptions name the host's path, not the DOS name
 
   bool operator==(const ExportSettings&) const = default;
 };

@@ -12,6 +12,7 @@
 #include "host/export/formats/deflate.h"
 #include "host/export/formats/export_error.h"
 #include "host/export/formats/local_time.h"
+#include "host/export/formats/source_text.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -110,10 +111,13 @@ std::vector<uint8_t> deflatedStrip(std::span<const uint8_t, viewer::kImageBytes>
   return zlibStream(differences);
 }
 
+// A page's tags and pixels; no resolution tags without a pixel spacing.
 void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, std::size_t number,
-               std::size_t count, float pixels_per_cm) {
+               std::size_t count, const ExportSettings& settings) {
   const bool several = count > 1;
   const std::string stamp = localStamp(page.modified).tiff;
+  const std::string description = asciiEscaped(imageDescription(page, settings));
+  const std::string dos_name = asciiEscaped(page.dos_name);
   bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide) == 1 &&
             TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide) == 1 &&
             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) == 1 &&
@@ -124,13 +128,16 @@ void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, std:
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) == 1 &&
             TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) == 1 &&
             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_XRESOLUTION, pixels_per_cm) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_YRESOLUTION, pixels_per_cm) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, page.path.c_str()) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_DOCUMENTNAME, page.dos_name.c_str()) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, description.c_str()) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_DOCUMENTNAME, dos_name.c_str()) == 1 &&
             TIFFSetField(tiff, TIFFTAG_DATETIME, stamp.c_str()) == 1 &&
             TIFFSetField(tiff, TIFFTAG_SOFTWARE, "yomitas " YOMITAS_VERSION) == 1;
+  if (ok && settings.pixel_spacing_mm) {
+    const auto pixels_per_cm = static_cast<float>(10.0 / *settings.pixel_spacing_mm);
+    ok = TIFFSetField(tiff, TIFFTAG_XRESOLUTION, pixels_per_cm) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, pixels_per_cm) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) == 1;
+  }
   if (ok && several) {
     ok = TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) == 1;
   }
@@ -169,7 +176,7 @@ std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages, const Export
   if (pages.empty()) {
     throw ExportError("a TIFF file holds at least one page");
   }
-  if (!(settings.pixel_spacing_mm > 0)) {
+  if (settings.pixel_spacing_mm && !(*settings.pixel_spacing_mm > 0)) {
     throw ExportError("a pixel spacing is a positive number of millimetres");
   }
   MemoryFile file;
@@ -181,9 +188,8 @@ std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages, const Export
                                                           writeBytes, seekTo, closeNothing, sizeOf,
                                                           mapNothing, unmapNothing, options.get()));
   check(tiff != nullptr, file, "start a file");
-  const auto pixels_per_cm = static_cast<float>(10.0 / settings.pixel_spacing_mm);
   for (std::size_t number = 0; number < pages.size(); ++number) {
-    writePage(tiff.get(), file, pages[number], number, pages.size(), pixels_per_cm);
+    writePage(tiff.get(), file, pages[number], number, pages.size(), settings);
   }
   check(TIFFFlush(tiff.get()) == 1, file, "finish the file");
   tiff.reset();
