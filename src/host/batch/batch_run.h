@@ -17,6 +17,14 @@
 
 namespace yomitas::host {
 
+// What a command's ending adds to the summary line ("; skipped 3 already there", each part
+// starting "; "), and whether what it did failed for some image, which ends the run with
+// exit_status::kSomeFailed. A line with more to say is shown even for one image.
+struct BatchEnding {
+  std::string more;
+  bool failed = false;
+};
+
 struct BatchRequest {
   std::string command;    // as messages name it: "yomitas render"
   std::string done_verb;  // what the summary says was done to an image: "rendered"
@@ -30,6 +38,9 @@ struct BatchRequest {
   // Told the plan before any image is done, for a command whose outputs depend on the whole of
   // it (a folder's order, its stack); the plan and its jobs live until runBatch returns.
   std::function<void(const BatchPlan& plan)> planned = {};
+  // Run once every image is done, before the summary line, unless a signal stopped the batch:
+  // what the command does with the whole batch's outputs (sends them, say), told whether to stop.
+  std::function<BatchEnding(const std::function<bool()>& stop)> ending = {};
 };
 
 // Does one image, writing through outputs: nothing when it was done, or the reason it was not.

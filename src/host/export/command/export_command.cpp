@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 #include "host/batch/batch_run.h"
@@ -32,6 +34,12 @@ constexpr std::string_view kCommand = "yomitas export";
 
 std::string_view asText(const std::vector<uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Whether a name is held already (by a file, or a link, which --skip-existing leaves as well).
+bool present(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
 }
 
 // A new file renamed into place, its folders made first.
@@ -61,13 +69,16 @@ struct WorkerState {
 class ExportRun {
  public:
   // Throws ExportError when encoders have none for a format that writes files.
-  ExportRun(const ExportOptions& options, const EncoderSet& encoders);
+  ExportRun(const ExportOptions& options, const EncoderSet& encoders, Sender sender);
 
   void plan(const host::BatchPlan& plan);
   std::optional<std::string> exportJob(const host::BatchJob& job, WorkerState& worker,
                                        host::BatchOutputs& outputs);
   // The file an image's own output is written to (none with --stack or --format none).
   std::vector<fs::path> imageOutputs(const host::BatchJob& job) const;
+  // Once every image is done: how many outputs were left as they were, and with --send every
+  // output present sent, each one not stored named on err.
+  host::BatchEnding ending(const std::function<bool()>& stop, std::ostream& err);
   // The notes and warnings gathered, once each; then the summary. False when the summary could
   // not be written (said on err).
   bool finish(std::ostream& err);
@@ -84,10 +95,14 @@ class ExportRun {
   void warn(const Warnings& warnings);
   void addRow(std::size_t k, const SourceImage& image, const std::string& output);
   fs::path outputOf(const fs::path& stem) const;
+  // With --skip-existing, whether path is there already: then it is left and counted.
+  bool keep(const fs::path& path);
+  void send(const std::function<bool()>& stop, std::ostream& err, host::BatchEnding& ending);
 
   const ExportOptions& options_;
   const EncoderSet& encoders_;
   Encoder encode_ = nullptr;  // none with --format none
+  Sender sender_ = nullptr;   // none in an executable that does not send
   std::span<const host::BatchJob> jobs_;
   std::unordered_map<const host::BatchJob*, std::size_t> index_;
   ExportLayout layout_;
@@ -99,16 +114,25 @@ class ExportRun {
   std::vector<viewer::CountImage> frames_;
   std::vector<std::optional<SourceImage>> sources_;
   std::vector<std::atomic<std::size_t>> remaining_;
-  std::vector<std::string> rows_;  // per job, the summary's row; empty when it was not read
+  std::vector<std::string> rows_;      // per job, the summary's row; empty when it was not read
+  std::vector<fs::path> written_;      // per job, its output once it is there; empty when it is not
+  std::vector<std::string> sent_;      // per job, with --send: "yes" or why its output was not sent
+  std::atomic<std::size_t> kept_ = 0;  // outputs --skip-existing found there and left
   std::mutex warnings_mutex_;
   std::set<std::string> warnings_;
 };
 
-ExportRun::ExportRun(const ExportOptions& options, const EncoderSet& encoders)
-    : options_(options), encoders_(encoders), encode_(encoders.encoderOf(options.format)) {
+ExportRun::ExportRun(const ExportOptions& options, const EncoderSet& encoders, Sender sender)
+    : options_(options),
+      encoders_(encoders),
+      encode_(encoders.encoderOf(options.format)),
+      sender_(sender) {
   if (encode_ == nullptr && writesFiles(options.format)) {
     throw ExportError(std::string(formatRow(options.format).name) +
                       " files are not written by this executable");
+  }
+  if (sender_ == nullptr && options.send.sending()) {
+    throw ExportError("files are not sent by this executable");
   }
 }
 
@@ -126,6 +150,7 @@ void ExportRun::plan(const host::BatchPlan& plan) {
   host::ShiftJisConverter converter;
   files_.resize(jobs_.size());
   rows_.resize(jobs_.size());
+  written_.resize(jobs_.size());
   for (std::size_t k = 0; k < jobs_.size(); ++k) {
     const host::BatchJob& job = jobs_[k];
     index_.emplace(&job, k);
@@ -214,6 +239,11 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
   const ExportOutput output{std::span(&*source, 1), false, source->folder, study_uid_,
                             layout_.instance_number[k]};
   const fs::path path = outputOf(jobs_[k].output_stem);
+  if (keep(path)) {
+    addRow(k, *source, path.string());
+    written_[k] = path;
+    return std::nullopt;
+  }
   // An image read is in the summary whether or not its file could be written.
   try {
     Warnings warnings;
@@ -225,6 +255,7 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
     throw;
   }
   addRow(k, *source, path.string());
+  written_[k] = path;
   return std::nullopt;
 }
 
@@ -267,10 +298,12 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchO
   std::string written = path.string();
   std::optional<std::string> problem;
   try {
-    Warnings warnings;
-    const ExportOutput output{frames, true, stack.folder, study_uid_, 1};
-    outputs.write(path, asText(encode_(output, options_.settings, warnings)));
-    warn(warnings);
+    if (!keep(path)) {
+      Warnings warnings;
+      const ExportOutput output{frames, true, stack.folder, study_uid_, 1};
+      outputs.write(path, asText(encode_(output, options_.settings, warnings)));
+      warn(warnings);
+    }
   } catch (const std::exception& error) {
     written.clear();
     problem = "its folder's stack " + path.string() + " was not written: " + error.what();
@@ -278,9 +311,72 @@ std::optional<std::string> ExportRun::writeStack(std::size_t group, host::BatchO
   for (const std::size_t k : stack.jobs) {
     if (sources_[k]) {
       addRow(k, *sources_[k], written);
+      written_[k] = written;
     }
   }
   return problem;
+}
+
+bool ExportRun::keep(const fs::path& path) {
+  if (!options_.skip_existing || !present(path)) {
+    return false;
+  }
+  kept_.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+host::BatchEnding ExportRun::ending(const std::function<bool()>& stop, std::ostream& err) {
+  host::BatchEnding ending;
+  if (options_.skip_existing) {
+    ending.more += "; skipped " + std::to_string(kept_.load()) + " already there";
+  }
+  if (options_.send.sending()) {
+    send(stop, err, ending);
+  }
+  return ending;
+}
+
+void ExportRun::send(const std::function<bool()>& stop, std::ostream& err,
+                     host::BatchEnding& ending) {
+  // Each file once, in the order of the jobs (a stack's at its folder's first image).
+  std::vector<fs::path> files;
+  std::unordered_map<std::string, std::size_t> file_of;
+  for (const fs::path& path : written_) {
+    if (!path.empty() && file_of.emplace(path.string(), files.size()).second) {
+      files.push_back(path);
+    }
+  }
+  const SendTarget& target = options_.send;
+  const std::string peer = target.host + ":" + std::to_string(target.port);
+  SendOutcome outcome = files.empty() ? SendOutcome{} : sender_(target, files, stop);
+  outcome.problems.resize(files.size());
+  if (!outcome.failure.empty()) {
+    err << kCommand << ": cannot send to " << peer << " (" << target.called_ae
+        << "): " << outcome.failure << "\n";
+  }
+  std::size_t not_sent = 0;
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    if (outcome.problems[f]) {
+      ++not_sent;
+      if (outcome.failure.empty()) {
+        err << kCommand << ": " << files[f].string() << ": not sent: " << *outcome.problems[f]
+            << "\n";
+      }
+    }
+  }
+  sent_.resize(jobs_.size());
+  for (std::size_t k = 0; k < jobs_.size(); ++k) {
+    const auto file = file_of.find(written_[k].string());
+    const auto& problem = file == file_of.end() ? std::optional<std::string>("not written")
+                                                : outcome.problems[file->second];
+    sent_[k] = problem ? *problem : "yes";
+  }
+  ending.more += "; sent " + std::to_string(files.size() - not_sent) + " of " +
+                 std::to_string(files.size()) + " to " + peer;
+  if (not_sent > 0) {
+    ending.more += ", " + std::to_string(not_sent) + " not, named above";
+    ending.failed = true;
+  }
 }
 
 bool ExportRun::finish(std::ostream& err) {
@@ -293,9 +389,12 @@ bool ExportRun::finish(std::ostream& err) {
   if (options_.summary.empty()) {
     return true;
   }
-  std::string table = summaryHeader();
-  for (const std::string& row : rows_) {
-    table += row;
+  const bool sending = options_.send.sending();
+  std::string table = sending ? withSentColumn(summaryHeader(), "sent") : summaryHeader();
+  for (std::size_t k = 0; k < rows_.size(); ++k) {
+    if (!rows_[k].empty()) {
+      table += sending && k < sent_.size() ? withSentColumn(rows_[k], sent_[k]) : rows_[k];
+    }
   }
   try {
     writeOutput(fs::absolute(options_.summary), table);
@@ -307,9 +406,9 @@ bool ExportRun::finish(std::ostream& err) {
 }
 
 // The batch's run; throws HostError when --out cannot be made.
-int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, std::ostream& err,
-                   bool err_is_terminal) {
-  ExportRun run(options, encoders);
+int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, Sender sender,
+                   std::ostream& err, bool err_is_terminal) {
+  ExportRun run(options, encoders, sender);
   host::BatchRequest request;
   request.command = std::string(kCommand);
   request.done_verb = "exported";
@@ -320,6 +419,9 @@ int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, std
   request.sync = options.sync ? host::FileSync::kFlushed : host::FileSync::kNone;
   request.outputs = [&run](const host::BatchJob& job) { return run.imageOutputs(job); };
   request.planned = [&run](const host::BatchPlan& plan) { run.plan(plan); };
+  request.ending = [&run, &err](const std::function<bool()>& stop) {
+    return run.ending(stop, err);
+  };
   const host::BatchWorkerFactory make_worker = [&run]() -> host::BatchWorker {
     auto state = std::make_shared<WorkerState>();
     return [&run, state](const host::BatchJob& job, host::BatchOutputs& outputs) {
@@ -335,8 +437,13 @@ int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, std
 
 int runExport(const ExportOptions& options, const EncoderSet& encoders, std::ostream& err,
               bool err_is_terminal) {
+  return runExport(options, encoders, nullptr, err, err_is_terminal);
+}
+
+int runExport(const ExportOptions& options, const EncoderSet& encoders, Sender sender,
+              std::ostream& err, bool err_is_terminal) {
   try {
-    return runBatchExport(options, encoders, err, err_is_terminal);
+    return runBatchExport(options, encoders, sender, err, err_is_terminal);
   } catch (const std::exception& error) {
     err << kCommand << ": " << error.what() << "\n";
     return host::exit_status::kFailure;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -59,7 +60,10 @@ under OUT with --recursive); with --stack each folder becomes one file,
 OUT/FOLDER.dcm, .nii.gz or .tif, its images in the file chooser's order. DICOM
 files of one folder form one series, numbered in the chooser's order; their UIDs
 are made from the files' names and bytes, so the same files give the same files
-again. Existing outputs are replaced, never written through a link.
+again. Existing outputs are replaced, never written through a link (left as
+they are with --skip-existing). With --send every DICOM file of the run, written
+now or already there, is stored on the archive; one it did not store counts as
+an image not exported.
 
 Exit status: 0 every image was exported; 2 a usage error; 4 some input could not
   be exported (each is reported on standard error with its reason, the others
@@ -129,6 +133,60 @@ double millimetres(const std::string& text) {
   return value;
 }
 
+// --send HOST:PORT, the host a name or an address ([ADDRESS] for IPv6), the port 1 to 65535.
+void parseSendTarget(const std::string& text, SendTarget& target) {
+  constexpr unsigned kMostPort = 65535;
+  std::string host;
+  std::string digits;
+  if (text.starts_with('[')) {
+    if (const std::size_t close = text.find("]:"); close != std::string::npos) {
+      host = text.substr(1, close - 1);
+      digits = text.substr(close + 2);
+    }
+  } else if (const std::size_t colon = text.rfind(':'); colon != std::string::npos) {
+    host = text.substr(0, colon);
+    digits = text.substr(colon + 1);
+    if (host.find(':') != std::string::npos) {
+      host.clear();  // an IPv6 address goes in brackets
+    }
+  }
+  unsigned port = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (host.empty() || digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
+      error != std::errc() || end != digits.data() + digits.size() || port < 1 ||
+      port > kMostPort) {
+    throw UsageError{"--send " + text +
+                     ": expected HOST:PORT, a host name or address and a port from 1 to 65535"};
+  }
+  target.host = host;
+  target.port = port;
+}
+
+// An AE title: 1 to 16 characters of printable ASCII, not all blanks, without '\'.
+void checkAeTitle(const std::string& option, const std::string& title) {
+  constexpr std::size_t kAeTitleCharacters = 16;
+  const bool plain = std::all_of(title.begin(), title.end(),
+                                 [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
+  if (title.empty() || title.size() > kAeTitleCharacters || !plain ||
+      title.find_first_not_of(' ') == std::string::npos) {
+    throw UsageError{option + " " + title +
+                     ": expected an AE title, 1 to 16 printable ASCII characters without '\\'"};
+  }
+}
+
+// --send-timeout SECONDS: digits only, in its range.
+unsigned sendTimeout(const std::string& text) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())) ||
+      error != std::errc() || end != text.data() + text.size() || value < kLeastSendTimeout ||
+      value > kMostSendTimeout) {
+    throw UsageError{"--send-timeout " + text + ": expected a decimal whole number from " +
+                     std::to_string(kLeastSendTimeout) + " to " + std::to_string(kMostSendTimeout)};
+  }
+  return value;
+}
+
 // The checks that concern more than one option.
 void checkTogether(const ExportOptions& o, bool out_given) {
   const FormatRow& format = formatRow(o.format);
@@ -142,6 +200,10 @@ void checkTogether(const ExportOptions& o, bool out_given) {
   }
   if (o.format != ExportFormat::kNone && !out_given) {
     throw UsageError{"--out is required"};
+  }
+  if (o.send.sending() && o.format != ExportFormat::kDicom) {
+    throw UsageError{"--send: only DICOM files can be sent to an archive, not " +
+                     std::string(format.name)};
   }
 }
 
@@ -197,6 +259,29 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   app.add_option("--jobs", jobs, "images exported at once (1 to 256)")
       ->type_name("N")
       ->capture_default_str();
+  app.add_flag("--skip-existing", o.skip_existing,
+               "leave an output that is already there as it is (an interrupted export goes on "
+               "where it stopped)");
+  std::string send;
+  CLI::Option* send_option =
+      app.add_option("--send", send, "also store the DICOM files on this archive (a C-STORE SCP)")
+          ->type_name("HOST:PORT");
+  app.add_option("--called-ae", o.send.called_ae, "the archive's AE title")
+      ->type_name("AE")
+      ->capture_default_str()
+      ->needs(send_option);
+  app.add_option("--calling-ae", o.send.calling_ae, "our AE title, as the archive knows us")
+      ->type_name("AE")
+      ->capture_default_str()
+      ->needs(send_option);
+  std::string send_timeout = std::to_string(o.send.timeout_seconds);
+  app.add_option("--send-timeout", send_timeout,
+                 "how long a silent archive is waited for, in seconds (" +
+                     std::to_string(kLeastSendTimeout) + " to " + std::to_string(kMostSendTimeout) +
+                     ")")
+      ->type_name("SECONDS")
+      ->capture_default_str()
+      ->needs(send_option);
   std::string out_directory;
   CLI::Option* out_option =
       app.add_option("--out", out_directory, "where the files go (created when missing)")
@@ -217,6 +302,12 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
     checkPatientText("--patient-id", s.patient_id);
     if (!o.study_uid.empty()) {
       checkUid(o.study_uid);
+    }
+    if (send_option->count() > 0) {
+      parseSendTarget(send, o.send);
+      checkAeTitle("--called-ae", o.send.called_ae);
+      checkAeTitle("--calling-ae", o.send.calling_ae);
+      o.send.timeout_seconds = sendTimeout(send_timeout);
     }
     o.summary = summary;
     checkTogether(o, out_option->count() > 0);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/export/command/send_target.h"
 #include "host/export/formats/format_table.h"
 #include "host/export/formats/source_image.h"
 
@@ -27,6 +28,8 @@ struct ExportOptions {
   unsigned jobs = 1;
   std::filesystem::path out_directory;  // empty only with --format none
   std::vector<std::filesystem::path> inputs;
+  bool skip_existing = false;  // an output already there is left as it is
+  SendTarget send;             // --send: the DICOM files stored on an archive too
 
   bool operator==(const ExportOptions&) const = default;
 };

@@ -74,4 +74,9 @@ std::string summaryRow(const SourceImage& image, std::string_view output) {
          csvField(output) + std::string(kLineEnd);
 }
 
+std::string withSentColumn(std::string_view line, std::string_view sent) {
+  std::string text(line.substr(0, line.size() - kLineEnd.size()));
+  return text + "," + csvField(sent) + std::string(kLineEnd);
+}
+
 }  // namespace yomitas::exporting

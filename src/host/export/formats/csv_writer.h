@@ -22,6 +22,10 @@ std::string summaryHeader();
 // the file it was exported to (empty when none).
 std::string summaryRow(const SourceImage& image, std::string_view output);
 
+// A header or row of the summary with one more field at its end: with --send, "sent" in the
+// header and "yes" or why not in each row.
+std::string withSentColumn(std::string_view line, std::string_view sent);
+
 // A field as RFC 4180 writes it.
 std::string csvField(std::string_view text);
 
