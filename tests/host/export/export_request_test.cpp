@@ -37,6 +37,8 @@ ExportOptions everyOption() {
   o.jobs = 256;
   o.out_directory = "out/\xFF\xFE";
   o.inputs = {"a.IMG", "", "dir/b\x01.IMG", std::string(5000, 'x')};
+  o.skip_existing = true;
+  o.send = {"pacs.example", 65535, "ARCHIVE", "CT 7", 3600};
   return o;
 }
 

@@ -67,6 +67,12 @@ std::string meaning(const OFCondition& condition, const SendTarget& target) {
     return "refused by the archive: it accepts none of the files' SOP classes in Explicit VR "
            "Little Endian or another uncompressed syntax";
   }
+  if (condition.module() == OFM_dcmnet && condition.code() == DULC_TCPINITERROR) {
+    // DCMTK's text is its own heading and then the system's reason.
+    const std::string text = condition.text();
+    const std::size_t colon = text.find(": ");
+    return "cannot connect: " + (colon == std::string::npos ? text : text.substr(colon + 2));
+  }
   if (condition == DUL_READTIMEOUT || condition == DIMSE_NODATAAVAILABLE) {
     return "no answer within " + seconds + " (--send-timeout)";
   }
