@@ -130,9 +130,9 @@ SendOutcome sendDicomFiles(const SendTarget& target, std::span<const fs::path> f
   // The outcome is reported in the command's own messages; DCMTK's log would repeat it.
   OFLog::configure(OFLogger::OFF_LOG_LEVEL);
   ArchiveStore store(files, stop);
-  store.setAETitle(target.calling_ae.c_str());
-  store.setPeerAETitle(target.called_ae.c_str());
-  store.setPeerHostName(target.host.c_str());
+  store.setAETitle(target.calling_ae);
+  store.setPeerAETitle(target.called_ae);
+  store.setPeerHostName(target.host);
   store.setPeerPort(static_cast<Uint16>(target.port));
   // A silent peer is given the timeout at every step: connecting, the association, each answer.
   const auto seconds = static_cast<Uint32>(target.timeout_seconds);
