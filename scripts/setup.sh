@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   file
   libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev dicom3tools python3-nibabel medcon
+  dcmtk  # storescp and dcmdump: the archive and the reader of the tests of export --send
 )
 
 missing=()
