@@ -498,7 +498,7 @@ TEST(ExportSendOptions, TakeAnArchiveAndRefuseWhatIsNotOne) {
       {"timeout_zero", {"--send", "h:104", "--send-timeout", "0"}, 2, "from 1 to 3600"},
       {"timeout_hexadecimal", {"--send", "h:104", "--send-timeout", "0x10"}, 2, "from 1 to 3600"},
       {"timeout_not_whole", {"--send", "h:104", "--send-timeout", "1.5"}, 2, "from 1 to 3600"},
-      {"ae_without_send", {"--called-ae", "ARCHIVE"}, 2, "--called-ae requires --send"},
+      {"ae_without_send", {"--called-ae", "ARCHIVE"}, 2, "--called-ae goes with --send HOST:PORT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -393,7 +393,8 @@ bool ExportRun::finish(std::ostream& err) {
   std::string table = sending ? withSentColumn(summaryHeader(), "sent") : summaryHeader();
   for (std::size_t k = 0; k < rows_.size(); ++k) {
     if (!rows_[k].empty()) {
-      table += sending && k < sent_.size() ? withSentColumn(rows_[k], sent_[k]) : rows_[k];
+      table +=
+          !sending ? rows_[k] : withSentColumn(rows_[k], k < sent_.size() ? sent_[k] : "not sent");
     }
   }
   try {

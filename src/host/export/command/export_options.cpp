@@ -266,22 +266,20 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   CLI::Option* send_option =
       app.add_option("--send", send, "also store the DICOM files on this archive (a C-STORE SCP)")
           ->type_name("HOST:PORT");
-  app.add_option("--called-ae", o.send.called_ae, "the archive's AE title")
-      ->type_name("AE")
-      ->capture_default_str()
-      ->needs(send_option);
-  app.add_option("--calling-ae", o.send.calling_ae, "our AE title, as the archive knows us")
-      ->type_name("AE")
-      ->capture_default_str()
-      ->needs(send_option);
   std::string send_timeout = std::to_string(o.send.timeout_seconds);
-  app.add_option("--send-timeout", send_timeout,
-                 "how long a silent archive is waited for, in seconds (" +
-                     std::to_string(kLeastSendTimeout) + " to " + std::to_string(kMostSendTimeout) +
-                     ")")
-      ->type_name("SECONDS")
-      ->capture_default_str()
-      ->needs(send_option);
+  const std::vector<CLI::Option*> sending_options = {
+      app.add_option("--called-ae", o.send.called_ae, "the archive's AE title")
+          ->type_name("AE")
+          ->capture_default_str(),
+      app.add_option("--calling-ae", o.send.calling_ae, "our AE title, as the archive knows us")
+          ->type_name("AE")
+          ->capture_default_str(),
+      app.add_option("--send-timeout", send_timeout,
+                     "how long a silent archive is waited for, in seconds (" +
+                         std::to_string(kLeastSendTimeout) + " to " +
+                         std::to_string(kMostSendTimeout) + ")")
+          ->type_name("SECONDS")
+          ->capture_default_str()};
   std::string out_directory;
   CLI::Option* out_option =
       app.add_option("--out", out_directory, "where the files go (created when missing)")
@@ -302,6 +300,11 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
     checkPatientText("--patient-id", s.patient_id);
     if (!o.study_uid.empty()) {
       checkUid(o.study_uid);
+    }
+    for (const CLI::Option* option : sending_options) {
+      if (option->count() > 0 && send_option->count() == 0) {
+        throw UsageError{option->get_name() + " goes with --send HOST:PORT"};
+      }
     }
     if (send_option->count() > 0) {
       parseSendTarget(send, o.send);
