@@ -16,7 +16,7 @@ packages=(
   libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev dicom3tools python3-nibabel medcon
   python3-pydicom  # the DICOM tests apply the VOI LUT as pydicom does, and read a file-set with its FileSet
   dcm2niix  # the NIfTI tests compare our files with its conversion of our DICOM
-  dcmtk  # dcmmkdir and dcmdump, which the export tests check a DICOMDIR and read DICOM texts with
+  dcmtk  # dcmmkdir, dcmdump and storescp: the export tests' DICOMDIR check, reader and archive
   libcsv-dev  # reads export's manifest of patients (linked from its static archive)
   python3-pil  # PIL, which the export tests read PNG text and TIFF tags back with
 )

@@ -7,7 +7,7 @@ file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-foreach(file bin/yomitas lib/yomitas/yomitas-export share/yomitas/ECHODATA/CT01.IMG
+foreach(file bin/yomitas lib/yomitas/yomitas-export lib/yomitas/yomitas-send share/yomitas/ECHODATA/CT01.IMG
              share/applications/yomitas.desktop share/icons/hicolor/scalable/apps/yomitas.svg
              share/man/man1/yomitas.1.gz share/doc/yomitas/copyright share/doc/yomitas/changelog.gz)
   if(NOT EXISTS ${PREFIX}/${file})

@@ -5,10 +5,13 @@
 // with every library it was started with mapped (it has blocked its termination signals by then,
 // which is how the test knows main is running); its /proc/PID/maps is read then, and the script
 // sent.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,8 +55,10 @@ std::vector<std::string> mappedLibraries(const std::string& maps) {
   return libraries;
 }
 
-// The libraries of the export formats, which a viewer's or a render's start never needs.
-constexpr const char* kExportLibraries[] = {"libdcmdata", "libofstd", "libniftiio", "libtiff"};
+// The libraries of the export formats, which a viewer's or a render's start never needs, and
+// DCMTK's network module, which only sending to an archive needs.
+constexpr const char* kExportLibraries[] = {"libdcmdata", "libofstd", "libniftiio", "libtiff",
+                                            "libdcmnet"};
 
 TEST(Process, HeadlessRunMapsNeitherSdlNorCairo) {
   const testing::TestFolder folder("yomitas-process");
@@ -106,7 +111,8 @@ TEST(Process, HeadlessRunMapsNeitherSdlNorCairo) {
 
 // The shared objects the dynamic loader loads for a whole run of the executable, dlopen()ed ones
 // included, as its own LD_DEBUG=files report names them.
-std::string loadedObjects(const std::vector<std::string>& arguments, const fs::path& report) {
+std::string loadedObjects(const std::vector<std::string>& arguments, const fs::path& report,
+                          int expected_status = 0) {
   std::vector<std::string> args = {YOMITAS_EXECUTABLE};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -122,7 +128,7 @@ std::string loadedObjects(const std::vector<std::string>& arguments, const fs::p
   EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()), 0);
   int status = -1;
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected_status) << status;
   // The loader appends the process id to the file's name.
   return readFile(report.string() + "." + std::to_string(pid));
 }
@@ -168,7 +174,30 @@ TEST(Process, ExportLoadsTheFormatsLibrariesOnlyInItsHelper) {
   const std::string dicom =
       loadedObjects({"export", "--format", "dicom", "--out", out, image}, dir / "dicom");
   EXPECT_NE(dicom.find("libdcmdata"), std::string::npos) << dicom;
+  EXPECT_EQ(dicom.find("libdcmnet"), std::string::npos) << dicom;
   EXPECT_TRUE(fs::exists(dir / "out/CT01.dcm"));
+}
+
+// Sending is done by a helper of its own, the one that loads DCMTK's network module; a peer that
+// refuses at once is enough to see what it loads.
+TEST(Process, ExportLoadsTheNetworkModuleOnlyToSend) {
+  const testing::TestFolder folder("yomitas-process");
+  const fs::path& dir = folder.path();
+  const std::string image = (fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA/CT01.IMG").string();
+  // A bound socket that does not listen keeps its port and refuses every connection.
+  const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(peer, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::getsockname(peer, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const std::string sending = loadedObjects(
+      {"export", "--format", "dicom", "--send", target, "--out", (dir / "out").string(), image},
+      dir / "sending", 4);
+  ::close(peer);
+  EXPECT_NE(sending.find("libdcmnet"), std::string::npos) << sending;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void BatchReporter::done() {
   showProgress(done_ == total_);
 }
 
-void BatchReporter::finish(bool summary, int stop_signal) {
+void BatchReporter::finish(bool summary, int stop_signal, const std::string& more) {
   const std::lock_guard lock(mutex_);
   // Progress is shown on a terminal only, where the summary takes its place.
   clearLine();
@@ -70,6 +70,7 @@ void BatchReporter::finish(bool summary, int stop_signal) {
       err_ << "; " << folders_failed_ << (folders_failed_ == 1 ? " folder" : " folders")
            << " not read, named above";
     }
+    err_ << more;
     if (stop_signal != 0 && done_ + failed_ < total_) {
       err_ << "; " << total_ - done_ - failed_ << " not begun";
     }

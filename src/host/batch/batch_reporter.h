@@ -26,8 +26,8 @@ class BatchReporter {
   void folderFailed(const std::filesystem::path& folder, const std::string& reason);
   void done();
   // Ends the progress line; with summary, or when stop_signal stopped the batch, one line:
-  // "yomitas render: rendered N of M in T s; K skipped, each named above".
-  void finish(bool summary, int stop_signal);
+  // "yomitas render: rendered N of M in T s; K skipped, each named above", and more after that.
+  void finish(bool summary, int stop_signal, const std::string& more = {});
   // Images not done and folders not read.
   std::size_t failures() const;
 

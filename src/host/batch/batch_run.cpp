@@ -143,8 +143,13 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
   } catch (const HostError& flush_error) {
     reporter.folderFailed(request.out_directory, flush_error.what());
   }
+  BatchEnding ending;
+  if (request.ending && signals.stopSignal() == 0) {
+    ending = request.ending([&signals] { return signals.stopSignal() != 0; });
+  }
   const int stop_signal = signals.finish();
-  reporter.finish(total > 0 && (total > 1 || err_is_terminal), stop_signal);
+  reporter.finish(total > 0 && (total > 1 || err_is_terminal || !ending.more.empty()), stop_signal,
+                  ending.more);
   if (stop_signal != 0) {
     endBySignal(stop_signal);
   }
@@ -152,7 +157,7 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
     err << request.command << ": no .IMG files found in " << folderList(request.inputs) << "\n";
     return exit_status::kSomeFailed;
   }
-  return reporter.failures() == 0 ? exit_status::kOk : exit_status::kSomeFailed;
+  return reporter.failures() == 0 && !ending.failed ? exit_status::kOk : exit_status::kSomeFailed;
 }
 
 }  // namespace yomitas::host

@@ -18,6 +18,14 @@
 
 namespace yomitas::host {
 
+// What a command's ending adds to the summary line ("; skipped 3 already there", each part
+// starting "; "), and whether what it did failed for some image, which ends the run with
+// exit_status::kSomeFailed. A line with more to say is shown even for one image.
+struct BatchEnding {
+  std::string more;
+  bool failed = false;
+};
+
 struct BatchRequest {
   std::string command;    // as messages name it: "yomitas render"
   std::string done_verb;  // what the summary says was done to an image: "rendered"
@@ -33,6 +41,9 @@ struct BatchRequest {
   std::function<void(const BatchPlan& plan)> planned = {};
   // Whether the images' outputs are their own or their folder's (see OutputNaming).
   OutputNaming naming = OutputNaming::kPerImage;
+  // Run once every image is done, before the summary line, unless a signal stopped the batch:
+  // what the command does with the whole batch's outputs (sends them, say), told whether to stop.
+  std::function<BatchEnding(const std::function<bool()>& stop)> ending = {};
 };
 
 // What a worker says when it has done its part of a job: the job was done (no reason) or not

@@ -44,6 +44,8 @@ ExportOptions everyOption() {
   ManifestRow row{"a/b", 7, {}};
   row.record = {"0042", "山田^太郎", "19500101", "F", "20240102", "030405", "bone", "A1", "DR^X"};
   o.patient_rows = {row, {".", 9, {}}};
+  o.skip_existing = true;
+  o.send = {"pacs.example", 65535, "ARCHIVE", "CT 7", 3600};
   return o;
 }
 

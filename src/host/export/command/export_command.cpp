@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 #include "host/batch/batch_run.h"
@@ -38,6 +40,12 @@ constexpr std::string_view kDicomDirName = "DICOMDIR";
 
 std::string_view asText(const std::vector<uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Whether a name is held already (by a file, or a link, which --skip-existing leaves as well).
+bool present(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
 }
 
 // A new file renamed into place, its folders made first.
@@ -93,13 +101,16 @@ struct WorkerState {
 class ExportRun {
  public:
   // Throws ExportError when encoders have none for a format that writes files.
-  ExportRun(const ExportOptions& options, const EncoderSet& encoders);
+  ExportRun(const ExportOptions& options, const EncoderSet& encoders, Sender sender);
 
   void plan(const host::BatchPlan& plan);
   host::BatchVerdict exportJob(const host::BatchJob& job, WorkerState& worker,
                                host::BatchOutputs& outputs);
   // The file an image's own output is written to (none with --stack or --format none).
   std::vector<fs::path> imageOutputs(const host::BatchJob& job) const;
+  // Once every image is done: how many outputs were left as they were, and with --send every
+  // output present sent, each one not stored named on err.
+  host::BatchEnding ending(const std::function<bool()>& stop, std::ostream& err);
   // With --dicomdir the DICOMDIR of the files written; the notes and warnings gathered, once
   // each; then the summary. False when the DICOMDIR or the summary could not be written (said on
   // err).
@@ -127,10 +138,14 @@ class ExportRun {
   fs::path stackPath(const ExportGroup& stack) const;
   void planFileSet();
   bool writeFileSet(std::ostream& err);
+  // With --skip-existing, whether path is there already: then it is left and counted.
+  bool keep(const fs::path& path);
+  void send(const std::function<bool()>& stop, std::ostream& err, host::BatchEnding& ending);
 
   const ExportOptions& options_;
   const EncoderSet& encoders_;
   Encoder encode_ = nullptr;  // none with --format none
+  Sender sender_ = nullptr;   // none in an executable that does not send
   std::span<const host::BatchJob> jobs_;
   std::unordered_map<const host::BatchJob*, std::size_t> index_;
   ExportLayout layout_;
@@ -145,22 +160,29 @@ class ExportRun {
   std::vector<std::string> unread_;
   std::vector<std::atomic<std::size_t>> remaining_;
   std::vector<std::string> rows_;  // per job, the summary's row; empty when it was not read
-  // --dicomdir: per job, its file's ID in the file-set (with --stack its stack's), and whether
-  // that file was written (with --stack, marked on the group's first job).
+  // --dicomdir: per job, its file's ID in the file-set (with --stack its stack's).
   std::vector<std::string> file_ids_;
-  std::vector<uint8_t> written_;
+  std::vector<fs::path> written_;      // per job, its output once it is there; empty when it is not
+  std::vector<std::string> sent_;      // per job, with --send: "yes" or why its output was not sent
+  std::atomic<std::size_t> kept_ = 0;  // outputs --skip-existing found there and left
   std::mutex warnings_mutex_;
   std::set<std::string> warnings_;
 };
 
-ExportRun::ExportRun(const ExportOptions& options, const EncoderSet& encoders)
-    : options_(options), encoders_(encoders), encode_(encoders.encoderOf(options.format)) {
+ExportRun::ExportRun(const ExportOptions& options, const EncoderSet& encoders, Sender sender)
+    : options_(options),
+      encoders_(encoders),
+      encode_(encoders.encoderOf(options.format)),
+      sender_(sender) {
   if (encode_ == nullptr && writesFiles(options.format)) {
     throw ExportError(std::string(formatRow(options.format).name) +
                       " files are not written by this executable");
   }
   if (options.dicomdir && encoders.fileSetEncoder() == nullptr) {
     throw ExportError("DICOM file-sets are not written by this executable");
+  }
+  if (sender_ == nullptr && options.send.sending()) {
+    throw ExportError("files are not sent by this executable");
   }
 }
 
@@ -179,6 +201,7 @@ void ExportRun::plan(const host::BatchPlan& plan) {
   host::ShiftJisConverter converter;
   files_.resize(jobs_.size());
   rows_.resize(jobs_.size());
+  written_.resize(jobs_.size());
   for (std::size_t k = 0; k < jobs_.size(); ++k) {
     const host::BatchJob& job = jobs_[k];
     index_.emplace(&job, k);
@@ -230,7 +253,6 @@ void ExportRun::planFileSet() {
     return;
   }
   file_ids_.resize(jobs_.size());
-  written_.assign(jobs_.size(), 0);
   for (std::size_t k = 0; k < jobs_.size(); ++k) {
     const auto id =
         fileSetId(layout_.group_of[k] + 1, options_.stack ? 1 : layout_.instance_number[k]);
@@ -334,6 +356,11 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
     output.place.instance_number = layout_.instance_number[k];
   }
   const fs::path path = outputPath(k);
+  if (keep(path)) {
+    addRow(k, *source, path.string());
+    written_[k] = path;
+    return std::nullopt;
+  }
   // An image read is in the summary whether or not its file could be written.
   try {
     Warnings warnings;
@@ -344,10 +371,8 @@ std::optional<std::string> ExportRun::imageJob(std::size_t k, WorkerState& worke
     addRow(k, *source, "");
     throw;
   }
-  if (options_.dicomdir) {
-    written_[k] = 1;
-  }
   addRow(k, *source, path.string());
+  written_[k] = path;
   return std::nullopt;
 }
 
@@ -393,6 +418,9 @@ host::BatchVerdict ExportRun::settleStack(std::size_t group, host::BatchOutputs&
     if (sources_[k]) {
       addRow(k, *sources_[k], problem ? "" : path.string(),
              problem ? 0 : static_cast<std::size_t>(layout_.instance_number[k]));
+      if (!problem) {
+        written_[k] = path;
+      }
       verdict.settled.emplace_back(&jobs_[k], problem);
     } else {
       verdict.settled.emplace_back(&jobs_[k], unread_[k] + "; " + *problem);
@@ -412,17 +440,17 @@ std::optional<std::string> ExportRun::writeStack(const ExportGroup& stack,
   const fs::path path = stackPath(stack);
   const fs::path map = frameMapOf(path);
   try {
-    if (writesFrameMap(options_.format)) {
-      outputs.write(map, frameMap(stack));
-    }
-    Warnings warnings;
-    const ExportOutput output{
-        frames, true, stack.folder,
-        places_.empty() ? DicomPlace{} : places_[layout_.group_of[stack.jobs.front()]]};
-    outputs.write(path, asText(encode_(output, options_.settings, warnings)));
-    warn(warnings);
-    if (options_.dicomdir) {
-      written_[stack.jobs.front()] = 1;
+    // An output already there, and with it its frame map, is left as it is (--skip-existing).
+    if (!keep(path)) {
+      if (writesFrameMap(options_.format)) {
+        outputs.write(map, frameMap(stack));
+      }
+      Warnings warnings;
+      const ExportOutput output{
+          frames, true, stack.folder,
+          places_.empty() ? DicomPlace{} : places_[layout_.group_of[stack.jobs.front()]]};
+      outputs.write(path, asText(encode_(output, options_.settings, warnings)));
+      warn(warnings);
     }
   } catch (const std::exception& error) {
     if (writesFrameMap(options_.format)) {
@@ -455,7 +483,8 @@ bool ExportRun::writeFileSet(std::ostream& err) {
   std::vector<std::string> listed;
   for (const ExportGroup& group : layout_.groups) {
     for (const std::size_t k : group.jobs) {
-      if (written_[k] != 0) {
+      // A stack's file is listed once, at its first image.
+      if (!written_[k].empty() && (listed.empty() || listed.back() != file_ids_[k])) {
         listed.push_back(file_ids_[k]);
       }
     }
@@ -481,6 +510,68 @@ bool ExportRun::writeFileSet(std::ostream& err) {
   return true;
 }
 
+bool ExportRun::keep(const fs::path& path) {
+  if (!options_.skip_existing || !present(path)) {
+    return false;
+  }
+  kept_.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+host::BatchEnding ExportRun::ending(const std::function<bool()>& stop, std::ostream& err) {
+  host::BatchEnding ending;
+  if (options_.skip_existing) {
+    ending.more += "; skipped " + std::to_string(kept_.load()) + " already there";
+  }
+  if (options_.send.sending()) {
+    send(stop, err, ending);
+  }
+  return ending;
+}
+
+void ExportRun::send(const std::function<bool()>& stop, std::ostream& err,
+                     host::BatchEnding& ending) {
+  // Each file once, in the order of the jobs (a stack's at its folder's first image).
+  std::vector<fs::path> files;
+  std::unordered_map<std::string, std::size_t> file_of;
+  for (const fs::path& path : written_) {
+    if (!path.empty() && file_of.emplace(path.string(), files.size()).second) {
+      files.push_back(path);
+    }
+  }
+  const SendTarget& target = options_.send;
+  const std::string peer = target.host + ":" + std::to_string(target.port);
+  SendOutcome outcome = files.empty() ? SendOutcome{} : sender_(target, files, stop);
+  outcome.problems.resize(files.size());
+  if (!outcome.failure.empty()) {
+    err << kCommand << ": cannot send to " << peer << " (" << target.called_ae
+        << "): " << outcome.failure << "\n";
+  }
+  std::size_t not_sent = 0;
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    if (outcome.problems[f]) {
+      ++not_sent;
+      if (outcome.failure.empty()) {
+        err << kCommand << ": " << files[f].string() << ": not sent: " << *outcome.problems[f]
+            << "\n";
+      }
+    }
+  }
+  sent_.resize(jobs_.size());
+  for (std::size_t k = 0; k < jobs_.size(); ++k) {
+    const auto file = file_of.find(written_[k].string());
+    const auto& problem = file == file_of.end() ? std::optional<std::string>("not written")
+                                                : outcome.problems[file->second];
+    sent_[k] = problem ? *problem : "yes";
+  }
+  ending.more += "; sent " + std::to_string(files.size() - not_sent) + " of " +
+                 std::to_string(files.size()) + " to " + peer;
+  if (not_sent > 0) {
+    ending.more += ", " + std::to_string(not_sent) + " not, named above";
+    ending.failed = true;
+  }
+}
+
 bool ExportRun::finish(std::ostream& err) {
   const bool file_set_written = !options_.dicomdir || writeFileSet(err);
   for (const std::string& note : notes_) {
@@ -492,9 +583,13 @@ bool ExportRun::finish(std::ostream& err) {
   if (options_.summary.empty()) {
     return file_set_written;
   }
-  std::string table = summaryHeader();
-  for (const std::string& row : rows_) {
-    table += row;
+  const bool sending = options_.send.sending();
+  std::string table = sending ? withSentColumn(summaryHeader(), "sent") : summaryHeader();
+  for (std::size_t k = 0; k < rows_.size(); ++k) {
+    if (!rows_[k].empty()) {
+      table +=
+          !sending ? rows_[k] : withSentColumn(rows_[k], k < sent_.size() ? sent_[k] : "not sent");
+    }
   }
   try {
     writeOutput(fs::absolute(options_.summary), table);
@@ -506,9 +601,9 @@ bool ExportRun::finish(std::ostream& err) {
 }
 
 // The batch's run; throws HostError when --out cannot be made.
-int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, std::ostream& err,
-                   bool err_is_terminal) {
-  ExportRun run(options, encoders);
+int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, Sender sender,
+                   std::ostream& err, bool err_is_terminal) {
+  ExportRun run(options, encoders, sender);
   host::BatchRequest request;
   request.command = std::string(kCommand);
   request.done_verb = "exported";
@@ -520,6 +615,9 @@ int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, std
   request.outputs = [&run](const host::BatchJob& job) { return run.imageOutputs(job); };
   request.planned = [&run](const host::BatchPlan& plan) { run.plan(plan); };
   request.naming = options.stack ? host::OutputNaming::kPerFolder : host::OutputNaming::kPerImage;
+  request.ending = [&run, &err](const std::function<bool()>& stop) {
+    return run.ending(stop, err);
+  };
   const host::BatchWorkerFactory make_worker = [&run]() -> host::BatchWorker {
     auto state = std::make_shared<WorkerState>();
     return [&run, state](const host::BatchJob& job,
@@ -536,8 +634,13 @@ int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, std
 
 int runExport(const ExportOptions& options, const EncoderSet& encoders, std::ostream& err,
               bool err_is_terminal) {
+  return runExport(options, encoders, nullptr, err, err_is_terminal);
+}
+
+int runExport(const ExportOptions& options, const EncoderSet& encoders, Sender sender,
+              std::ostream& err, bool err_is_terminal) {
   try {
-    return runBatchExport(options, encoders, err, err_is_terminal);
+    return runBatchExport(options, encoders, sender, err, err_is_terminal);
   } catch (const host::UsageError& error) {
     // What the command line could not know before the folders were walked (a folder the
     // manifest has no row for); found before any image is written.

@@ -17,5 +17,9 @@ namespace yomitas::exporting {
 // exit_status::kFailure when --out or the summary could not be written (said on err).
 int runExport(const ExportOptions& options, const EncoderSet& encoders, std::ostream& err,
               bool err_is_terminal);
+// The same, and with --send the DICOM files stored on the archive through sender; a file it did
+// not store makes the status exit_status::kSomeFailed too.
+int runExport(const ExportOptions& options, const EncoderSet& encoders, Sender sender,
+              std::ostream& err, bool err_is_terminal);
 
 }  // namespace yomitas::exporting

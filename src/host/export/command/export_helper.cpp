@@ -19,21 +19,27 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHelperName = "yomitas-export";
+// The helper that also sends, the one executable that links DCMTK's network module.
+constexpr const char* kSendHelperName = "yomitas-send";
 
-std::vector<fs::path> helperPlaces() {
+const char* helperName(const ExportOptions& options) {
+  return options.send.sending() ? kSendHelperName : kHelperName;
+}
+
+std::vector<fs::path> helperPlaces(const char* name) {
   std::error_code error;
   const fs::path binary = fs::read_symlink("/proc/self/exe", error);
   if (error) {
     return {};
   }
-  return {binary.parent_path() / kHelperName,
-          (binary.parent_path() / YOMITAS_EXPORT_HELPER_FROM_BINARY).lexically_normal()};
+  const fs::path installed = fs::path(YOMITAS_EXPORT_HELPER_FROM_BINARY).parent_path() / name;
+  return {binary.parent_path() / name, (binary.parent_path() / installed).lexically_normal()};
 }
 
 }  // namespace
 
-std::optional<fs::path> exportHelperPath() {
-  for (const fs::path& place : helperPlaces()) {
+std::optional<fs::path> exportHelperPath(const ExportOptions& options) {
+  for (const fs::path& place : helperPlaces(helperName(options))) {
     if (::access(place.c_str(), X_OK) == 0) {
       return place;
     }
@@ -42,11 +48,13 @@ std::optional<fs::path> exportHelperPath() {
 }
 
 int execExportHelper(const ExportOptions& options, std::ostream& err) {
-  const auto helper = exportHelperPath();
+  const auto helper = exportHelperPath(options);
   if (!helper) {
-    err << "yomitas export: DICOM, NIfTI and TIFF are written by " << kHelperName
-        << ", which is not installed beside yomitas (looked for";
-    for (const fs::path& place : helperPlaces()) {
+    err << "yomitas export: "
+        << (options.send.sending() ? "DICOM files are sent by "
+                                   : "DICOM, NIfTI and TIFF are written by ")
+        << helperName(options) << ", which is not installed beside yomitas (looked for";
+    for (const fs::path& place : helperPlaces(helperName(options))) {
       err << " " << place.string();
     }
     err << ")\n";

@@ -1,7 +1,9 @@
 // The export helper: the executable that writes DICOM, NIfTI and TIFF, linking the libraries
 // those formats need, which the yomitas process never loads. It lies beside yomitas in the build
-// tree, and under lib/yomitas/ of the prefix once installed; `yomitas export` execs it, in the
-// same process, with the command line's options as a request (export_request.h).
+// tree, and under lib/yomitas/ of the prefix once installed, as is yomitas-send, the same helper
+// that also stores the files on an archive (it alone links DCMTK's network module); `yomitas
+// export` execs it, in the same process, with the command line's options as a request
+// (export_request.h).
 #pragma once
 
 #include <filesystem>
@@ -12,8 +14,9 @@
 
 namespace yomitas::exporting {
 
-// Where the helper of the running executable is, or nothing when neither place holds it.
-std::optional<std::filesystem::path> exportHelperPath();
+// Where the helper for options is (yomitas-export, or yomitas-send with --send) beside the running
+// executable, or nothing when neither place holds it.
+std::optional<std::filesystem::path> exportHelperPath(const ExportOptions& options);
 
 // Replaces this process with the helper, handing it options. Returns only when that failed,
 // having said why on err: exit_status::kFailure.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -21,6 +23,10 @@ namespace yomitas::exporting {
 namespace {
 
 using host::UsageError;
+
+// How long --send-timeout may wait, in seconds.
+constexpr host::IntegerRange kSendTimeouts{static_cast<int>(kLeastSendTimeout),
+                                           static_cast<int>(kMostSendTimeout)};
 
 // DICOM's limits: a long string or person name of 64 bytes (the standard counts characters; the
 // files' checkers count bytes, and so do we), a UID of 64 bytes.
@@ -62,7 +68,9 @@ files of one folder form one series, numbered in the chooser's order; a study is
 a folder named (or a row of --patients); their UIDs are made from what the files
 say, names taken below the root, so the same files give the same files again,
 wherever the tree lies. Existing outputs are replaced, never written through a
-link.
+link (left as they are with --skip-existing). With --send every DICOM file of
+the run, written now or already there, is stored on the archive; one it did not
+store counts as an image not exported.
 
 With --dicomdir the DICOM files form a file-set (General Purpose profile,
 STD-GEN-CD/DVD-RAM): OUT/DICOMDIR lists them under file IDs made of numbers
@@ -140,6 +148,52 @@ std::optional<double> millimetres(const std::string& text) {
   return *value;
 }
 
+// --send HOST:PORT, the host a name or an address ([ADDRESS] for IPv6), the port 1 to 65535.
+void parseSendTarget(const std::string& text, SendTarget& target) {
+  constexpr unsigned kMostPort = 65535;
+  std::string host;
+  std::string digits;
+  if (text.starts_with('[')) {
+    if (const std::size_t close = text.find("]:"); close != std::string::npos) {
+      host = text.substr(1, close - 1);
+      digits = text.substr(close + 2);
+    }
+  } else if (const std::size_t colon = text.rfind(':'); colon != std::string::npos) {
+    host = text.substr(0, colon);
+    digits = text.substr(colon + 1);
+    if (host.find(':') != std::string::npos) {
+      host.clear();  // an IPv6 address goes in brackets
+    }
+  }
+  unsigned port = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (host.empty() || digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
+      error != std::errc() || end != digits.data() + digits.size() || port < 1 ||
+      port > kMostPort) {
+    throw UsageError{"--send " + text +
+                     ": expected HOST:PORT, a host name or address and a port from 1 to 65535"};
+  }
+  target.host = host;
+  target.port = port;
+}
+
+// An AE title: 1 to 16 characters of printable ASCII, not all blanks, without '\'.
+void checkAeTitle(const std::string& option, const std::string& title) {
+  constexpr std::size_t kAeTitleCharacters = 16;
+  const bool plain = std::all_of(title.begin(), title.end(),
+                                 [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
+  if (title.empty() || title.size() > kAeTitleCharacters || !plain ||
+      title.find_first_not_of(' ') == std::string::npos) {
+    throw UsageError{option + " " + title +
+                     ": expected an AE title, 1 to 16 printable ASCII characters without '\\'"};
+  }
+}
+
+// --send-timeout SECONDS, a whole number of the program's rule in its range.
+unsigned sendTimeout(const std::string& text) {
+  return static_cast<unsigned>(host::integerOption("--send-timeout", text, kSendTimeouts));
+}
+
 // The checks that concern more than one option.
 void checkTogether(const ExportOptions& o, bool out_given) {
   const FormatRow& format = formatRow(o.format);
@@ -177,6 +231,10 @@ void checkTogether(const ExportOptions& o, bool out_given) {
                          " names one study's patient or UID; --patients gives each study its own"};
       }
     }
+  }
+  if (o.send.sending() && o.format != ExportFormat::kDicom) {
+    throw UsageError{"--send: only DICOM files can be sent to an archive, not " +
+                     std::string(format.name)};
   }
 }
 
@@ -233,6 +291,24 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   app.add_flag("--dicomdir", o.dicomdir,
                "dicom: the files as a DICOM file-set, OUT/DICOMDIR listing them under file IDs "
                "OUT/S0001/I0001... (series and instance); needs --patient-id or --patients");
+  app.add_flag("--skip-existing", o.skip_existing,
+               "leave an output that is already there as it is (an interrupted export goes on "
+               "where it stopped)");
+  std::string send;
+  CLI::Option* send_option =
+      app.add_option("--send", send, "also store the DICOM files on this archive (a C-STORE SCP)")
+          ->type_name("HOST:PORT");
+  std::string send_timeout = std::to_string(o.send.timeout_seconds);
+  const std::vector<CLI::Option*> sending_options = {
+      app.add_option("--called-ae", o.send.called_ae, "the archive's AE title")
+          ->type_name("AE")
+          ->capture_default_str(),
+      app.add_option("--calling-ae", o.send.calling_ae, "our AE title, as the archive knows us")
+          ->type_name("AE")
+          ->capture_default_str(),
+      host::addNumberOption(app, "--send-timeout", send_timeout,
+                            {"SECONDS", kSendTimeouts.text(),
+                             "how long a silent archive is waited for, in seconds", send_timeout})};
   const host::BatchOptions batch(app, {" (DICOM, NIfTI)", "images exported at once",
                                        "where the files go (created when missing)", false});
   app.footer(kFooter +
@@ -252,6 +328,17 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
     checkPatientText("--patient-id", s.patient_id);
     if (!o.study_uid.empty()) {
       checkUid(o.study_uid);
+    }
+    for (const CLI::Option* option : sending_options) {
+      if (option->count() > 0 && send_option->count() == 0) {
+        throw UsageError{option->get_name() + " goes with --send HOST:PORT"};
+      }
+    }
+    if (send_option->count() > 0) {
+      parseSendTarget(send, o.send);
+      checkAeTitle("--called-ae", o.send.called_ae);
+      checkAeTitle("--calling-ae", o.send.calling_ae);
+      o.send.timeout_seconds = sendTimeout(send_timeout);
     }
     o.summary = summary;
     o.patients = patients;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/export/command/patient_manifest.h"
+#include "host/export/command/send_target.h"
 #include "host/export/formats/format_table.h"
 #include "host/export/formats/source_image.h"
 
@@ -32,6 +33,8 @@ struct ExportOptions {
   std::filesystem::path root;             // empty: each folder named (a file's folder) is its own
   std::filesystem::path patients;         // the manifest of patients, or empty
   std::vector<ManifestRow> patient_rows;  // its rows, read once by the command line
+  bool skip_existing = false;             // an output already there is left as it is
+  SendTarget send;                        // --send: the DICOM files stored on an archive too
 
   bool operator==(const ExportOptions&) const = default;
 };

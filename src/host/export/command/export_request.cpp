@@ -193,6 +193,12 @@ void eachField(Io& io, Options& o) {
   io.field(o.patients);
   io.field(o.patient_rows);
   io.field(o.settings.source_paths);
+  io.field(o.skip_existing);
+  io.field(o.send.host);
+  io.field(o.send.port);
+  io.field(o.send.called_ae);
+  io.field(o.send.calling_ae);
+  io.field(o.send.timeout_seconds);
 }
 
 [[noreturn]] void failToMake(int error) {
@@ -281,6 +287,12 @@ ExportOptions decodeRequest(std::string_view bytes) {
   reader.finish();
   if (options.jobs < 1 || options.jobs > host::kMostJobs) {
     throw RequestError("the request asks for " + std::to_string(options.jobs) + " jobs");
+  }
+  if (options.send.sending() && (options.send.port < 1 || options.send.port > 65535 ||
+                                 options.send.timeout_seconds < kLeastSendTimeout ||
+                                 options.send.timeout_seconds > kMostSendTimeout)) {
+    throw RequestError("the request sends to port " + std::to_string(options.send.port) +
+                       " with a timeout of " + std::to_string(options.send.timeout_seconds) + " s");
   }
   return options;
 }

@@ -121,4 +121,9 @@ std::string frameMapRow(std::size_t frame, std::string_view dos_name,
          (source ? "," + csvField(*source) : std::string()) + std::string(kLineEnd);
 }
 
+std::string withSentColumn(std::string_view line, std::string_view sent) {
+  std::string text(line.substr(0, line.size() - kLineEnd.size()));
+  return text + "," + csvField(sent) + std::string(kLineEnd);
+}
+
 }  // namespace yomitas::exporting

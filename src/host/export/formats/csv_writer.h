@@ -36,6 +36,10 @@ std::string frameMapHeader(bool sources);
 std::string frameMapRow(std::size_t frame, std::string_view dos_name,
                         std::optional<std::string_view> source);
 
+// A header or row of the summary with one more field at its end: with --send, "sent" in the
+// header and "yes" or why not in each row.
+std::string withSentColumn(std::string_view line, std::string_view sent);
+
 // A field as RFC 4180 writes it.
 std::string csvField(std::string_view text);
 
