@@ -58,7 +58,7 @@ std::string deflateRows(std::span<const uint8_t> rows) {
   const std::unique_ptr<uint8_t[]> level(new uint8_t[ISAL_DEF_LVL1_DEFAULT]);
   for (std::size_t room = rows.size() / 8 + 1024;; room *= 4) {
     std::string out(room, '\0');
-    isal_zstream stream;
+    isal_zstream stream{};  // zeroed: the init leaves some fields as they were
     isal_deflate_stateless_init(&stream);
     stream.level = 1;
     stream.level_buf = level.get();

@@ -30,7 +30,9 @@ void deflateInto(std::span<const uint8_t> plain, uint16_t flag, std::vector<uint
   std::vector<uint8_t> level(ISAL_DEF_LVL1_DEFAULT);
   const std::size_t from = out.size();
   out.resize(from + storedBound(plain.size()));
-  isal_zstream stream;
+  // Zeroed first: the init leaves some fields as they were, and a stale one made the deflater
+  // fall back to stored blocks.
+  isal_zstream stream{};
   isal_deflate_stateless_init(&stream);
   stream.level = 1;
   stream.level_buf = level.data();
