@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/export_command.h"
 #include "support/export_rig.h"
 #include "support/read_file.h"
 #include "support/test_folder.h"
@@ -27,18 +28,9 @@ namespace yomitas::exporting {
 namespace {
 
 namespace fs = std::filesystem;
+using yomitas::testing::exportRun;
+using yomitas::testing::Outcome;
 using yomitas::testing::TestFolder;
-
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
-Outcome exportRun(const std::string& arguments, const std::string& environment = "") {
-  const auto result =
-      testing::runCommand(environment + std::string(YOMITAS_EXECUTABLE) + " export " + arguments);
-  return {WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, result.output};
-}
 
 const fs::path kSamples = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/export_command.h"
 #include "support/export_rig.h"
 #include "support/test_folder.h"
 
@@ -27,20 +28,14 @@ namespace yomitas::exporting {
 namespace {
 
 namespace fs = std::filesystem;
+using yomitas::testing::Outcome;
 using yomitas::testing::TestFolder;
 
 constexpr std::size_t kImage = 65536;
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
 // The command under a fixed time zone, so that the dates made from file times are known.
 Outcome exportRun(const std::string& arguments) {
-  const auto result =
-      testing::runCommand("TZ=UTC0 " + std::string(YOMITAS_EXECUTABLE) + " export " + arguments);
-  return {WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, result.output};
+  return testing::exportRun(arguments, "TZ=UTC0 ");
 }
 
 // An image of one repeated byte, modified at the given second since the epoch.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/export_command.h"
 #include "support/export_rig.h"
 #include "support/read_file.h"
 #include "support/test_folder.h"
@@ -19,17 +20,9 @@ namespace yomitas::exporting {
 namespace {
 
 namespace fs = std::filesystem;
+using yomitas::testing::exportRun;
+using yomitas::testing::Outcome;
 using yomitas::testing::TestFolder;
-
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
-Outcome exportRun(const std::string& arguments) {
-  const auto result = testing::runCommand(std::string(YOMITAS_EXECUTABLE) + " export " + arguments);
-  return {WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, result.output};
-}
 
 std::string quoted(const fs::path& path) {
   return "'" + path.string() + "'";

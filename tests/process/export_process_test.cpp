@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/export/command/export_request.h"
+#include "support/export_command.h"
 #include "support/export_rig.h"
 #include "support/png_read.h"
 #include "support/read_file.h"
@@ -35,19 +36,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using yomitas::testing::exportRun;
+using yomitas::testing::Outcome;
 using yomitas::testing::TestFolder;
 
 constexpr std::size_t kImage = 65536;
-
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
-Outcome exportRun(const std::string& arguments) {
-  const auto result = testing::runCommand(std::string(YOMITAS_EXECUTABLE) + " export " + arguments);
-  return {WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, result.output};
-}
 
 Bytes bytesOf(const fs::path& path) {
   return testing::fileBytes(path);

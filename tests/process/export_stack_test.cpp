@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/export_command.h"
 #include "support/export_rig.h"
 #include "support/read_file.h"
 #include "support/test_folder.h"
@@ -26,19 +27,13 @@ namespace yomitas::exporting {
 namespace {
 
 namespace fs = std::filesystem;
+using yomitas::testing::Outcome;
 using yomitas::testing::TestFolder;
 
 constexpr std::size_t kImage = 65536;
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
 Outcome exportIn(const fs::path& folder, const std::string& arguments) {
-  const auto result = testing::runCommand("cd '" + folder.string() + "' && " +
-                                          std::string(YOMITAS_EXECUTABLE) + " export " + arguments);
-  return {WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, result.output};
+  return testing::exportRun(arguments, "cd '" + folder.string() + "' && ");
 }
 
 // An image whose every sample is its mark, so that each frame shows where it came from.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_source.h"
 #include "iconv_cp932.h"
 #include "platform/cp932_table.h"
 #include "platform/sjis.h"
@@ -153,19 +154,7 @@ void generate(const std::string& output) {
   Tables tables;
   readCodes(iconv, tables);
   readCodePoints(iconv, tables);
-  const std::string temporary = output + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    writeSource(tables, out);
-    out.flush();
-    if (!out) {
-      throw std::runtime_error("cannot write " + temporary);
-    }
-  }
-  // Renamed into place, so that an interrupted run never leaves half a table behind.
-  if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-    throw std::runtime_error("cannot rename " + temporary + " to " + output);
-  }
+  tools::writeGeneratedSource(output, [&](std::ostream& out) { writeSource(tables, out); });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "font_tables.h"
+#include "generated_source.h"
 
 namespace yomitas::fontgen {
 namespace {
@@ -18,20 +19,10 @@ void generate(const std::string& output, const char* unifont_jp, const char* uni
   const PsfFont console(console_font);
   JisToUnicode jis;
   const auto tables = buildFontTables(hex_fonts, console, jis);
-  const std::string temporary = output + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  tools::writeGeneratedSource(output, [&](std::ostream& out) {
     writeFontTableSource(*tables, std::string(unifont_jp) + ", " + unifont + " and " + console_font,
                          out);
-    out.flush();
-    if (!out) {
-      throw std::runtime_error("cannot write " + temporary);
-    }
-  }
-  // Renamed into place, so that an interrupted run never leaves half a table behind.
-  if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-    throw std::runtime_error("cannot rename " + temporary + " to " + output);
-  }
+  });
 }
 
 }  // namespace

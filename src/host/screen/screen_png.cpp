@@ -1,6 +1,5 @@
 #include "host/screen/screen_png.h"
 
-#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #if defined(__x86_64__)
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "host/screen/processor.h"
+#include "host/support/deflate.h"
 #include "host/support/host_error.h"
 
 namespace yomitas::host {
@@ -51,35 +51,6 @@ void appendChunk(std::string& out, const char (&type)[5], std::string_view data)
                                               static_cast<uInt>(out.size() - from))));
 }
 
-// The zlib stream of the rows. ISA-L's level 1 deflates a screen several times faster than
-// zlib's fastest level, into a smaller stream: the whole encoding is then a small part of an
-// image's cost instead of half of it.
-std::string deflateRows(std::span<const uint8_t> rows) {
-  const std::unique_ptr<uint8_t[]> level(new uint8_t[ISAL_DEF_LVL1_DEFAULT]);
-  for (std::size_t room = rows.size() / 8 + 1024;; room *= 4) {
-    std::string out(room, '\0');
-    isal_zstream stream{};  // zeroed: the init leaves some fields as they were
-    isal_deflate_stateless_init(&stream);
-    stream.level = 1;
-    stream.level_buf = level.get();
-    stream.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
-    stream.gzip_flag = IGZIP_ZLIB;
-    stream.end_of_stream = 1;
-    stream.next_in = const_cast<uint8_t*>(rows.data());  // read only, whatever the type says
-    stream.avail_in = static_cast<uint32_t>(rows.size());
-    stream.next_out = reinterpret_cast<uint8_t*>(out.data());
-    stream.avail_out = static_cast<uint32_t>(out.size());
-    const int status = isal_deflate_stateless(&stream);
-    if (status == COMP_OK) {
-      out.resize(stream.total_out);
-      return out;
-    }
-    if (status != STATELESS_OVERFLOW) {
-      throw HostError("cannot encode a PNG of the screen");
-    }
-  }
-}
-
 // What the file holds: the rows (each with its filter byte), and the palette when the rows are
 // indices.
 struct Encoding {
@@ -105,7 +76,9 @@ std::string encodePng(const Encoding& encoding) {
     }
     appendChunk(out, "PLTE", entries);
   }
-  appendChunk(out, "IDAT", deflateRows(encoding.rows));
+  const std::vector<uint8_t> stream = zlibStream(encoding.rows);
+  appendChunk(out, "IDAT",
+              std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
   appendChunk(out, "IEND", "");
   return out;
 }

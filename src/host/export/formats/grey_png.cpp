@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/export/formats/deflate.h"
+#include "host/support/deflate.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -44,7 +44,7 @@ std::vector<uint8_t> greyPng(std::span<const uint8_t, viewer::kImageBytes> sampl
   appendChunk(bytes, "IHDR", header);
   const uint8_t perceptual = 0;
   appendChunk(bytes, "sRGB", std::span(&perceptual, 1));
-  appendChunk(bytes, "IDAT", zlibStream(rows));
+  appendChunk(bytes, "IDAT", host::zlibStream(rows));
   appendChunk(bytes, "IEND", {});
   return bytes;
 }

@@ -8,9 +8,9 @@
 #include <limits>
 #include <memory>
 
-#include "host/export/formats/deflate.h"
 #include "host/export/formats/display_window.h"
 #include "host/export/formats/export_error.h"
+#include "host/support/deflate.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -169,7 +169,7 @@ std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
       plain.insert(plain.end(), first, first + static_cast<std::ptrdiff_t>(viewer::kImageSide));
     }
   }
-  return gzipMember(plain);
+  return host::gzipMember(plain);
 }
 
 }  // namespace yomitas::exporting

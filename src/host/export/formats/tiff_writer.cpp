@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "host/export/formats/deflate.h"
 #include "host/export/formats/export_error.h"
 #include "host/export/formats/local_time.h"
 #include "host/export/formats/source_text.h"
+#include "host/support/deflate.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -108,7 +108,7 @@ std::vector<uint8_t> deflatedStrip(std::span<const uint8_t, viewer::kImageBytes>
       differences[x] = static_cast<uint8_t>(samples[x] - samples[x - 1]);
     }
   }
-  return zlibStream(differences);
+  return host::zlibStream(differences);
 }
 
 // A page's tags and pixels; no resolution tags without a pixel spacing.

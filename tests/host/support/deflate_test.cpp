@@ -1,7 +1,7 @@
 // The compressed streams inflated again by zlib, which checks their framing as it reads: the zlib
 // header and Adler-32, the gzip header, CRC-32 and size. Counts that deflate well and bytes that
 // cannot shrink at all (which must still fit, as stored blocks) give back what went in.
-#include "host/export/formats/deflate.h"
+#include "host/support/deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/export_rig.h"
-
-namespace yomitas::exporting {
+namespace yomitas::host {
 namespace {
 
 constexpr int kZlibWindow = 15;
@@ -43,11 +41,21 @@ struct Input {
   std::vector<uint8_t> bytes;
 };
 
+// 256 x 256 counts as images hold them: a ramp with a seed of its own.
+std::vector<uint8_t> countsImage(int seed = 0) {
+  std::vector<uint8_t> image(65536);
+  for (std::size_t k = 0; k < image.size(); ++k) {
+    image[k] =
+        static_cast<uint8_t>((k % 256 + 2 * (k / 256) + static_cast<std::size_t>(seed)) % 251);
+  }
+  return image;
+}
+
 std::vector<Input> inputs() {
-  const auto corner = testing::cornerImage();
+  const auto corner = countsImage();
   std::vector<uint8_t> stack;
   for (int seed = 0; seed < 3; ++seed) {
-    const auto frame = testing::cornerImage(seed);
+    const auto frame = countsImage(seed);
     stack.insert(stack.end(), frame.begin(), frame.end());
   }
   // More than one stored block's worth, none of it repeating.
@@ -78,11 +86,11 @@ TEST(Deflate, ZlibStreamAndGzipMemberInflateToTheirInput) {
 }
 
 TEST(Deflate, CountsShrink) {
-  const auto image = testing::cornerImage();
+  const auto image = countsImage();
   const std::vector<uint8_t> plain(image.begin(), image.end());
   EXPECT_LT(zlibStream(plain).size(), plain.size() / 2);
   EXPECT_LT(gzipMember(plain).size(), plain.size() / 2);
 }
 
 }  // namespace
-}  // namespace yomitas::exporting
+}  // namespace yomitas::host

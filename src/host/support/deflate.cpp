@@ -1,14 +1,15 @@
-#include "host/export/formats/deflate.h"
+#include "host/support/deflate.h"
 
 #include <isa-l/igzip_lib.h>
 
 #include <array>
 #include <limits>
+#include <memory>
 #include <string>
 
-#include "host/export/formats/export_error.h"
+#include "host/support/host_error.h"
 
-namespace yomitas::exporting {
+namespace yomitas::host {
 namespace {
 
 // ID1 ID2, deflate, no flags, time 0, "fastest" (as zlib marks its level 1), made on Unix.
@@ -24,12 +25,14 @@ std::size_t storedBound(std::size_t n) {
 // `flag` names ISA-L writes (its header, if any, and its trailer). ISA-L counts in 32 bits.
 void deflateInto(std::span<const uint8_t> plain, uint16_t flag, std::vector<uint8_t>& out) {
   if (storedBound(plain.size()) > std::numeric_limits<uint32_t>::max()) {
-    throw ExportError("a file of " + std::to_string(plain.size()) +
-                      " bytes is too large to compress");
+    throw HostError("a file of " + std::to_string(plain.size()) +
+                    " bytes is too large to compress");
   }
   std::vector<uint8_t> level(ISAL_DEF_LVL1_DEFAULT);
-  const std::size_t from = out.size();
-  out.resize(from + storedBound(plain.size()));
+  // Written into a buffer left as it is allocated: clearing room for the stored bound would cost
+  // more than a screen's whole stream.
+  const std::size_t room = storedBound(plain.size());
+  const std::unique_ptr<uint8_t[]> packed(new uint8_t[room]);
   // Zeroed first: the init leaves some fields as they were, and a stale one made the deflater
   // fall back to stored blocks.
   isal_zstream stream{};
@@ -41,12 +44,12 @@ void deflateInto(std::span<const uint8_t> plain, uint16_t flag, std::vector<uint
   stream.end_of_stream = 1;
   stream.next_in = const_cast<uint8_t*>(plain.data());  // read only, whatever the type says
   stream.avail_in = static_cast<uint32_t>(plain.size());
-  stream.next_out = out.data() + from;
-  stream.avail_out = static_cast<uint32_t>(out.size() - from);
+  stream.next_out = packed.get();
+  stream.avail_out = static_cast<uint32_t>(room);
   if (isal_deflate_stateless(&stream) != COMP_OK) {
-    throw ExportError("ISA-L could not compress " + std::to_string(plain.size()) + " bytes");
+    throw HostError("ISA-L could not compress " + std::to_string(plain.size()) + " bytes");
   }
-  out.resize(from + stream.total_out);
+  out.insert(out.end(), packed.get(), packed.get() + stream.total_out);
 }
 
 }  // namespace
@@ -63,4 +66,4 @@ std::vector<uint8_t> gzipMember(std::span<const uint8_t> plain) {
   return out;
 }
 
-}  // namespace yomitas::exporting
+}  // namespace yomitas::host
