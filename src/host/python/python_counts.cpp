@@ -187,7 +187,7 @@ std::optional<int> colourScaleNumber(const std::string& text) {
 
 std::vector<uint8_t> colourScaleRgb(int scale) {
   std::vector<uint8_t> rgb;
-  rgb.reserve(viewer::kScaleEntries * 3);
+  rgb.reserve(std::size_t{viewer::kScaleEntries} * 3);
   for (const auto& entry : viewer::kColourScales) {
     const viewer::Rgb& colour = entry.at(static_cast<std::size_t>(scale - 1));
     // A 4-bit level n is 17 n in 8 bits, as the frame composer spreads it.
