@@ -13,7 +13,7 @@ import numpy
 
 from . import _yomitas
 
-__all__ = ["read", "max_counts", "window_table", "colour_scale", "render"]
+__all__ = ["read", "max_counts", "window_table", "colour_scale", "render", "Folder"]
 
 
 def read(path):
@@ -64,6 +64,60 @@ def render(path_or_image, level=128, width=256, colour_scale="grey", picture=Fal
                                     bool(picture))
     return _yomitas.render_samples(_samples(path_or_image), int(level), int(width), scale,
                                    bool(picture))
+
+
+class Folder:
+    """A folder's images as ``yomitas render`` and ``yomitas export`` plan them.
+
+    The files whose names end in .IMG (with ``recursive=True``, those of its subfolders too),
+    indexed from 0 in the order the viewer's file chooser lists them: each folder in the order
+    the walk reaches it, and in a folder by the chooser's sort of the DOS names. Files the plan
+    sets aside (short, unreadable) are not indexed; ``set_aside`` names them with the reason.
+    A folder that cannot be read raises ``ValueError``. A Folder pickles as its path and
+    ``recursive``, and is planned again where it is unpickled.
+    """
+
+    def __init__(self, path, recursive=False):
+        self._path = os.fspath(path)
+        self._recursive = bool(recursive)
+        self._images = _yomitas.FolderImages(self._path, self._recursive)
+
+    def __len__(self):
+        return len(self._images)
+
+    def __repr__(self):
+        return f"yomitas.Folder({self._path!r}, recursive={self._recursive}): {len(self)} images"
+
+    def __reduce__(self):
+        return (Folder, (self._path, self._recursive))
+
+    @property
+    def path(self):
+        return self._path
+
+    @property
+    def recursive(self):
+        return self._recursive
+
+    @property
+    def set_aside(self):
+        """The files of the folder that are not images, as (path, reason) pairs."""
+        return self._images.set_aside()
+
+    def read(self, index):
+        """Image ``index``'s samples, as :func:`read` gives them."""
+        return self._images.read(index)
+
+    def render(self, index, level=128, width=256, colour_scale="grey", picture=False):
+        """Image ``index`` rendered, as :func:`render` renders its file."""
+        return self._images.render(index, int(level), int(width), _scale_number(colour_scale),
+                                   bool(picture))
+
+    def info(self, index):
+        """What the plan knows of image ``index``: a dict of its ``path``, its ``name`` (the
+        path below the folder, without the extension, that the commands name its outputs by),
+        its ``folder`` and its ``dos_name`` (bytes, as the DOS layer shows it)."""
+        return self._images.info(index)
 
 
 def _scale_number(scale):

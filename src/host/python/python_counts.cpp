@@ -6,11 +6,13 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
-#include "host/batch/batch_plan.h"
+#include "filechooser/file_entry.h"
 #include "host/batch/scratch_directory.h"
 #include "host/render/render_session.h"
 #include "platform/clock.h"
@@ -96,17 +98,19 @@ RenderedPixels decodedPng(const std::string& png) {
   return pixels;
 }
 
+// The name as the chooser's listing compares it: the base name in its 8 blank-padded bytes.
+std::array<uint8_t, filechooser::kEntryNameBytes> chooserName(std::string_view dos_name) {
+  std::array<uint8_t, filechooser::kEntryNameBytes> base{};
+  base.fill(' ');
+  const std::string_view stem = dos_name.substr(0, dos_name.find('.'));
+  std::copy_n(stem.begin(), std::min(stem.size(), base.size()), base.begin());
+  return base;
+}
+
 }  // namespace
 
-ReadCounts readCounts(const fs::path& path) {
+ReadCounts readCounts(const host::BatchJob& job) {
   ReadCounts read;
-  PlannedFile planned = planFile(path);
-  read.note = planned.note;
-  if (!planned.job) {
-    read.problem = planned.problem;
-    return read;
-  }
-  const host::BatchJob& job = *planned.job;
   platform::VirtualClock clock;
   platform::MachineSettings settings;
   settings.drives = {platform::DriveMapping{'A', job.drive, job.drive_names}};
@@ -123,6 +127,32 @@ ReadCounts readCounts(const fs::path& path) {
   return read;
 }
 
+ReadCounts readCounts(const fs::path& path) {
+  PlannedFile planned = planFile(path);
+  if (!planned.job) {
+    ReadCounts failed;
+    failed.problem = planned.problem;
+    return failed;
+  }
+  ReadCounts read = readCounts(*planned.job);
+  read.note = planned.note;
+  return read;
+}
+
+RenderedPixels renderCounts(const host::BatchJob& job, const host::RenderWindow& window,
+                            bool picture) {
+  host::RenderSettings settings;
+  settings.window = window;
+  settings.picture = picture;
+  const host::RenderedImage rendered = host::renderImage(job, settings, {});
+  if (!rendered.drawn) {
+    RenderedPixels failed;
+    failed.problem = rendered.reason;
+    return failed;
+  }
+  return decodedPng(rendered.png);
+}
+
 RenderedPixels renderCounts(const fs::path& path, const host::RenderWindow& window, bool picture) {
   PlannedFile planned = planFile(path);
   if (!planned.job) {
@@ -130,16 +160,7 @@ RenderedPixels renderCounts(const fs::path& path, const host::RenderWindow& wind
     failed.problem = planned.problem;
     return failed;
   }
-  host::RenderSettings settings;
-  settings.window = window;
-  settings.picture = picture;
-  const host::RenderedImage rendered = host::renderImage(*planned.job, settings, {});
-  if (!rendered.drawn) {
-    RenderedPixels failed;
-    failed.problem = rendered.reason;
-    return failed;
-  }
-  RenderedPixels pixels = decodedPng(rendered.png);
+  RenderedPixels pixels = renderCounts(*planned.job, window, picture);
   pixels.note = planned.note;
   return pixels;
 }
@@ -159,6 +180,48 @@ RenderedPixels renderCounts(const viewer::CountImage& image, const host::RenderW
     }
   }
   return renderCounts(file, window, picture);
+}
+
+FolderImages::FolderImages(const fs::path& folder, bool recursive) {
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    const bool missing = !error && !fs::exists(folder, error);
+    throw std::invalid_argument(folder.string() + ": " +
+                                (error     ? error.message()
+                                 : missing ? std::string("No such file or directory")
+                                           : std::string("is not a folder")));
+  }
+  host::BatchPlan plan = host::planBatch({folder}, recursive);
+  if (!plan.folder_problems.empty()) {
+    throw std::invalid_argument(plan.folder_problems.front().source.string() + ": " +
+                                plan.folder_problems.front().reason);
+  }
+  // Each folder keeps its place in the walk; within it the images go as the chooser lists them.
+  std::map<fs::path, std::size_t> folder_place;
+  for (const host::BatchJob& job : plan.jobs) {
+    folder_place.try_emplace(job.drive, folder_place.size());
+  }
+  jobs_ = std::move(plan.jobs);
+  std::stable_sort(jobs_.begin(), jobs_.end(),
+                   [&folder_place](const host::BatchJob& a, const host::BatchJob& b) {
+                     const std::size_t place_a = folder_place.at(a.drive);
+                     const std::size_t place_b = folder_place.at(b.drive);
+                     if (place_a != place_b) {
+                       return place_a < place_b;
+                     }
+                     return chooserName(a.dos_name) < chooserName(b.dos_name);
+                   });
+  for (const host::BatchProblem& problem : plan.problems) {
+    set_aside_.push_back({problem.source, problem.reason});
+  }
+}
+
+const host::BatchJob& FolderImages::job(std::size_t index) const {
+  if (index >= jobs_.size()) {
+    throw std::out_of_range("image " + std::to_string(index) + " of a folder of " +
+                            std::to_string(jobs_.size()));
+  }
+  return jobs_[index];
 }
 
 int32_t maxCounts(const viewer::CountImage& image) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/batch/batch_plan.h"
 #include "host/render/render_keys.h"
 #include "viewer/count_image.h"
 #include "viewer/display_lut.h"
@@ -41,6 +42,35 @@ RenderedPixels renderCounts(const std::filesystem::path& path, const host::Rende
 // the folder removed.
 RenderedPixels renderCounts(const viewer::CountImage& image, const host::RenderWindow& window,
                             bool picture);
+
+// One planned image read or rendered, with nothing asked of the plan again.
+ReadCounts readCounts(const host::BatchJob& job);
+RenderedPixels renderCounts(const host::BatchJob& job, const host::RenderWindow& window,
+                            bool picture);
+
+struct SetAside {
+  std::filesystem::path source;
+  std::string reason;
+};
+
+// A folder's images as the batch commands plan them (with recursive, its subfolders' too), in
+// the order the file chooser lists them: each folder in the order the walk reaches it, and in a
+// folder by the chooser's sort of DOS names. Throws std::invalid_argument when the folder cannot
+// be read.
+class FolderImages {
+ public:
+  FolderImages(const std::filesystem::path& folder, bool recursive);
+
+  std::size_t size() const { return jobs_.size(); }
+  // Throws std::out_of_range past the end.
+  const host::BatchJob& job(std::size_t index) const;
+  // The files the plan set aside, with why.
+  const std::vector<SetAside>& setAside() const { return set_aside_; }
+
+ private:
+  std::vector<host::BatchJob> jobs_;
+  std::vector<SetAside> set_aside_;
+};
 
 // The largest sample, as the viewer shows it after "MAX COUNTS=".
 int32_t maxCounts(const viewer::CountImage& image);

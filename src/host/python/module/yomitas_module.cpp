@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "host/python/python_counts.h"
@@ -123,6 +125,63 @@ py::array_t<uint8_t> colourScale(int scale) {
   return table;
 }
 
+using yomitas::python::FolderImages;
+
+std::size_t indexIn(const FolderImages& folder, py::ssize_t index) {
+  const auto size = static_cast<py::ssize_t>(folder.size());
+  const py::ssize_t from_start = index < 0 ? index + size : index;
+  if (from_start < 0 || from_start >= size) {
+    throw py::index_error("image " + std::to_string(index) + " of a folder of " +
+                          std::to_string(size));
+  }
+  return static_cast<std::size_t>(from_start);
+}
+
+py::array_t<uint8_t> folderRead(const FolderImages& folder, py::ssize_t index) {
+  const yomitas::host::BatchJob& job = folder.job(indexIn(folder, index));
+  ReadCounts read;
+  {
+    const py::gil_scoped_release unlocked;
+    read = yomitas::python::readCounts(job);
+  }
+  if (read.problem) {
+    throw py::value_error(job.source.string() + ": " + *read.problem);
+  }
+  py::array_t<uint8_t> samples({kSide, kSide});
+  std::memcpy(samples.mutable_data(), read.image.data(), read.image.size());
+  return samples;
+}
+
+py::array_t<uint8_t> folderRender(const FolderImages& folder, py::ssize_t index, int level,
+                                  int width, int scale, bool picture) {
+  const yomitas::host::BatchJob& job = folder.job(indexIn(folder, index));
+  RenderedPixels pixels;
+  {
+    const py::gil_scoped_release unlocked;
+    pixels = yomitas::python::renderCounts(job, windowOf(level, width, scale), picture);
+  }
+  return pixelsOf(pixels, job.source.string());
+}
+
+py::dict folderInfo(const FolderImages& folder, py::ssize_t index) {
+  const yomitas::host::BatchJob& job = folder.job(indexIn(folder, index));
+  py::dict info;
+  info["path"] = job.source;
+  info["name"] = job.output_stem.generic_string();
+  info["folder"] = job.drive;
+  info["dos_name"] = py::bytes(job.dos_name);
+  return info;
+}
+
+std::unique_ptr<FolderImages> plannedFolder(const std::filesystem::path& path, bool recursive) {
+  try {
+    const py::gil_scoped_release unlocked;
+    return std::make_unique<FolderImages>(path, recursive);
+  } catch (const std::invalid_argument& problem) {
+    throw py::value_error(problem.what());
+  }
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_yomitas, m) {
@@ -137,5 +196,19 @@ PYBIND11_MODULE(_yomitas, m) {
   m.def("window_table", &windowTable, py::arg("level"), py::arg("width"),
         "The display window's 256-entry table of colour indices 0..15.");
   m.def("scale_number", &scaleNumber, py::arg("name"), "A colour scale's number 1..5.");
+  py::class_<FolderImages>(m, "FolderImages", "A folder's images as the batch plans them.")
+      .def(py::init(&plannedFolder), py::arg("path"), py::arg("recursive"))
+      .def("__len__", &FolderImages::size)
+      .def("read", &folderRead, py::arg("index"))
+      .def("render", &folderRender, py::arg("index"), py::arg("level"), py::arg("width"),
+           py::arg("scale"), py::arg("picture"))
+      .def("info", &folderInfo, py::arg("index"))
+      .def("set_aside", [](const FolderImages& folder) {
+        py::list set_aside;
+        for (const auto& [source, reason] : folder.setAside()) {
+          set_aside.append(py::make_tuple(source, reason));
+        }
+        return set_aside;
+      });
   m.def("colour_scale", &colourScale, py::arg("scale"), "A scale's 16 colours, 8-bit RGB.");
 }
