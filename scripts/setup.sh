@@ -23,6 +23,7 @@ packages=(
   python3-dev  # the headers that module is compiled against, for Debian's own python3
   python3-numpy  # the package's arrays
   python3-pytest  # runs the package's tests
+  python3-dask python3-distributed  # yomitas.dask's arrays, and the local cluster its test runs
 )
 
 missing=()
