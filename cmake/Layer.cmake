@@ -25,6 +25,15 @@ function(yomitas_layer name)
   add_library(yomitas_${name} STATIC ${sources})
   target_include_directories(yomitas_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(yomitas_${name} PUBLIC ${ARG_DEPS} PRIVATE yomitas_warnings)
+  yomitas_shareable(yomitas_${name})
+endfunction()
+
+# Position-independent, so that the Python module (a shared object) can link the same static
+# libraries as the executable. Without semantic interposition the compiler still inlines and calls
+# our own functions directly, as it does in the executable's position-independent (PIE) code.
+function(yomitas_shareable target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
 endfunction()
 
 # One GoogleTest executable per test folder, made of every *_test.cpp in it.

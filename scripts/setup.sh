@@ -19,6 +19,11 @@ packages=(
   dcmtk  # dcmmkdir, dcmdump and storescp: the export tests' DICOMDIR check, reader and archive
   libcsv-dev  # reads export's manifest of patients (linked from its static archive)
   python3-pil  # PIL, which the export tests read PNG text and TIFF tags back with
+  pybind11-dev  # builds the Python package's extension module
+  python3-dev  # the headers that module is compiled against, for Debian's own python3
+  python3-numpy  # the package's arrays
+  python3-pytest  # runs the package's tests
+  python3-dask python3-distributed  # yomitas.dask's arrays, and the local cluster its test runs
 )
 
 missing=()
