@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "filechooser/file_entry.h"
+#include "host/batch/read_problem.h"
 #include "host/batch/scratch_directory.h"
 #include "host/render/render_session.h"
 #include "platform/clock.h"
@@ -29,23 +30,6 @@ namespace fs = std::filesystem;
 constexpr std::array<std::string_view, viewer::kScaleCount> kScaleNames = {"grey", "rainbow", "hot",
                                                                            "green", "blue"};
 constexpr int kColourCount = 16;
-
-// What a failed read's DOS status means, in the words of the export command's message.
-std::string readProblem(int32_t status) {
-  switch (status) {
-    case platform::dos_error::kFileNotFound:
-      return "cannot be read: the DOS layer finds no such file (error 2)";
-    case platform::dos_error::kPathNotFound:
-      return "cannot be read: the DOS layer finds no such path (error 3)";
-    case platform::dos_error::kAccessDenied:
-      return "cannot be read: the DOS layer denies access (error 5)";
-    case platform::dos_error::kInvalidData:
-      return "is short: the viewer reads fewer than its " + std::to_string(viewer::kImageBytes) +
-             " bytes (error 13)";
-    default:
-      return "cannot be read: the viewer's read failed with DOS error " + std::to_string(status);
-  }
-}
 
 // The one file planned as a batch command plans a file it is given: its job, or why not.
 struct PlannedFile {
@@ -122,7 +106,7 @@ ReadCounts readCounts(const host::BatchJob& job) {
   file.ReadImage(std::span(reinterpret_cast<const uint8_t*>(dos_path.data()), dos_path.size()),
                  read.image, maximum, status);
   if (status != 0) {
-    read.problem = readProblem(status);
+    read.problem = host::imageReadProblem(status);
   }
   return read;
 }
