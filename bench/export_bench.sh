@@ -26,11 +26,11 @@ now_ns() { date +%s%N; }
 # (untimed) the command named by $before, if any, clears what the last run wrote.
 median_ns() {
   local times=() r start
-  "$@" >/dev/null 2>&1 || true
+  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
   for ((r = 0; r < runs; ++r)); do
     [[ -n ${before:-} ]] && eval "$before"
     start=$(now_ns)
-    "$@" >/dev/null 2>&1 || true
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
     times+=($(($(now_ns) - start)))
   done
   printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
@@ -64,30 +64,33 @@ mkdir -p "$work/medcon"
 declare -A round_ns
 median_rounds() {
   local -A times=()
-  local spec name out command r start
+  local entry name out command r start files
   for ((r = -1; r < runs; ++r)); do
-    for spec in "$@"; do
-      IFS='|' read -r name out command <<<"$spec"
+    for entry in "$@"; do
+      IFS='|' read -r name out command <<<"$entry"
       rm -rf "$out"
       [[ $name == medcon ]] && mkdir -p "$out"
       start=$(now_ns)
-      eval "$command" >/dev/null 2>&1 || true
+      # A run that fails, or leaves fewer files than it was given, is no figure.
+      eval "$command" >/dev/null 2>&1 || { echo "$name failed: $command" >&2; exit 1; }
       ((r >= 0)) && times[$name]+="$(($(now_ns) - start)) "
+      files=$(find "$out" -type f -name '*.*' ! -name '*.hdr' | wc -l)
+      ((files >= 1000)) || { echo "$name wrote $files files, not 1000" >&2; exit 1; }
     done
   done
-  for spec in "$@"; do
-    name=${spec%%|*}
+  for entry in "$@"; do
+    name=${entry%%|*}
     round_ns[$name]=$(printf '%s\n' ${times[$name]} | sort -n | sed -n "$(((runs + 1) / 2))p")
   done
 }
 
 formats=(dicom nifti tiff png csv)
-specs=("copy|$work/copy|cp -r $work/in $work/copy" "medcon|$work/medcon|medcon_batch")
+runs_of=("copy|$work/copy|cp -r $work/in $work/copy" "medcon|$work/medcon|medcon_batch")
 for format in "${formats[@]}"; do
-  specs+=("$format|$work/$format|$yomitas export --format $format --out $work/$format $work/in")
+  runs_of+=("$format|$work/$format|$yomitas export --format $format --out $work/$format $work/in")
 done
 load_before=$(cut -d' ' -f1 /proc/loadavg)
-median_rounds "${specs[@]}"
+median_rounds "${runs_of[@]}"
 load_after=$(cut -d' ' -f1 /proc/loadavg)
 copy_ns=${round_ns[copy]}
 medcon_ns=${round_ns[medcon]}

@@ -16,6 +16,7 @@
 #include "host/batch/read_problem.h"
 #include "host/batch/scratch_directory.h"
 #include "host/render/render_session.h"
+#include "host/render/scale_names.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "viewer/colour_scale_table.h"
@@ -27,8 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The five scales in the order the colour command walks them.
-constexpr std::array<std::string_view, viewer::kScaleCount> kScaleNames = {"grey", "rainbow", "hot",
-                                                                           "green", "blue"};
 constexpr int kColourCount = 16;
 
 // The one file planned as a batch command plans a file it is given: its job, or why not.
@@ -219,17 +218,7 @@ viewer::DisplayLut windowTable(int32_t level, int32_t width) {
 }
 
 std::optional<int> colourScaleNumber(const std::string& text) {
-  if (text.size() == 1 && text[0] >= '1' && text[0] <= '0' + viewer::kScaleCount) {
-    return text[0] - '0';
-  }
-  std::string lower = text;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const auto* name = std::find(kScaleNames.begin(), kScaleNames.end(), lower);
-  if (name == kScaleNames.end()) {
-    return std::nullopt;
-  }
-  return static_cast<int>(name - kScaleNames.begin()) + 1;
+  return host::colourScaleNumber(text);
 }
 
 std::vector<uint8_t> colourScaleRgb(int scale) {

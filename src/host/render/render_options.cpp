@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/batch/batch_options.h"
+#include "host/render/scale_names.h"
 #include "host/support/command_line_parse.h"
 #include "host/support/number_rule.h"
 
@@ -28,23 +29,13 @@ whose output would be one of the inputs is refused.
 
 )";
 
-// The five scales in the order the colour command walks them.
-constexpr std::array<std::string_view, 5> kScaleNames = {"grey", "rainbow", "hot", "green", "blue"};
-
 // A scale by its number 1..5 or its name, in any case.
 int colourScale(const std::string& text) {
-  if (const auto number = integerIn(text, {1, static_cast<int>(kScaleNames.size())})) {
+  if (const auto number = colourScaleNumber(text)) {
     return *number;
   }
-  std::string lower = text;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const auto name = std::find(kScaleNames.begin(), kScaleNames.end(), lower);
-  if (name == kScaleNames.end()) {
-    throw UsageError{"--colour-scale " + text +
-                     ": expected 1 to 5 or grey, rainbow, hot, green or blue"};
-  }
-  return static_cast<int>(name - kScaleNames.begin()) + 1;
+  throw UsageError{"--colour-scale " + text +
+                   ": expected 1 to 5 or grey, rainbow, hot, green or blue"};
 }
 
 }  // namespace
