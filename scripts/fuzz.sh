@@ -20,7 +20,7 @@ harnesses=(
   "dos_tree 1024"
 )
 
-scripts/setup.sh
+scripts/setup.sh --dev
 scripts/configure.sh fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 

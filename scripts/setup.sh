@@ -1,30 +1,66 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need, when they are missing.
-# Uses sudo when not run as root. Safe to run again: it does nothing once all are present.
+# Installs the Debian packages that are missing, through sudo when not run as root. Safe to run
+# again: it does nothing once all are present.
+#   scripts/setup.sh            what building and running the viewer, render, export and the
+#                               Python package need
+#   scripts/setup.sh --dev      also what the tests, the linters, the fuzzers and the peers the
+#                               tests compare with need (scripts/test.sh asks for this)
+#   scripts/setup.sh --dry-run  prints the packages it would install, one per line, and installs
+#                               nothing (with --dev: both lists)
 set -euo pipefail
 
+# Building and running.
 packages=(
-  build-essential cmake ninja-build pkg-config clang-tidy
+  build-essential cmake ninja-build pkg-config
   ccache  # a rebuild of an unchanged file is taken from its cache
+  libsdl2-dev libx11-dev  # the window (opened at run time) and its X error handler
+  libcairo2-dev  # the printed page's PDF (opened at run time)
+  libpng-dev zlib1g-dev libisal-dev  # PNG screens and pages; ISA-L deflates them
+  libcli11-dev nlohmann-json3-dev  # the command line; the headless dumps
+  unifont console-setup-linux  # the glyphs the character generator's tables are made from
+  libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev  # export's DICOM, NIfTI and TIFF; the UIDs' SHA-1
+  libcsv-dev  # reads export's manifest of patients (linked from its static archive)
+  pybind11-dev python3-dev  # the Python package's extension module, for Debian's own python3
+  python3-numpy  # the package's arrays
+)
+
+# Tests, linters, fuzzers and the tools the tests check our files with.
+dev_packages=(
+  clang-tidy  # what CI lints src/ with
+  clang libclang-rt-14-dev  # the fuzz preset: libFuzzer under ASan and UBSan
   libgtest-dev libgmock-dev libbenchmark-dev
   strace  # the render test that sees --sync flush each output
-  libsdl2-dev libcairo2-dev libpng-dev libisal-dev libcli11-dev nlohmann-json3-dev
-  unifont console-setup-linux zlib1g-dev
-  xvfb xauth xdotool libx11-dev
-  clang libclang-rt-14-dev
+  xvfb xauth xdotool  # the window's tests run under a virtual X server
   file
-  libdcmtk-dev libnifti2-dev libtiff-dev nettle-dev dicom3tools python3-nibabel medcon
+  desktop-file-utils  # desktop-file-validate checks the installed desktop entry
+  dicom3tools  # dciodvfy checks every DICOM file the tests write
+  python3-nibabel  # reads the NIfTI files back
+  medcon  # a peer in the benchmarks
   python3-pydicom  # the DICOM tests apply the VOI LUT as pydicom does, and read a file-set with its FileSet
   dcm2niix  # the NIfTI tests compare our files with its conversion of our DICOM
   dcmtk  # dcmmkdir, dcmdump and storescp: the export tests' DICOMDIR check, reader and archive
-  libcsv-dev  # reads export's manifest of patients (linked from its static archive)
   python3-pil  # PIL, which the export tests read PNG text and TIFF tags back with
-  pybind11-dev  # builds the Python package's extension module
-  python3-dev  # the headers that module is compiled against, for Debian's own python3
-  python3-numpy  # the package's arrays
   python3-pytest  # runs the package's tests
   python3-dask python3-distributed  # yomitas.dask's arrays, and the local cluster its test runs
 )
+
+dev=false
+dry_run=false
+for arg in "$@"; do
+  case "$arg" in
+    --dev) dev=true ;;
+    --dry-run) dry_run=true ;;
+    *) echo "setup.sh: unknown option $arg (--dev, --dry-run)" >&2; exit 2 ;;
+  esac
+done
+if $dev; then
+  packages+=("${dev_packages[@]}")
+fi
+
+if $dry_run; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 # more than the GCC build does; its checks, not the compiler's warnings, are what it holds to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --dev
 if [ ! -f build/default/compile_commands.json ]; then
   scripts/configure.sh default
 fi

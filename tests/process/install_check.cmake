@@ -34,6 +34,22 @@ if(NOT status EQUAL 0 OR NOT EXISTS ${PREFIX}/exported/CT01.dcm)
   message(FATAL_ERROR "the installed yomitas export --format dicom failed (${status}): ${errors}")
 endif()
 
+# The desktop entry is valid, opens a file or folder given to it, and names the types a file
+# manager offers it for: Debian's type for *.img (a raw 65,536-byte image has no magic of its
+# own) and folders.
+set(entry ${PREFIX}/share/applications/yomitas.desktop)
+execute_process(COMMAND desktop-file-validate ${entry} RESULT_VARIABLE status
+                OUTPUT_VARIABLE complaints ERROR_VARIABLE complaints)
+if(NOT status EQUAL 0 OR NOT complaints STREQUAL "")
+  message(FATAL_ERROR "desktop-file-validate ${entry} (${status}):\n${complaints}")
+endif()
+file(STRINGS ${entry} mime_line REGEX "^MimeType=")
+file(STRINGS ${entry} exec_line REGEX "^Exec=")
+if(NOT mime_line MATCHES "application/x-raw-disk-image" OR NOT mime_line MATCHES "inode/directory"
+   OR NOT exec_line MATCHES " %f$")
+  message(FATAL_ERROR "the desktop entry's MimeType or Exec: ${mime_line} ${exec_line}")
+endif()
+
 execute_process(COMMAND gzip -dc ${PREFIX}/share/man/man1/yomitas.1.gz OUTPUT_VARIABLE man
                 COMMAND_ERROR_IS_FATAL ANY)
 foreach(text ".TH YOMITAS 1" "${PREFIX}/share/yomitas" "\\-\\-headless")
