@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "graphics/hatch_patterns.h"
+#include "graphics/pixel_path.h"
 #include "platform/sjis.h"
 
 namespace yomitas::graphics {
@@ -266,6 +267,10 @@ void GraphicsCallLayer::grPixelRow(int32_t x, int32_t y, std::span<const uint8_t
   const auto last =
       static_cast<int32_t>(std::min<int64_t>(start + pixels - 1, GraphicsVram::kWidth - 1));
   if (first > last) {
+    return;
+  }
+  if (driver_.drawingPath() == DrawingPath::kPixels) {
+    pixel_path::row(machine_.graphicsVram(), row, start, colours, first, last);
     return;
   }
   std::array<uint8_t*, GraphicsVram::kPlanes> planes{};

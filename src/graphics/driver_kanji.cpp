@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "graphics/graphics_driver.h"
+#include "graphics/pixel_path.h"
 #include "platform/sjis.h"
 
 namespace yomitas::graphics {
@@ -130,6 +131,10 @@ void GraphicsDriver::romGlyph(uint8_t code, Glyph& glyph) const {
 // shifted to x and combined byte by byte; only pixels x .. x + width - 1 change.
 void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, uint8_t foreground,
                                      uint8_t background, uint8_t mode) {
+  if (path_ == DrawingPath::kPixels) {
+    pixel_path::oneBitImage(machine_.graphicsVram(), x, y, glyph, foreground, background, mode);
+    return;
+  }
   const int row_bytes = glyph.width_px / 8;
   const uint32_t width_mask = (1u << glyph.width_px) - 1;
   const int align = 24 - (x & 7) - glyph.width_px;  // places the row in a 3-byte window

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "graphics/graphics_driver.h"
+#include "graphics/pixel_path.h"
 
 namespace yomitas::graphics {
 namespace {
@@ -406,6 +407,11 @@ bool GraphicsDriver::tiledFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (left > right || top > bottom) {
     return true;  // the box lies beyond the planes; its outline may not
   }
+  if (path_ == DrawingPath::kPixels) {
+    pixel_path::tiledBox(machine_.graphicsVram(), left, top, right, bottom, tile, rows,
+                         {view_port_.x1, view_port_.y1});
+    return true;
+  }
   const int shift = view_port_.x1 & 7;
   const Span span = spanOf(left, right);
   const auto planes = accessPlanes(machine_.graphicsVram());
@@ -426,6 +432,10 @@ void GraphicsDriver::solidFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
   const int32_t top = std::max(y1, 0);
   const int32_t bottom = std::min(y2, kScreenBottom);
   if (left > right || top > bottom) {
+    return;
+  }
+  if (path_ == DrawingPath::kPixels) {
+    pixel_path::box(machine_.graphicsVram(), left, top, right, bottom, colour);
     return;
   }
   const PlaneBytes tile = colourTile(colour);
@@ -458,6 +468,10 @@ void GraphicsDriver::drawLine(DevicePoint from, DevicePoint to, LineStyle style)
   figure_ = FigureParameters{drawing_colour_, drawing_operation_, from, to, style, 1, major, minor};
   prepareGdc(style);
 
+  if (path_ == DrawingPath::kPixels) {
+    pixel_path::line(machine_.graphicsVram(), from, to, style, drawing_colour_);
+    return;
+  }
   const PlanePointers planes = accessPlanes(machine_.graphicsVram());
   const PlaneBytes tile = colourTile(drawing_colour_);
   if (from.y == to.y) {
