@@ -167,54 +167,57 @@ bool styleBit(LineStyle style, int32_t i) {
   return ((style >> (15 - i % 16)) & 1) != 0;
 }
 
-// The byte masks of a line drawn rightwards from from_x to to_x: pixel x takes style bit
-// 15 - ((x - from_x) mod 16), so the eight pixels of a byte are one byte of the style word
-// rotated to the byte's first pixel; the line's ends and the screen's edges trim the first and
-// last byte. A byte at a time instead of a pixel at a time (the progress lines of the picture).
-void rowMasksLeftToRight(std::array<uint8_t, GraphicsVram::kBytesPerRow>& masks, int32_t from_x,
-                         int32_t to_x, LineStyle style) {
-  const int32_t left = std::max(from_x, 0);
-  const int32_t right = std::min(to_x, kScreenRight);
-  for (int32_t b = left >> 3; b <= right >> 3; ++b) {
-    const int32_t first_pixel = b * 8 - from_x;  // style index of the byte's leftmost pixel
-    const auto phase = static_cast<unsigned>(((first_pixel % 16) + 16) % 16);
-    const auto rotated =
-        static_cast<uint16_t>(phase == 0 ? style : (style << phase) | (style >> (16 - phase)));
-    auto mask = static_cast<uint8_t>(rotated >> 8);
-    if (b == left >> 3)
-      mask &= static_cast<uint8_t>(0xFF >> (left & 7));
-    if (b == right >> 3)
-      mask &= static_cast<uint8_t>(0xFF << (7 - (right & 7)));
-    masks[static_cast<std::size_t>(b)] = mask;
-  }
+uint16_t reverseStyle(LineStyle style) {
+  return static_cast<uint16_t>(reverseBits(static_cast<uint8_t>(style >> 8)) |
+                               (reverseBits(static_cast<uint8_t>(style & 0xFF)) << 8));
 }
 
-// A horizontal line, the usual case (frames, scales, box sides): each row byte's pixels are
-// gathered into one mask, then every plane is written byte by byte over the bytes the line spans.
+// The byte masks of a row drawn from from_x to to_x over the screen bytes lo..hi it touches.
+// Pixel x takes style bit 15 - (i mod 16), i its distance from from_x. Drawn leftwards, the same
+// pixels take the same bits as a rightward row from to_x with the style reversed and turned by
+// the row's length, so one rightward rule serves both. Rightward, a byte's mask is the high byte
+// of the style turned to the byte's first pixel, and the next byte's is the low byte of the same
+// turn: the masks alternate between two values and are written eight at a time, the screen's
+// edges and the row's ends then trimming the first and the last.
+void rowMasks(std::array<uint8_t, GraphicsVram::kBytesPerRow + 8>& masks, int32_t from_x,
+              int32_t to_x, LineStyle style) {
+  int32_t start = from_x;
+  LineStyle rightward = style;
+  if (to_x < from_x) {
+    start = to_x;
+    rightward = rotateLeft(reverseStyle(style), 15 - (from_x - to_x) % 16);
+  }
+  const int32_t left = std::max(std::min(from_x, to_x), 0);
+  const int32_t right = std::min(std::max(from_x, to_x), kScreenRight);
+  const int32_t lo = left >> 3;
+  const int32_t hi = right >> 3;
+  const auto phase = static_cast<int32_t>(((lo * 8 - start) % 16 + 16) % 16);
+  const LineStyle turned = rotateLeft(rightward, phase);
+  const uint64_t pattern =
+      uint64_t{0x0001000100010001} * static_cast<uint16_t>((turned >> 8) | (turned << 8));
+  for (int32_t b = lo; b <= hi; b += 8) {
+    std::memcpy(masks.data() + b, &pattern, 8);
+  }
+  masks[static_cast<std::size_t>(lo)] &= static_cast<uint8_t>(0xFF >> (left & 7));
+  masks[static_cast<std::size_t>(hi)] &= static_cast<uint8_t>(0xFF << (7 - (right & 7)));
+}
+
+// A horizontal line, the usual case (frames, scales, box sides, the picture's progress line):
+// the row's masks are made once, then every plane is written eight bytes at a time over the
+// bytes the line spans.
 void drawRow(const PlanePointers& planes, PlaneBytes tile, int32_t y, int32_t from_x, int32_t to_x,
              LineStyle style) {
-  if (y < 0 || y > kScreenBottom) {
-    return;
-  }
-  std::array<uint8_t, GraphicsVram::kBytesPerRow> masks{};
   const int32_t lo = std::max(std::min(from_x, to_x), 0) >> 3;
   const int32_t hi = std::min(std::max(from_x, to_x), kScreenRight) >> 3;
-  if (from_x <= to_x) {
-    rowMasksLeftToRight(masks, from_x, to_x, style);
-  } else {
-    const int32_t count = from_x - to_x + 1;
-    for (int32_t i = 0, x = from_x; i < count; ++i, --x) {
-      if (x >= 0 && x <= kScreenRight && styleBit(style, i)) {
-        uint8_t& mask = masks[static_cast<std::size_t>(x >> 3)];
-        mask = static_cast<uint8_t>(mask | (0x80 >> (x & 7)));
-      }
-    }
+  if (y < 0 || y > kScreenBottom || std::max(from_x, to_x) < 0 ||
+      std::min(from_x, to_x) > kScreenRight) {
+    return;
   }
-  // Eight bytes at a time, then the rest one by one: this loop is the start-up's busiest code
-  // (its bands are rows of stripes).
+  std::array<uint8_t, GraphicsVram::kBytesPerRow + 8> masks{};
+  rowMasks(masks, from_x, to_x, style);
   const uint8_t* const row_masks = masks.data();
   const auto past = static_cast<std::size_t>(hi) + 1;
-  for (std::size_t k = 0; k < planes.size() && lo <= hi; ++k) {
+  for (std::size_t k = 0; k < planes.size(); ++k) {
     uint8_t* const row = planes[k] + std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow;
     const uint8_t value = tile[k];
     const uint64_t values = value * uint64_t{0x0101010101010101};
