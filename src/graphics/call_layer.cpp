@@ -273,35 +273,50 @@ void GraphicsCallLayer::grPixelRow(int32_t x, int32_t y, std::span<const uint8_t
     pixel_path::row(machine_.graphicsVram(), row, start, colours, first, last);
     return;
   }
-  std::array<uint8_t*, GraphicsVram::kPlanes> planes{};
-  for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
-    planes[static_cast<std::size_t>(k)] = machine_.graphicsVram().accessPlane(k).data() +
-                                          std::ptrdiff_t{row} * GraphicsVram::kBytesPerRow;
-  }
-  const auto colourAt = [&](int32_t px) { return colours[static_cast<std::size_t>(px - start)]; };
-  for (int32_t byte = first / 8; byte <= last / 8; ++byte) {
-    const int32_t from = std::max(byte * 8, first);
-    const int32_t to = std::min(byte * 8 + 7, last);
-    if (to - from == 7) {
-      const uint64_t eight = loadEight(colours.data() + (from - start));
-      for (std::size_t k = 0; k < planes.size(); ++k) {
-        planes[k][byte] = planeByte(eight, static_cast<int>(k));
-      }
-      continue;
-    }
+  auto& vram = machine_.graphicsVram();
+  const std::ptrdiff_t at = std::ptrdiff_t{row} * GraphicsVram::kBytesPerRow;
+  uint8_t* const plane0 = vram.accessPlane(0).data() + at;
+  uint8_t* const plane1 = vram.accessPlane(1).data() + at;
+  uint8_t* const plane2 = vram.accessPlane(2).data() + at;
+  uint8_t* const plane3 = vram.accessPlane(3).data() + at;
+  // The pixels from..to of one byte, the others kept.
+  const auto partByte = [&](int32_t byte, int32_t from, int32_t to) {
     uint8_t mask = 0;
     std::array<uint8_t, GraphicsVram::kPlanes> bits{};
     for (int32_t px = from; px <= to; ++px) {
       const auto bit = static_cast<uint8_t>(0x80 >> (px & 7));
+      const uint8_t colour = colours[static_cast<std::size_t>(px - start)];
       mask = static_cast<uint8_t>(mask | bit);
       for (std::size_t k = 0; k < bits.size(); ++k) {
-        if (((colourAt(px) >> k) & 1) != 0)
+        if (((colour >> k) & 1) != 0)
           bits[k] = static_cast<uint8_t>(bits[k] | bit);
       }
     }
+    const std::array<uint8_t*, GraphicsVram::kPlanes> planes{plane0, plane1, plane2, plane3};
     for (std::size_t k = 0; k < planes.size(); ++k) {
       planes[k][byte] = static_cast<uint8_t>((planes[k][byte] & ~mask) | bits[k]);
     }
+  };
+  // The bytes whose eight pixels are all written, and the part bytes at either end.
+  const int32_t whole_first = (first + 7) / 8;
+  const int32_t whole_last = (last + 1) / 8 - 1;
+  if (whole_first > whole_last) {
+    partByte(first / 8, first, std::min(last, first / 8 * 8 + 7));
+    if (last / 8 != first / 8)
+      partByte(last / 8, last / 8 * 8, last);
+    return;
+  }
+  if (first % 8 != 0)
+    partByte(first / 8, first, first / 8 * 8 + 7);
+  if (last % 8 != 7)
+    partByte(last / 8, last / 8 * 8, last);
+  const uint8_t* source = colours.data() + (std::ptrdiff_t{whole_first} * 8 - start);
+  for (int32_t byte = whole_first; byte <= whole_last; ++byte, source += 8) {
+    const uint64_t eight = loadEight(source);
+    plane0[byte] = planeByte(eight, 0);
+    plane1[byte] = planeByte(eight, 1);
+    plane2[byte] = planeByte(eight, 2);
+    plane3[byte] = planeByte(eight, 3);
   }
 }
 
