@@ -54,56 +54,78 @@ uint8_t rotateRight(uint8_t byte, int shift) {
   return static_cast<uint8_t>((byte >> shift) | (byte << (8 - shift)));
 }
 
-// The bytes of a row that a span x1..x2 touches, and the masks of its first and last byte. The
-// hardware writes 16-pixel words masked FFFFh >> (x1 mod 16) and so on; byte masks cover exactly
-// the same pixels, and the whole bytes between them are filled in one pass.
+// The bytes of a row that a span x1..x2 touches: the bytes it covers whole, stored without being
+// read, and at either end at most one part byte whose other pixels stay. The hardware writes
+// 16-pixel words masked FFFFh >> (x1 mod 16) and so on; byte masks cover exactly the same pixels.
 struct Span {
-  int32_t first = 0;
-  int32_t last = 0;
-  uint8_t first_mask = 0;
-  uint8_t last_mask = 0;
+  int32_t whole_first = 0;
+  int32_t whole_count = 0;
+  int32_t left = -1;  // the part byte at the left end, or -1
+  int32_t right = -1;
+  uint8_t left_mask = 0;
+  uint8_t right_mask = 0;
 };
 
 Span spanOf(int32_t x1, int32_t x2) {
-  return {x1 >> 3, x2 >> 3, static_cast<uint8_t>(0xFF >> (x1 & 7)),
-          static_cast<uint8_t>(0xFF << (7 - (x2 & 7)))};
+  const int32_t first = x1 >> 3;
+  const int32_t last = x2 >> 3;
+  auto first_mask = static_cast<uint8_t>(0xFF >> (x1 & 7));
+  const auto last_mask = static_cast<uint8_t>(0xFF << (7 - (x2 & 7)));
+  Span span;
+  if (first == last) {
+    first_mask &= last_mask;
+    if (first_mask != 0xFF) {
+      span.left = first;
+      span.left_mask = first_mask;
+      return span;
+    }
+    span.whole_first = first;
+    span.whole_count = 1;
+    return span;
+  }
+  span.whole_first = first_mask == 0xFF ? first : first + 1;
+  const int32_t whole_last = last_mask == 0xFF ? last : last - 1;
+  span.whole_count = whole_last - span.whole_first + 1;
+  if (first_mask != 0xFF) {
+    span.left = first;
+    span.left_mask = first_mask;
+  }
+  if (last_mask != 0xFF) {
+    span.right = last;
+    span.right_mask = last_mask;
+  }
+  return span;
 }
 
 // A run of at most a row's bytes, eight at a time (the last eight overlapping when the count is
 // not a multiple of 8): short runs are the rule, and a library call per run costs more than it.
-void fillBytes(uint8_t* bytes, std::size_t count, uint8_t value) {
+void fillBytes(uint8_t* bytes, int32_t count, uint8_t value) {
   const uint64_t eight = value * 0x0101010101010101u;
   if (count < 8) {
-    for (std::size_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
       bytes[i] = value;
     }
     return;
   }
-  for (std::size_t i = 0; i + 8 <= count; i += 8) {
+  for (int32_t i = 0; i + 8 <= count; i += 8) {
     std::memcpy(bytes + i, &eight, 8);
   }
   std::memcpy(bytes + count - 8, &eight, 8);
 }
 
 // One plane's row: the span's pixels take the bits of `value`, as a GRCG read-modify-write with
-// that tile byte would leave them. The edge bytes go first: reading a byte right after a wide
+// that tile byte would leave them. The part bytes go first: reading a byte right after a wide
 // store next to it stalls the processor.
-void fillPlaneRow(uint8_t* row, Span span, uint8_t value) {
-  // A whole byte is stored without being read: the read is what costs.
-  const auto merge = [value](uint8_t& byte, uint8_t mask) {
-    if (mask == 0xFF) {
-      byte = value;
-    } else {
-      byte = static_cast<uint8_t>((byte & ~mask) | (value & mask));
-    }
-  };
-  if (span.first == span.last) {
-    merge(row[span.first], span.first_mask & span.last_mask);
-    return;
+inline void fillPlaneRow(uint8_t* row, const Span& span, uint8_t value) {
+  if (span.left >= 0) {
+    uint8_t& byte = row[span.left];
+    byte = static_cast<uint8_t>((byte & ~span.left_mask) | (value & span.left_mask));
   }
-  merge(row[span.first], span.first_mask);
-  merge(row[span.last], span.last_mask);
-  fillBytes(row + span.first + 1, static_cast<std::size_t>(span.last - span.first - 1), value);
+  if (span.right >= 0) {
+    uint8_t& byte = row[span.right];
+    byte = static_cast<uint8_t>((byte & ~span.right_mask) | (value & span.right_mask));
+  }
+  fillBytes(row + span.whole_first, span.whole_count, value);
 }
 
 using PlanePointers = std::array<uint8_t*, GraphicsVram::kPlanes>;
