@@ -9,6 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/hatch_patterns.h"
 #include "graphics/pixel_path.h"
 #include "platform/sjis.h"
@@ -58,6 +62,35 @@ uint64_t loadEight(const uint8_t* bytes) {
       eight |= uint64_t{bytes[j]} << (8 * j);
   }
   return eight;
+}
+
+using RowPlanes = std::array<uint8_t*, GraphicsVram::kPlanes>;
+
+// Plane bytes `byte` and `byte` + 1 of the row from the sixteen colour bytes at `colours`. Each
+// eight colours are put in reverse order, so that once plane k's bit is shifted to the top of
+// every byte the sign-bit mask holds the first pixel in bit 7: its two bytes are plane k's two
+// bytes in screen order.
+void sixteenPixels(const uint8_t* colours, const RowPlanes& planes, int32_t byte) {
+#if defined(__SSE2__)
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
+  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+  v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+  v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  const std::array<int, GraphicsVram::kPlanes> masks{
+      _mm_movemask_epi8(_mm_slli_epi16(v, 7)), _mm_movemask_epi8(_mm_slli_epi16(v, 6)),
+      _mm_movemask_epi8(_mm_slli_epi16(v, 5)), _mm_movemask_epi8(_mm_slli_epi16(v, 4))};
+  for (std::size_t k = 0; k < planes.size(); ++k) {
+    planes[k][byte] = static_cast<uint8_t>(masks[k]);
+    planes[k][byte + 1] = static_cast<uint8_t>(masks[k] >> 8);
+  }
+#else
+  for (int32_t half = 0; half < 2; ++half) {
+    const uint64_t eight = loadEight(colours + 8 * half);
+    for (std::size_t k = 0; k < planes.size(); ++k) {
+      planes[k][byte + half] = planeByte(eight, static_cast<int>(k));
+    }
+  }
+#endif
 }
 
 static_assert(planeByte(0x0000000000000001u, 0) == 0x80);
@@ -292,7 +325,7 @@ void GraphicsCallLayer::grPixelRow(int32_t x, int32_t y, std::span<const uint8_t
           bits[k] = static_cast<uint8_t>(bits[k] | bit);
       }
     }
-    const std::array<uint8_t*, GraphicsVram::kPlanes> planes{plane0, plane1, plane2, plane3};
+    const RowPlanes planes{plane0, plane1, plane2, plane3};
     for (std::size_t k = 0; k < planes.size(); ++k) {
       planes[k][byte] = static_cast<uint8_t>((planes[k][byte] & ~mask) | bits[k]);
     }
@@ -311,7 +344,12 @@ void GraphicsCallLayer::grPixelRow(int32_t x, int32_t y, std::span<const uint8_t
   if (last % 8 != 7)
     partByte(last / 8, last / 8 * 8, last);
   const uint8_t* source = colours.data() + (std::ptrdiff_t{whole_first} * 8 - start);
-  for (int32_t byte = whole_first; byte <= whole_last; ++byte, source += 8) {
+  int32_t byte = whole_first;
+  for (const RowPlanes planes{plane0, plane1, plane2, plane3}; byte + 1 <= whole_last;
+       byte += 2, source += 16) {
+    sixteenPixels(source, planes, byte);
+  }
+  for (; byte <= whole_last; ++byte, source += 8) {
     const uint64_t eight = loadEight(source);
     plane0[byte] = planeByte(eight, 0);
     plane1[byte] = planeByte(eight, 1);

@@ -2,6 +2,7 @@
 // or from the system ROM's font table and draws it as a one-bit image in a foreground and a
 // background colour with one of the five combine modes. A glyph is drawn whole or not at all.
 #include <algorithm>
+#include <array>
 
 #include "graphics/graphics_driver.h"
 #include "graphics/pixel_path.h"
@@ -139,6 +140,9 @@ void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, u
   const uint32_t width_mask = (1u << glyph.width_px) - 1;
   const int align = 24 - (x & 7) - glyph.width_px;  // places the row in a 3-byte window
   auto& vram = machine_.graphicsVram();
+  const std::array<uint8_t*, GraphicsVram::kPlanes> planes{
+      vram.accessPlane(0).data(), vram.accessPlane(1).data(), vram.accessPlane(2).data(),
+      vram.accessPlane(3).data()};
   for (int r = 0; r < glyph.height_px; ++r) {
     uint32_t bits = 0;
     for (int b = 0; b < row_bytes; ++b) {
@@ -156,7 +160,7 @@ void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, u
                                                              : 0;
       const uint32_t shifted = source << align;
       const uint32_t mask = width_mask << align;
-      uint8_t* plane = vram.accessPlane(k).data() + offset;
+      uint8_t* plane = planes[static_cast<std::size_t>(k)] + offset;
       for (int j = 0; j < 3; ++j) {
         const auto m = static_cast<uint8_t>((mask >> (16 - 8 * j)) & 0xFF);
         if (m == 0) {

@@ -39,12 +39,13 @@ LineStyle rotateLeft(LineStyle style, int32_t n) {
   return static_cast<LineStyle>((style << shift) | (style >> (16 - shift)));
 }
 
+// The bits of a byte in the opposite order: the nibbles swapped, then the pairs, then the bits.
 uint8_t reverseBits(uint8_t byte) {
-  uint8_t reversed = 0;
-  for (int bit = 0; bit < 8; ++bit) {
-    reversed = static_cast<uint8_t>(reversed | (((byte >> bit) & 1) << (7 - bit)));
-  }
-  return reversed;
+  unsigned b = byte;
+  b = ((b & 0xF0u) >> 4) | ((b & 0x0Fu) << 4);
+  b = ((b & 0xCCu) >> 2) | ((b & 0x33u) << 2);
+  b = ((b & 0xAAu) >> 1) | ((b & 0x55u) << 1);
+  return static_cast<uint8_t>(b);
 }
 
 uint8_t rotateRight(uint8_t byte, int shift) {
@@ -98,10 +99,16 @@ Span spanOf(int32_t x1, int32_t x2) {
 }
 
 // A run of at most a row's bytes, eight at a time (the last eight overlapping when the count is
-// not a multiple of 8): short runs are the rule, and a library call per run costs more than it.
+// not a multiple of 8; two overlapping fours for four to seven): short runs are the rule, and a
+// library call per run costs more than it.
 void fillBytes(uint8_t* bytes, int32_t count, uint8_t value) {
   const uint64_t eight = value * 0x0101010101010101u;
   if (count < 8) {
+    if (count >= 4) {
+      std::memcpy(bytes, &eight, 4);
+      std::memcpy(bytes + count - 4, &eight, 4);
+      return;
+    }
     for (int32_t i = 0; i < count; ++i) {
       bytes[i] = value;
     }
@@ -116,7 +123,7 @@ void fillBytes(uint8_t* bytes, int32_t count, uint8_t value) {
 // One plane's row: the span's pixels take the bits of `value`, as a GRCG read-modify-write with
 // that tile byte would leave them. The part bytes go first: reading a byte right after a wide
 // store next to it stalls the processor.
-inline void fillPlaneRow(uint8_t* row, const Span& span, uint8_t value) {
+inline void fillPlaneRow(uint8_t* row, Span span, uint8_t value) {
   if (span.left >= 0) {
     uint8_t& byte = row[span.left];
     byte = static_cast<uint8_t>((byte & ~span.left_mask) | (value & span.left_mask));
