@@ -70,19 +70,21 @@ using RowPlanes = std::array<uint8_t*, GraphicsVram::kPlanes>;
 // eight colours are put in reverse order, so that once plane k's bit is shifted to the top of
 // every byte the sign-bit mask holds the first pixel in bit 7: its two bytes are plane k's two
 // bytes in screen order.
-void sixteenPixels(const uint8_t* colours, const RowPlanes& planes, int32_t byte) {
+void sixteenPixels(const uint8_t* colours, RowPlanes planes, int32_t byte) {
 #if defined(__SSE2__)
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
   v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
   v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
   v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-  const std::array<int, GraphicsVram::kPlanes> masks{
-      _mm_movemask_epi8(_mm_slli_epi16(v, 7)), _mm_movemask_epi8(_mm_slli_epi16(v, 6)),
-      _mm_movemask_epi8(_mm_slli_epi16(v, 5)), _mm_movemask_epi8(_mm_slli_epi16(v, 4))};
-  for (std::size_t k = 0; k < planes.size(); ++k) {
-    planes[k][byte] = static_cast<uint8_t>(masks[k]);
-    planes[k][byte + 1] = static_cast<uint8_t>(masks[k] >> 8);
-  }
+  // Little-endian: the mask's low byte, the first eight pixels, goes to the lower address.
+  const auto put = [byte](uint8_t* plane, int mask) {
+    const auto two = static_cast<uint16_t>(mask);
+    std::memcpy(plane + byte, &two, sizeof two);
+  };
+  put(planes[0], _mm_movemask_epi8(_mm_slli_epi16(v, 7)));
+  put(planes[1], _mm_movemask_epi8(_mm_slli_epi16(v, 6)));
+  put(planes[2], _mm_movemask_epi8(_mm_slli_epi16(v, 5)));
+  put(planes[3], _mm_movemask_epi8(_mm_slli_epi16(v, 4)));
 #else
   for (int32_t half = 0; half < 2; ++half) {
     const uint64_t eight = loadEight(colours + 8 * half);
@@ -312,22 +314,19 @@ void GraphicsCallLayer::grPixelRow(int32_t x, int32_t y, std::span<const uint8_t
   uint8_t* const plane1 = vram.accessPlane(1).data() + at;
   uint8_t* const plane2 = vram.accessPlane(2).data() + at;
   uint8_t* const plane3 = vram.accessPlane(3).data() + at;
-  // The pixels from..to of one byte, the others kept.
+  // The pixels from..to of one byte, the others kept: their colours put in their places of an
+  // eight, the byte's other places left 0 and masked off.
   const auto partByte = [&](int32_t byte, int32_t from, int32_t to) {
-    uint8_t mask = 0;
-    std::array<uint8_t, GraphicsVram::kPlanes> bits{};
+    std::array<uint8_t, 8> group{};
     for (int32_t px = from; px <= to; ++px) {
-      const auto bit = static_cast<uint8_t>(0x80 >> (px & 7));
-      const uint8_t colour = colours[static_cast<std::size_t>(px - start)];
-      mask = static_cast<uint8_t>(mask | bit);
-      for (std::size_t k = 0; k < bits.size(); ++k) {
-        if (((colour >> k) & 1) != 0)
-          bits[k] = static_cast<uint8_t>(bits[k] | bit);
-      }
+      group[static_cast<std::size_t>(px & 7)] = colours[static_cast<std::size_t>(px - start)];
     }
+    const uint64_t eight = loadEight(group.data());
+    const auto mask = static_cast<uint8_t>((0xFF >> (from & 7)) & (0xFF << (7 - (to & 7))));
     const RowPlanes planes{plane0, plane1, plane2, plane3};
     for (std::size_t k = 0; k < planes.size(); ++k) {
-      planes[k][byte] = static_cast<uint8_t>((planes[k][byte] & ~mask) | bits[k]);
+      uint8_t& out = planes[k][byte];
+      out = static_cast<uint8_t>((out & ~mask) | (planeByte(eight, static_cast<int>(k)) & mask));
     }
   };
   // The bytes whose eight pixels are all written, and the part bytes at either end.

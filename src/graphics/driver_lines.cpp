@@ -123,7 +123,7 @@ void fillBytes(uint8_t* bytes, int32_t count, uint8_t value) {
 // One plane's row: the span's pixels take the bits of `value`, as a GRCG read-modify-write with
 // that tile byte would leave them. The part bytes go first: reading a byte right after a wide
 // store next to it stalls the processor.
-inline void fillPlaneRow(uint8_t* row, Span span, uint8_t value) {
+inline void fillPlaneRow(uint8_t* row, const Span& span, uint8_t value) {
   if (span.left >= 0) {
     uint8_t& byte = row[span.left];
     byte = static_cast<uint8_t>((byte & ~span.left_mask) | (value & span.left_mask));
@@ -133,6 +133,29 @@ inline void fillPlaneRow(uint8_t* row, Span span, uint8_t value) {
     byte = static_cast<uint8_t>((byte & ~span.right_mask) | (value & span.right_mask));
   }
   fillBytes(row + span.whole_first, span.whole_count, value);
+}
+
+// Rows 0..rows - 1 of one plane from first_row on, as fillPlaneRow leaves each, with the span's
+// bytes and masks held in locals so that no store into the plane makes them be read again.
+void fillPlaneRows(uint8_t* first_row, int32_t rows, const Span& span, uint8_t value) {
+  const int32_t left = span.left;
+  const int32_t right = span.right;
+  const int32_t whole_first = span.whole_first;
+  const int32_t whole_count = span.whole_count;
+  const auto left_keep = static_cast<uint8_t>(~span.left_mask);
+  const auto left_set = static_cast<uint8_t>(value & span.left_mask);
+  const auto right_keep = static_cast<uint8_t>(~span.right_mask);
+  const auto right_set = static_cast<uint8_t>(value & span.right_mask);
+  for (int32_t y = 0; y < rows; ++y) {
+    uint8_t* const row = first_row + std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow;
+    if (left >= 0) {
+      row[left] = static_cast<uint8_t>((row[left] & left_keep) | left_set);
+    }
+    if (right >= 0) {
+      row[right] = static_cast<uint8_t>((row[right] & right_keep) | right_set);
+    }
+    fillBytes(row + whole_first, whole_count, value);
+  }
 }
 
 using PlanePointers = std::array<uint8_t*, GraphicsVram::kPlanes>;
@@ -481,9 +504,7 @@ void GraphicsDriver::solidFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
                   static_cast<std::size_t>(bottom - top + 1) * GraphicsVram::kBytesPerRow);
       continue;
     }
-    for (int32_t y = top; y <= bottom; ++y) {
-      fillPlaneRow(first_row + std::ptrdiff_t{y - top} * GraphicsVram::kBytesPerRow, span, tile[k]);
-    }
+    fillPlaneRows(first_row, bottom - top + 1, span, tile[k]);
   }
 }
 
