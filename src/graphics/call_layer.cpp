@@ -9,7 +9,12 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/hatch_patterns.h"
+#include "graphics/pixel_path.h"
 #include "platform/sjis.h"
 
 namespace yomitas::graphics {
@@ -57,6 +62,37 @@ uint64_t loadEight(const uint8_t* bytes) {
       eight |= uint64_t{bytes[j]} << (8 * j);
   }
   return eight;
+}
+
+using RowPlanes = std::array<uint8_t*, GraphicsVram::kPlanes>;
+
+// Plane bytes `byte` and `byte` + 1 of the row from the sixteen colour bytes at `colours`. Each
+// eight colours are put in reverse order, so that once plane k's bit is shifted to the top of
+// every byte the sign-bit mask holds the first pixel in bit 7: its two bytes are plane k's two
+// bytes in screen order.
+void sixteenPixels(const uint8_t* colours, RowPlanes planes, int32_t byte) {
+#if defined(__SSE2__)
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
+  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+  v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+  v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  // Little-endian: the mask's low byte, the first eight pixels, goes to the lower address.
+  const auto put = [byte](uint8_t* plane, int mask) {
+    const auto two = static_cast<uint16_t>(mask);
+    std::memcpy(plane + byte, &two, sizeof two);
+  };
+  put(planes[0], _mm_movemask_epi8(_mm_slli_epi16(v, 7)));
+  put(planes[1], _mm_movemask_epi8(_mm_slli_epi16(v, 6)));
+  put(planes[2], _mm_movemask_epi8(_mm_slli_epi16(v, 5)));
+  put(planes[3], _mm_movemask_epi8(_mm_slli_epi16(v, 4)));
+#else
+  for (int32_t half = 0; half < 2; ++half) {
+    const uint64_t eight = loadEight(colours + 8 * half);
+    for (std::size_t k = 0; k < planes.size(); ++k) {
+      planes[k][byte + half] = planeByte(eight, static_cast<int>(k));
+    }
+  }
+#endif
 }
 
 static_assert(planeByte(0x0000000000000001u, 0) == 0x80);
@@ -268,35 +304,56 @@ void GraphicsCallLayer::grPixelRow(int32_t x, int32_t y, std::span<const uint8_t
   if (first > last) {
     return;
   }
-  std::array<uint8_t*, GraphicsVram::kPlanes> planes{};
-  for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
-    planes[static_cast<std::size_t>(k)] = machine_.graphicsVram().accessPlane(k).data() +
-                                          std::ptrdiff_t{row} * GraphicsVram::kBytesPerRow;
+  if (driver_.drawingPath() == DrawingPath::kPixels) {
+    pixel_path::row(machine_.graphicsVram(), row, start, colours, first, last);
+    return;
   }
-  const auto colourAt = [&](int32_t px) { return colours[static_cast<std::size_t>(px - start)]; };
-  for (int32_t byte = first / 8; byte <= last / 8; ++byte) {
-    const int32_t from = std::max(byte * 8, first);
-    const int32_t to = std::min(byte * 8 + 7, last);
-    if (to - from == 7) {
-      const uint64_t eight = loadEight(colours.data() + (from - start));
-      for (std::size_t k = 0; k < planes.size(); ++k) {
-        planes[k][byte] = planeByte(eight, static_cast<int>(k));
-      }
-      continue;
-    }
-    uint8_t mask = 0;
-    std::array<uint8_t, GraphicsVram::kPlanes> bits{};
+  auto& vram = machine_.graphicsVram();
+  const std::ptrdiff_t at = std::ptrdiff_t{row} * GraphicsVram::kBytesPerRow;
+  uint8_t* const plane0 = vram.accessPlane(0).data() + at;
+  uint8_t* const plane1 = vram.accessPlane(1).data() + at;
+  uint8_t* const plane2 = vram.accessPlane(2).data() + at;
+  uint8_t* const plane3 = vram.accessPlane(3).data() + at;
+  // The pixels from..to of one byte, the others kept: their colours put in their places of an
+  // eight, the byte's other places left 0 and masked off.
+  const auto partByte = [&](int32_t byte, int32_t from, int32_t to) {
+    std::array<uint8_t, 8> group{};
     for (int32_t px = from; px <= to; ++px) {
-      const auto bit = static_cast<uint8_t>(0x80 >> (px & 7));
-      mask = static_cast<uint8_t>(mask | bit);
-      for (std::size_t k = 0; k < bits.size(); ++k) {
-        if (((colourAt(px) >> k) & 1) != 0)
-          bits[k] = static_cast<uint8_t>(bits[k] | bit);
-      }
+      group[static_cast<std::size_t>(px & 7)] = colours[static_cast<std::size_t>(px - start)];
     }
+    const uint64_t eight = loadEight(group.data());
+    const auto mask = static_cast<uint8_t>((0xFF >> (from & 7)) & (0xFF << (7 - (to & 7))));
+    const RowPlanes planes{plane0, plane1, plane2, plane3};
     for (std::size_t k = 0; k < planes.size(); ++k) {
-      planes[k][byte] = static_cast<uint8_t>((planes[k][byte] & ~mask) | bits[k]);
+      uint8_t& out = planes[k][byte];
+      out = static_cast<uint8_t>((out & ~mask) | (planeByte(eight, static_cast<int>(k)) & mask));
     }
+  };
+  // The bytes whose eight pixels are all written, and the part bytes at either end.
+  const int32_t whole_first = (first + 7) / 8;
+  const int32_t whole_last = (last + 1) / 8 - 1;
+  if (whole_first > whole_last) {
+    partByte(first / 8, first, std::min(last, first / 8 * 8 + 7));
+    if (last / 8 != first / 8)
+      partByte(last / 8, last / 8 * 8, last);
+    return;
+  }
+  if (first % 8 != 0)
+    partByte(first / 8, first, first / 8 * 8 + 7);
+  if (last % 8 != 7)
+    partByte(last / 8, last / 8 * 8, last);
+  const uint8_t* source = colours.data() + (std::ptrdiff_t{whole_first} * 8 - start);
+  int32_t byte = whole_first;
+  for (const RowPlanes planes{plane0, plane1, plane2, plane3}; byte + 1 <= whole_last;
+       byte += 2, source += 16) {
+    sixteenPixels(source, planes, byte);
+  }
+  for (; byte <= whole_last; ++byte, source += 8) {
+    const uint64_t eight = loadEight(source);
+    plane0[byte] = planeByte(eight, 0);
+    plane1[byte] = planeByte(eight, 1);
+    plane2[byte] = planeByte(eight, 2);
+    plane3[byte] = planeByte(eight, 3);
   }
 }
 

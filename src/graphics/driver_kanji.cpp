@@ -2,8 +2,10 @@
 // or from the system ROM's font table and draws it as a one-bit image in a foreground and a
 // background colour with one of the five combine modes. A glyph is drawn whole or not at all.
 #include <algorithm>
+#include <array>
 
 #include "graphics/graphics_driver.h"
+#include "graphics/pixel_path.h"
 #include "platform/sjis.h"
 
 namespace yomitas::graphics {
@@ -130,10 +132,17 @@ void GraphicsDriver::romGlyph(uint8_t code, Glyph& glyph) const {
 // shifted to x and combined byte by byte; only pixels x .. x + width - 1 change.
 void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, uint8_t foreground,
                                      uint8_t background, uint8_t mode) {
+  if (path_ == DrawingPath::kPixels) {
+    pixel_path::oneBitImage(machine_.graphicsVram(), x, y, glyph, foreground, background, mode);
+    return;
+  }
   const int row_bytes = glyph.width_px / 8;
   const uint32_t width_mask = (1u << glyph.width_px) - 1;
   const int align = 24 - (x & 7) - glyph.width_px;  // places the row in a 3-byte window
   auto& vram = machine_.graphicsVram();
+  const std::array<uint8_t*, GraphicsVram::kPlanes> planes{
+      vram.accessPlane(0).data(), vram.accessPlane(1).data(), vram.accessPlane(2).data(),
+      vram.accessPlane(3).data()};
   for (int r = 0; r < glyph.height_px; ++r) {
     uint32_t bits = 0;
     for (int b = 0; b < row_bytes; ++b) {
@@ -151,7 +160,7 @@ void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, u
                                                              : 0;
       const uint32_t shifted = source << align;
       const uint32_t mask = width_mask << align;
-      uint8_t* plane = vram.accessPlane(k).data() + offset;
+      uint8_t* plane = planes[static_cast<std::size_t>(k)] + offset;
       for (int j = 0; j < 3; ++j) {
         const auto m = static_cast<uint8_t>((mask >> (16 - 8 * j)) & 0xFF);
         if (m == 0) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "graphics/graphics_driver.h"
+#include "graphics/pixel_path.h"
 
 namespace yomitas::graphics {
 namespace {
@@ -38,12 +39,13 @@ LineStyle rotateLeft(LineStyle style, int32_t n) {
   return static_cast<LineStyle>((style << shift) | (style >> (16 - shift)));
 }
 
+// The bits of a byte in the opposite order: the nibbles swapped, then the pairs, then the bits.
 uint8_t reverseBits(uint8_t byte) {
-  uint8_t reversed = 0;
-  for (int bit = 0; bit < 8; ++bit) {
-    reversed = static_cast<uint8_t>(reversed | (((byte >> bit) & 1) << (7 - bit)));
-  }
-  return reversed;
+  unsigned b = byte;
+  b = ((b & 0xF0u) >> 4) | ((b & 0x0Fu) << 4);
+  b = ((b & 0xCCu) >> 2) | ((b & 0x33u) << 2);
+  b = ((b & 0xAAu) >> 1) | ((b & 0x55u) << 1);
+  return static_cast<uint8_t>(b);
 }
 
 uint8_t rotateRight(uint8_t byte, int shift) {
@@ -53,56 +55,107 @@ uint8_t rotateRight(uint8_t byte, int shift) {
   return static_cast<uint8_t>((byte >> shift) | (byte << (8 - shift)));
 }
 
-// The bytes of a row that a span x1..x2 touches, and the masks of its first and last byte. The
-// hardware writes 16-pixel words masked FFFFh >> (x1 mod 16) and so on; byte masks cover exactly
-// the same pixels, and the whole bytes between them are filled in one pass.
+// The bytes of a row that a span x1..x2 touches: the bytes it covers whole, stored without being
+// read, and at either end at most one part byte whose other pixels stay. The hardware writes
+// 16-pixel words masked FFFFh >> (x1 mod 16) and so on; byte masks cover exactly the same pixels.
 struct Span {
-  int32_t first = 0;
-  int32_t last = 0;
-  uint8_t first_mask = 0;
-  uint8_t last_mask = 0;
+  int32_t whole_first = 0;
+  int32_t whole_count = 0;
+  int32_t left = -1;  // the part byte at the left end, or -1
+  int32_t right = -1;
+  uint8_t left_mask = 0;
+  uint8_t right_mask = 0;
 };
 
 Span spanOf(int32_t x1, int32_t x2) {
-  return {x1 >> 3, x2 >> 3, static_cast<uint8_t>(0xFF >> (x1 & 7)),
-          static_cast<uint8_t>(0xFF << (7 - (x2 & 7)))};
+  const int32_t first = x1 >> 3;
+  const int32_t last = x2 >> 3;
+  auto first_mask = static_cast<uint8_t>(0xFF >> (x1 & 7));
+  const auto last_mask = static_cast<uint8_t>(0xFF << (7 - (x2 & 7)));
+  Span span;
+  if (first == last) {
+    first_mask &= last_mask;
+    if (first_mask != 0xFF) {
+      span.left = first;
+      span.left_mask = first_mask;
+      return span;
+    }
+    span.whole_first = first;
+    span.whole_count = 1;
+    return span;
+  }
+  span.whole_first = first_mask == 0xFF ? first : first + 1;
+  const int32_t whole_last = last_mask == 0xFF ? last : last - 1;
+  span.whole_count = whole_last - span.whole_first + 1;
+  if (first_mask != 0xFF) {
+    span.left = first;
+    span.left_mask = first_mask;
+  }
+  if (last_mask != 0xFF) {
+    span.right = last;
+    span.right_mask = last_mask;
+  }
+  return span;
 }
 
 // A run of at most a row's bytes, eight at a time (the last eight overlapping when the count is
-// not a multiple of 8): short runs are the rule, and a library call per run costs more than it.
-void fillBytes(uint8_t* bytes, std::size_t count, uint8_t value) {
+// not a multiple of 8; two overlapping fours for four to seven): short runs are the rule, and a
+// library call per run costs more than it.
+void fillBytes(uint8_t* bytes, int32_t count, uint8_t value) {
   const uint64_t eight = value * 0x0101010101010101u;
   if (count < 8) {
-    for (std::size_t i = 0; i < count; ++i) {
+    if (count >= 4) {
+      std::memcpy(bytes, &eight, 4);
+      std::memcpy(bytes + count - 4, &eight, 4);
+      return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
       bytes[i] = value;
     }
     return;
   }
-  for (std::size_t i = 0; i + 8 <= count; i += 8) {
+  for (int32_t i = 0; i + 8 <= count; i += 8) {
     std::memcpy(bytes + i, &eight, 8);
   }
   std::memcpy(bytes + count - 8, &eight, 8);
 }
 
 // One plane's row: the span's pixels take the bits of `value`, as a GRCG read-modify-write with
-// that tile byte would leave them. The edge bytes go first: reading a byte right after a wide
+// that tile byte would leave them. The part bytes go first: reading a byte right after a wide
 // store next to it stalls the processor.
-void fillPlaneRow(uint8_t* row, Span span, uint8_t value) {
-  // A whole byte is stored without being read: the read is what costs.
-  const auto merge = [value](uint8_t& byte, uint8_t mask) {
-    if (mask == 0xFF) {
-      byte = value;
-    } else {
-      byte = static_cast<uint8_t>((byte & ~mask) | (value & mask));
-    }
-  };
-  if (span.first == span.last) {
-    merge(row[span.first], span.first_mask & span.last_mask);
-    return;
+inline void fillPlaneRow(uint8_t* row, const Span& span, uint8_t value) {
+  if (span.left >= 0) {
+    uint8_t& byte = row[span.left];
+    byte = static_cast<uint8_t>((byte & ~span.left_mask) | (value & span.left_mask));
   }
-  merge(row[span.first], span.first_mask);
-  merge(row[span.last], span.last_mask);
-  fillBytes(row + span.first + 1, static_cast<std::size_t>(span.last - span.first - 1), value);
+  if (span.right >= 0) {
+    uint8_t& byte = row[span.right];
+    byte = static_cast<uint8_t>((byte & ~span.right_mask) | (value & span.right_mask));
+  }
+  fillBytes(row + span.whole_first, span.whole_count, value);
+}
+
+// Rows 0..rows - 1 of one plane from first_row on, as fillPlaneRow leaves each, with the span's
+// bytes and masks held in locals so that no store into the plane makes them be read again.
+void fillPlaneRows(uint8_t* first_row, int32_t rows, const Span& span, uint8_t value) {
+  const int32_t left = span.left;
+  const int32_t right = span.right;
+  const int32_t whole_first = span.whole_first;
+  const int32_t whole_count = span.whole_count;
+  const auto left_keep = static_cast<uint8_t>(~span.left_mask);
+  const auto left_set = static_cast<uint8_t>(value & span.left_mask);
+  const auto right_keep = static_cast<uint8_t>(~span.right_mask);
+  const auto right_set = static_cast<uint8_t>(value & span.right_mask);
+  for (int32_t y = 0; y < rows; ++y) {
+    uint8_t* const row = first_row + std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow;
+    if (left >= 0) {
+      row[left] = static_cast<uint8_t>((row[left] & left_keep) | left_set);
+    }
+    if (right >= 0) {
+      row[right] = static_cast<uint8_t>((row[right] & right_keep) | right_set);
+    }
+    fillBytes(row + whole_first, whole_count, value);
+  }
 }
 
 using PlanePointers = std::array<uint8_t*, GraphicsVram::kPlanes>;
@@ -166,54 +219,57 @@ bool styleBit(LineStyle style, int32_t i) {
   return ((style >> (15 - i % 16)) & 1) != 0;
 }
 
-// The byte masks of a line drawn rightwards from from_x to to_x: pixel x takes style bit
-// 15 - ((x - from_x) mod 16), so the eight pixels of a byte are one byte of the style word
-// rotated to the byte's first pixel; the line's ends and the screen's edges trim the first and
-// last byte. A byte at a time instead of a pixel at a time (the progress lines of the picture).
-void rowMasksLeftToRight(std::array<uint8_t, GraphicsVram::kBytesPerRow>& masks, int32_t from_x,
-                         int32_t to_x, LineStyle style) {
-  const int32_t left = std::max(from_x, 0);
-  const int32_t right = std::min(to_x, kScreenRight);
-  for (int32_t b = left >> 3; b <= right >> 3; ++b) {
-    const int32_t first_pixel = b * 8 - from_x;  // style index of the byte's leftmost pixel
-    const auto phase = static_cast<unsigned>(((first_pixel % 16) + 16) % 16);
-    const auto rotated =
-        static_cast<uint16_t>(phase == 0 ? style : (style << phase) | (style >> (16 - phase)));
-    auto mask = static_cast<uint8_t>(rotated >> 8);
-    if (b == left >> 3)
-      mask &= static_cast<uint8_t>(0xFF >> (left & 7));
-    if (b == right >> 3)
-      mask &= static_cast<uint8_t>(0xFF << (7 - (right & 7)));
-    masks[static_cast<std::size_t>(b)] = mask;
-  }
+uint16_t reverseStyle(LineStyle style) {
+  return static_cast<uint16_t>(reverseBits(static_cast<uint8_t>(style >> 8)) |
+                               (reverseBits(static_cast<uint8_t>(style & 0xFF)) << 8));
 }
 
-// A horizontal line, the usual case (frames, scales, box sides): each row byte's pixels are
-// gathered into one mask, then every plane is written byte by byte over the bytes the line spans.
+// The byte masks of a row drawn from from_x to to_x over the screen bytes lo..hi it touches.
+// Pixel x takes style bit 15 - (i mod 16), i its distance from from_x. Drawn leftwards, the same
+// pixels take the same bits as a rightward row from to_x with the style reversed and turned by
+// the row's length, so one rightward rule serves both. Rightward, a byte's mask is the high byte
+// of the style turned to the byte's first pixel, and the next byte's is the low byte of the same
+// turn: the masks alternate between two values and are written eight at a time, the screen's
+// edges and the row's ends then trimming the first and the last.
+void rowMasks(std::array<uint8_t, GraphicsVram::kBytesPerRow + 8>& masks, int32_t from_x,
+              int32_t to_x, LineStyle style) {
+  int32_t start = from_x;
+  LineStyle rightward = style;
+  if (to_x < from_x) {
+    start = to_x;
+    rightward = rotateLeft(reverseStyle(style), 15 - (from_x - to_x) % 16);
+  }
+  const int32_t left = std::max(std::min(from_x, to_x), 0);
+  const int32_t right = std::min(std::max(from_x, to_x), kScreenRight);
+  const int32_t lo = left >> 3;
+  const int32_t hi = right >> 3;
+  const auto phase = static_cast<int32_t>(((lo * 8 - start) % 16 + 16) % 16);
+  const LineStyle turned = rotateLeft(rightward, phase);
+  const uint64_t pattern =
+      uint64_t{0x0001000100010001} * static_cast<uint16_t>((turned >> 8) | (turned << 8));
+  for (int32_t b = lo; b <= hi; b += 8) {
+    std::memcpy(masks.data() + b, &pattern, 8);
+  }
+  masks[static_cast<std::size_t>(lo)] &= static_cast<uint8_t>(0xFF >> (left & 7));
+  masks[static_cast<std::size_t>(hi)] &= static_cast<uint8_t>(0xFF << (7 - (right & 7)));
+}
+
+// A horizontal line, the usual case (frames, scales, box sides, the picture's progress line):
+// the row's masks are made once, then every plane is written eight bytes at a time over the
+// bytes the line spans.
 void drawRow(const PlanePointers& planes, PlaneBytes tile, int32_t y, int32_t from_x, int32_t to_x,
              LineStyle style) {
-  if (y < 0 || y > kScreenBottom) {
-    return;
-  }
-  std::array<uint8_t, GraphicsVram::kBytesPerRow> masks{};
   const int32_t lo = std::max(std::min(from_x, to_x), 0) >> 3;
   const int32_t hi = std::min(std::max(from_x, to_x), kScreenRight) >> 3;
-  if (from_x <= to_x) {
-    rowMasksLeftToRight(masks, from_x, to_x, style);
-  } else {
-    const int32_t count = from_x - to_x + 1;
-    for (int32_t i = 0, x = from_x; i < count; ++i, --x) {
-      if (x >= 0 && x <= kScreenRight && styleBit(style, i)) {
-        uint8_t& mask = masks[static_cast<std::size_t>(x >> 3)];
-        mask = static_cast<uint8_t>(mask | (0x80 >> (x & 7)));
-      }
-    }
+  if (y < 0 || y > kScreenBottom || std::max(from_x, to_x) < 0 ||
+      std::min(from_x, to_x) > kScreenRight) {
+    return;
   }
-  // Eight bytes at a time, then the rest one by one: this loop is the start-up's busiest code
-  // (its bands are rows of stripes).
+  std::array<uint8_t, GraphicsVram::kBytesPerRow + 8> masks{};
+  rowMasks(masks, from_x, to_x, style);
   const uint8_t* const row_masks = masks.data();
   const auto past = static_cast<std::size_t>(hi) + 1;
-  for (std::size_t k = 0; k < planes.size() && lo <= hi; ++k) {
+  for (std::size_t k = 0; k < planes.size(); ++k) {
     uint8_t* const row = planes[k] + std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow;
     const uint8_t value = tile[k];
     const uint64_t values = value * uint64_t{0x0101010101010101};
@@ -406,6 +462,11 @@ bool GraphicsDriver::tiledFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (left > right || top > bottom) {
     return true;  // the box lies beyond the planes; its outline may not
   }
+  if (path_ == DrawingPath::kPixels) {
+    pixel_path::tiledBox(machine_.graphicsVram(), left, top, right, bottom, tile, rows,
+                         {view_port_.x1, view_port_.y1});
+    return true;
+  }
   const int shift = view_port_.x1 & 7;
   const Span span = spanOf(left, right);
   const auto planes = accessPlanes(machine_.graphicsVram());
@@ -428,6 +489,10 @@ void GraphicsDriver::solidFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
   if (left > right || top > bottom) {
     return;
   }
+  if (path_ == DrawingPath::kPixels) {
+    pixel_path::box(machine_.graphicsVram(), left, top, right, bottom, colour);
+    return;
+  }
   const PlaneBytes tile = colourTile(colour);
   const Span span = spanOf(left, right);
   const bool whole_rows = left == 0 && right == kScreenRight;
@@ -439,9 +504,7 @@ void GraphicsDriver::solidFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
                   static_cast<std::size_t>(bottom - top + 1) * GraphicsVram::kBytesPerRow);
       continue;
     }
-    for (int32_t y = top; y <= bottom; ++y) {
-      fillPlaneRow(first_row + std::ptrdiff_t{y - top} * GraphicsVram::kBytesPerRow, span, tile[k]);
-    }
+    fillPlaneRows(first_row, bottom - top + 1, span, tile[k]);
   }
 }
 
@@ -458,6 +521,10 @@ void GraphicsDriver::drawLine(DevicePoint from, DevicePoint to, LineStyle style)
   figure_ = FigureParameters{drawing_colour_, drawing_operation_, from, to, style, 1, major, minor};
   prepareGdc(style);
 
+  if (path_ == DrawingPath::kPixels) {
+    pixel_path::line(machine_.graphicsVram(), from, to, style, drawing_colour_);
+    return;
+  }
   const PlanePointers planes = accessPlanes(machine_.graphicsVram());
   const PlaneBytes tile = colourTile(drawing_colour_);
   if (from.y == to.y) {

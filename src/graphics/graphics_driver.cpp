@@ -19,7 +19,8 @@ constexpr uint8_t kColourFourPlanesGrcg = 0x02;
 
 }  // namespace
 
-GraphicsDriver::GraphicsDriver(platform::Machine& machine) : machine_(machine) {}
+GraphicsDriver::GraphicsDriver(platform::Machine& machine, DrawingPath path)
+    : machine_(machine), path_(path) {}
 
 void GraphicsDriver::gdrvCall(uint16_t code, const GraphicsParamBlock& block) {
   using Handler = void (GraphicsDriver::*)();

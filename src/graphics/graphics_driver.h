@@ -45,6 +45,11 @@ struct FigureParameters {
   int32_t minor = 0;  // dmin: the smaller
 };
 
+// How the driver writes the planes: eight pixels a byte, each plane's bits for a whole byte in
+// one store (the path every front end uses), or one pixel at a time, the plain reference that the
+// byte-wide code is tested against call for call.
+enum class DrawingPath : uint8_t { kBytes, kPixels };
+
 // One GRCG tile: the byte each plane 0..3 receives where a write's mask has a 1 bit.
 using PlaneBytes = std::array<uint8_t, 4>;
 
@@ -58,7 +63,7 @@ struct Glyph {
 
 class GraphicsDriver {
  public:
-  explicit GraphicsDriver(platform::Machine& machine);
+  explicit GraphicsDriver(platform::Machine& machine, DrawingPath path = DrawingPath::kBytes);
 
   void gdrvCall(uint16_t code, const GraphicsParamBlock& block);
 
@@ -69,6 +74,7 @@ class GraphicsDriver {
   const std::array<uint16_t, 16>& livePalette() const { return live_palette_; }
   uint8_t screenMode() const { return screen_mode_; }
   uint8_t accessPage() const { return access_page_; }
+  DrawingPath drawingPath() const { return path_; }
 
  private:
   // Entry and the steps the functions share (graphics_driver.cpp).
@@ -115,6 +121,7 @@ class GraphicsDriver {
                        uint8_t background, uint8_t mode);
 
   platform::Machine& machine_;
+  DrawingPath path_ = DrawingPath::kBytes;
   GraphicsParamBlock block_{};  // the driver's own copy of the caller's block
   uint8_t screen_mode_ = 0;
   uint8_t screen_half_ = 0;   // which half of a 200-line screen; always 0 here

@@ -31,6 +31,20 @@ std::span<uint8_t, GraphicsVram::kPlaneBytes> GraphicsVram::accessPlane(int plan
   return std::span<uint8_t, kPlaneBytes>(planes_[access_page_][plane_index & 3]);
 }
 
+void GraphicsVram::setPixel(int x, int y, int colour) {
+  if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) {
+    return;
+  }
+  const auto at = static_cast<std::size_t>(y * kBytesPerRow + x / 8);
+  const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
+  for (int k = 0; k < kPlanes; ++k) {
+    uint8_t& byte = planes_[access_page_][static_cast<std::size_t>(k)][at];
+    byte = ((colour >> k) & 1) != 0 ? static_cast<uint8_t>(byte | bit)
+                                    : static_cast<uint8_t>(byte & ~bit);
+  }
+  ++generation_;
+}
+
 void GraphicsVram::setGrcgMode(uint8_t mode) {
   grcg_mode_ = mode;
   grcg_tile_index_ = 0;

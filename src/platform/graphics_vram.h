@@ -40,6 +40,10 @@ class GraphicsVram {
 
   // Writable planes of the access page, for writers that bypass the GRCG (direct pixel rows).
   std::span<uint8_t, kPlaneBytes> accessPlane(int plane_index);
+  // One pixel of the access page takes the low four bits of `colour`, a plane bit at a time, as
+  // a GRCG read-modify-write of a one-bit mask would leave it: the plain writer that the
+  // byte-wide ones are held to. A pixel off the screen has no bits and is dropped.
+  void setPixel(int x, int y, int colour);
 
   // GRCG: port 7Ch sets the mode (bit 7 on, bit 6 read-modify-write) and restarts the tile
   // sequence; each write to port 7Eh loads the next plane's tile byte (0..3, then wraps).

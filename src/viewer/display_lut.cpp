@@ -37,7 +37,15 @@ void BuildDisplayLut(int32_t level, int32_t width, int32_t colourCount, DisplayL
 
 void translateRow(const DisplayLut& lut, std::span<const uint8_t> in, std::span<uint8_t> out) {
   assert(out.size() >= in.size());
-  for (std::size_t k = 0; k < in.size(); ++k) {
+  // Eight lookups to a step: the loop's own counting is otherwise half of its work.
+  std::size_t k = 0;
+  for (; k + 8 <= in.size(); k += 8) {
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < 8; ++j) {
+      out[k + j] = lut[in[k + j]];
+    }
+  }
+  for (; k < in.size(); ++k) {
     out[k] = lut[in[k]];
   }
 }

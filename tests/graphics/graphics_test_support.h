@@ -105,10 +105,12 @@ inline void paint(platform::Machine& machine, int colour) {
 }
 
 struct DriverFixture {
-  DriverFixture() { driver.gdrvCall(GD_INIT, GraphicsParamBlock{}); }
+  explicit DriverFixture(DrawingPath path = DrawingPath::kBytes) : driver(machine, path) {
+    driver.gdrvCall(GD_INIT, GraphicsParamBlock{});
+  }
   platform::VirtualClock clock;
   platform::Machine machine{platform::MachineSettings{}, clock};
-  GraphicsDriver driver{machine};
+  GraphicsDriver driver;
   platform::GraphicsVram& vram() { return machine.graphicsVram(); }
   void call(uint16_t code, const GraphicsParamBlock& block) { driver.gdrvCall(code, block); }
 };
