@@ -145,6 +145,11 @@ struct FoundEntry {
   uint32_t size = 0;
 };
 
+// The process's (EMFILE) or the system's (ENFILE) descriptors have run out.
+bool outOfDescriptors(int error) {
+  return error == EMFILE || error == ENFILE;
+}
+
 using DirectoryKey = std::pair<dev_t, ino_t>;
 
 DirectoryKey keyOf(const struct stat& info) {
@@ -418,6 +423,7 @@ HostEntry DosFileSystem::Impl::lookup(const Place& in, const std::string& dos_na
   HostDirectoryReader reader(in.host_path);
   if (!reader.isOpen()) {
     host_failed = true;
+    host_error = reader.error();
     return {};
   }
   table.update(readEntryNames(reader, in.host_path, in.root), converter);
@@ -539,7 +545,7 @@ uint16_t DosFileSystem::Impl::openFile(const HostEntry& entry, uint8_t access, O
   if (!fd.isOpen()) {
     host_error = errno;
     host_failed = true;
-    if (errno == EMFILE || errno == ENFILE) {
+    if (outOfDescriptors(errno)) {
       return dos_error::kTooManyOpenFiles;
     }
     return errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied;
@@ -594,7 +600,10 @@ uint16_t DosFileSystem::Impl::open(DosText text, uint8_t access_mode, uint16_t& 
   }
   const HostEntry entry = lookup(place, name);
   if (entry.kind == HostKind::kAbsent) {
-    return failedOn(place.drive, dos_error::kFileNotFound);
+    // A directory that could not be read for want of descriptors hides no name: it is the
+    // descriptors that ran out.
+    return outOfDescriptors(host_error) ? dos_error::kTooManyOpenFiles
+                                        : failedOn(place.drive, dos_error::kFileNotFound);
   }
   if (entry.kind != HostKind::kFile) {
     return dos_error::kAccessDenied;  // a directory, FIFO, socket or device: never opened
