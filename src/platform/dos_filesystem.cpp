@@ -54,6 +54,9 @@ struct Drive {
   std::vector<std::string> directory;           // current directory, DOS names below the root
   std::shared_ptr<const DosFolderNames> names;  // of the root, when shared
   std::vector<Mount> mounts;
+  // The root's stat, taken at the drive's first use and again whenever a call on the drive
+  // fails, to tell a drive whose directory has gone from a name that is not there.
+  std::optional<struct stat> root_info;
 
   const Mount* mountAt(std::span<const std::string> directory_names) const {
     for (const Mount& mount : mounts) {
@@ -71,9 +74,68 @@ const DosFolderNames* sharedNames(const Drive& drive, const struct stat& dir_inf
   return drive.names != nullptr && drive.names->isFolder(dir_info) ? drive.names.get() : nullptr;
 }
 
+// What one host read takes in at most: a count image whole, with room to spare, in one call.
+constexpr std::size_t kReadAheadLimit = std::size_t{1} << 20;
+
+// Bytes read from the host ahead of the DOS reads that take them: a file is read in as large a
+// host read as its size asks (within kReadAheadLimit), and the DOS reads are served from that.
+class ReadAhead {
+ public:
+  // Copies up to out.size() held bytes into out; returns how many.
+  std::size_t take(std::span<uint8_t> out) {
+    const std::size_t count = std::min(out.size(), held_ - next_);
+    std::copy_n(bytes_.get() + next_, count, out.data());
+    next_ += count;
+    return count;
+  }
+  bool empty() const { return next_ == held_; }
+  bool used() const { return bytes_ != nullptr; }
+  // One host read into the buffer (of `capacity` bytes, made at the first fill): the bytes it
+  // gave (0 at the end of the file), or -1 with errno set.
+  ssize_t fill(int fd, std::size_t capacity) {
+    if (bytes_ == nullptr) {
+      bytes_.reset(new uint8_t[capacity]);  // left as allocated: only what is read is used
+      capacity_ = capacity;
+    }
+    next_ = 0;
+    held_ = 0;
+    ssize_t bytes = 0;
+    do {
+      bytes = ::read(fd, bytes_.get(), capacity_);
+    } while (bytes < 0 && errno == EINTR);
+    held_ = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+    return bytes;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  std::size_t capacity_ = 0;
+  std::size_t held_ = 0;
+  std::size_t next_ = 0;
+};
+
 struct OpenFile {
   HostFd fd;
   uint8_t access = 0;
+  std::string path;     // the host path it was opened by
+  struct stat info {};  // of the open file, at its open
+  ReadAhead ahead;
+};
+
+// A host file closed by DOS before anything was read from it, kept open for the next open: the
+// program checks a file by opening and closing it, then opens it again to read it. The next open
+// takes it only when the same path still leads to the same, unchanged file.
+struct ParkedFile {
+  HostFd fd;
+  std::string path;
+  struct stat info {};
+
+  bool fits(const HostEntry& entry) const {
+    const struct stat& now = entry.info;
+    return fd.isOpen() && entry.path == path && now.st_dev == info.st_dev &&
+           now.st_ino == info.st_ino && now.st_mode == info.st_mode &&
+           now.st_ctim.tv_sec == info.st_ctim.tv_sec && now.st_ctim.tv_nsec == info.st_ctim.tv_nsec;
+  }
 };
 
 struct FoundEntry {
@@ -82,6 +144,11 @@ struct FoundEntry {
   DosStamp stamp;
   uint32_t size = 0;
 };
+
+// The process's (EMFILE) or the system's (ENFILE) descriptors have run out.
+bool outOfDescriptors(int error) {
+  return error == EMFILE || error == ENFILE;
+}
 
 using DirectoryKey = std::pair<dev_t, ino_t>;
 
@@ -188,6 +255,9 @@ struct DosFileSystem::Impl {
   std::vector<FoundEntry> found;
   std::size_t next_found = 0;
   std::optional<SharedSearch> shared_search;  // after found, for a search through shared names
+  ParkedFile parked;
+  bool host_failed = false;  // a host call of the current DOS call met a missing entry or failed
+  int host_error = 0;        // errno behind the last open or read that failed on a host call
 
   const Drive* mapped(std::size_t index) const {
     return index < kDriveCount && drives[index] ? &*drives[index] : nullptr;
@@ -197,6 +267,8 @@ struct DosFileSystem::Impl {
   // directory has gone (after asking the critical-error handler).
   uint16_t reach(const DosPath& path, std::size_t steps, Place& place);
   uint16_t reachDrive(std::optional<uint8_t> letter, Place& place);
+  uint16_t driveGone(Drive& drive);
+  uint16_t failedOn(Drive* drive, uint16_t status);
   static uint16_t enterMount(const Mount& mount, Place& place);
   static bool isMountPoint(const Place& place, const std::string& name) {
     std::vector<std::string> names = place.directory;
@@ -205,10 +277,14 @@ struct DosFileSystem::Impl {
   }
   void addMountEntries(const Place& place, const FcbName& pattern, uint8_t mask);
   HostEntry lookup(const Place& in, const std::string& dos_name);
+  HostEntry classified(const Place& in, const std::string& host_name);
   void addDotEntries(const struct stat& info, const FcbName& pattern, uint8_t mask);
   uint16_t findShared(const Place& place, const FcbName& pattern, uint8_t mask);
   std::optional<FoundEntry> nextFound();
   uint16_t openFile(const HostEntry& entry, uint8_t access, OpenFile& file);
+  HostFd openHost(const HostEntry& entry, struct stat& info);
+  uint16_t read(OpenFile& file, std::span<uint8_t> buffer, uint16_t& count);
+  void close(OpenFile& file);
   uint16_t open(DosText text, uint8_t access_mode, uint16_t& handle);
   uint16_t findFirst(DosText search, uint8_t mask);
   uint16_t changeDirectory(DosText text);
@@ -220,10 +296,25 @@ uint16_t DosFileSystem::Impl::reachDrive(std::optional<uint8_t> letter, Place& p
   if (mapped(index) == nullptr) {
     return dos_error::kPathNotFound;
   }
+  host_failed = false;
   place.drive = &*drives[index];
   place.host_path = place.drive->root;
   place.root = place.drive->root;
-  if (::stat(place.host_path.c_str(), &place.info) != 0 || !S_ISDIR(place.info.st_mode)) {
+  if (!place.drive->root_info) {
+    if (const uint16_t status = driveGone(*place.drive)) {
+      return status;
+    }
+  }
+  place.info = *place.drive->root_info;
+  return dos_error::kNone;
+}
+
+// Looks at the drive's directory again: kInvalidDrive, after INT 24h, when it has gone (or is no
+// longer a directory), otherwise kNone with its stat taken anew.
+uint16_t DosFileSystem::Impl::driveGone(Drive& drive) {
+  struct stat info {};
+  if (::stat(drive.root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    drive.root_info.reset();
     // INT 24h. Whatever the handler answers, the call fails: a retry would meet the same missing
     // directory, and the program's own handler always answers fail.
     if (critical_error) {
@@ -231,7 +322,21 @@ uint16_t DosFileSystem::Impl::reachDrive(std::optional<uint8_t> letter, Place& p
     }
     return dos_error::kInvalidDrive;
   }
+  drive.root_info = info;
   return dos_error::kNone;
+}
+
+// A call on the drive that failed: when the host said no (an entry missing or a call refused),
+// the drive's directory, stat'ed once while all goes well, is looked at again, so that a
+// directory that has gone fails as an invalid drive, as it would have at the call's first look.
+// A name the DOS names lack fails without asking the host, and so without a look.
+uint16_t DosFileSystem::Impl::failedOn(Drive* drive, uint16_t status) {
+  const bool asked_host = std::exchange(host_failed, false);
+  if (status == dos_error::kNone || !asked_host || drive == nullptr || !drive->root_info) {
+    return status;
+  }
+  const uint16_t gone = driveGone(*drive);
+  return gone != dos_error::kNone ? gone : status;
 }
 
 uint16_t DosFileSystem::Impl::reach(const DosPath& path, std::size_t steps, Place& place) {
@@ -246,13 +351,13 @@ uint16_t DosFileSystem::Impl::reach(const DosPath& path, std::size_t steps, Plac
   for (std::size_t depth = 0; depth < place.directory.size(); ++depth) {
     if (const Mount* mount = place.drive->mountAt(std::span(place.directory).first(depth + 1))) {
       if (const uint16_t status = enterMount(*mount, place)) {
-        return status;
+        return failedOn(place.drive, status);
       }
       continue;
     }
     HostEntry entry = lookup(place, place.directory[depth]);
     if (entry.kind != HostKind::kDirectory) {
-      return dos_error::kPathNotFound;
+      return failedOn(place.drive, dos_error::kPathNotFound);
     }
     place.host_path = std::move(entry.path);
     place.info = entry.info;
@@ -305,8 +410,7 @@ HostEntry DosFileSystem::Impl::lookup(const Place& in, const std::string& dos_na
   if (const DosFolderNames* shared = sharedNames(*in.drive, in.info)) {
     // The folder as its names were read: nothing to read again for a name they lack.
     const std::string* host = shared->hostName(dos_name);
-    return host == nullptr ? HostEntry{}
-                           : classifyHostEntry(AT_FDCWD, in.host_path, *host, in.root);
+    return host == nullptr ? HostEntry{} : classified(in, *host);
   }
   DosNameTable& table = names[keyOf(in.info)];
   if (const std::string* host = table.hostName(dos_name)) {
@@ -318,11 +422,19 @@ HostEntry DosFileSystem::Impl::lookup(const Place& in, const std::string& dos_na
   // Not known, or gone since the directory was last read: read it again.
   HostDirectoryReader reader(in.host_path);
   if (!reader.isOpen()) {
+    host_failed = true;
+    host_error = reader.error();
     return {};
   }
   table.update(readEntryNames(reader, in.host_path, in.root), converter);
   const std::string* host = table.hostName(dos_name);
-  return host == nullptr ? HostEntry{} : classifyHostEntry(AT_FDCWD, in.host_path, *host, in.root);
+  return host == nullptr ? HostEntry{} : classified(in, *host);
+}
+
+HostEntry DosFileSystem::Impl::classified(const Place& in, const std::string& host_name) {
+  HostEntry entry = classifyHostEntry(AT_FDCWD, in.host_path, host_name, in.root);
+  host_failed = host_failed || entry.kind == HostKind::kAbsent;
+  return entry;
 }
 
 void DosFileSystem::Impl::addDotEntries(const struct stat& info, const FcbName& pattern,
@@ -343,13 +455,16 @@ uint16_t DosFileSystem::Impl::findShared(const Place& place, const FcbName& patt
   // on a folder it may not read.
   HostFd folder(::open(place.host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.isOpen()) {
-    return errno == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound;
+    host_failed = true;
+    return failedOn(place.drive,
+                    errno == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound);
   }
   shared_search = SharedSearch{place.drive->names, std::move(folder), 0, pattern, mask};
   std::optional<FoundEntry> first = shared_search->advance();
   if (!first) {
     shared_search.reset();
-    return dos_error::kFileNotFound;
+    host_failed = true;  // the names may have been there and gone with the folder
+    return failedOn(place.drive, dos_error::kFileNotFound);
   }
   found.push_back(*first);
   return dos_error::kNone;
@@ -385,7 +500,9 @@ uint16_t DosFileSystem::Impl::findFirst(DosText search, uint8_t mask) {
   }
   HostDirectoryReader reader(place.host_path);
   if (!reader.isOpen()) {
-    return reader.error() == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound;
+    host_failed = true;
+    return failedOn(place.drive,
+                    reader.error() == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound);
   }
   DosNameTable& table = names[keyOf(reader.info())];
   const std::vector<DosNameTable::Listed>& listed =
@@ -404,15 +521,36 @@ uint16_t DosFileSystem::Impl::findFirst(DosText search, uint8_t mask) {
   return found.empty() ? dos_error::kFileNotFound : dos_error::kNone;
 }
 
-uint16_t DosFileSystem::Impl::openFile(const HostEntry& entry, uint8_t access, OpenFile& file) {
-  // Opened without blocking and without following a link, then checked: only a regular file
-  // is a file, whatever the entry was when it was looked up.
+// Opened without blocking and without following a link, then checked: only a regular file is
+// a file, whatever the entry was when it was looked up. A file parked by the last close is taken
+// instead when the entry is still that file, unchanged.
+HostFd DosFileSystem::Impl::openHost(const HostEntry& entry, struct stat& info) {
+  if (parked.fits(entry)) {
+    info = parked.info;
+    return std::move(parked.fd);
+  }
+  parked.fd.reset();
   HostFd fd(::open(entry.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (fd.isOpen() && ::fstat(fd.get(), &info) != 0) {
+    const int error = errno;
+    fd.reset();
+    errno = error;
+  }
+  return fd;
+}
+
+uint16_t DosFileSystem::Impl::openFile(const HostEntry& entry, uint8_t access, OpenFile& file) {
+  struct stat info {};
+  HostFd fd = openHost(entry, info);
   if (!fd.isOpen()) {
+    host_error = errno;
+    host_failed = true;
+    if (outOfDescriptors(errno)) {
+      return dos_error::kTooManyOpenFiles;
+    }
     return errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied;
   }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (!S_ISREG(info.st_mode)) {
     return dos_error::kAccessDenied;
   }
   // The permission bits stand for DOS's attributes, also for root, who could read anything:
@@ -425,17 +563,19 @@ uint16_t DosFileSystem::Impl::openFile(const HostEntry& entry, uint8_t access, O
   if (access != 0 && (::fstatvfs(fd.get(), &volume) != 0 || (volume.f_flag & ST_RDONLY) != 0)) {
     return dos_error::kAccessDenied;
   }
-  // Only O_NONBLOCK of the status flags was set, so clearing them all clears just that.
-  if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
-    return dos_error::kAccessDenied;
-  }
+  // O_NONBLOCK stays set: it kept the open from waiting on a FIFO, and a regular file's reads
+  // never wait for it.
   file.fd = std::move(fd);
   file.access = access;
+  file.path = entry.path;
+  file.info = info;
+  file.ahead = ReadAhead();
   return dos_error::kNone;
 }
 
 uint16_t DosFileSystem::Impl::open(DosText text, uint8_t access_mode, uint16_t& handle) {
   handle = 0;
+  host_error = 0;
   const uint8_t access = access_mode & 0x07;
   const uint8_t sharing = (access_mode >> 4) & 0x07;
   if (access > 2 || sharing > 4 || (access_mode & 0x08) != 0) {
@@ -460,16 +600,57 @@ uint16_t DosFileSystem::Impl::open(DosText text, uint8_t access_mode, uint16_t& 
   }
   const HostEntry entry = lookup(place, name);
   if (entry.kind == HostKind::kAbsent) {
-    return dos_error::kFileNotFound;
+    // A directory that could not be read for want of descriptors hides no name: it is the
+    // descriptors that ran out.
+    return outOfDescriptors(host_error) ? dos_error::kTooManyOpenFiles
+                                        : failedOn(place.drive, dos_error::kFileNotFound);
   }
   if (entry.kind != HostKind::kFile) {
     return dos_error::kAccessDenied;  // a directory, FIFO, socket or device: never opened
   }
   if (const uint16_t status = openFile(entry, access, *free_file)) {
-    return status;
+    return status == dos_error::kTooManyOpenFiles ? status : failedOn(place.drive, status);
   }
   handle = static_cast<uint16_t>(kFirstHandle + (free_file - files.begin()));
   return dos_error::kNone;
+}
+
+// As many bytes as asked, from what was read ahead and, when that runs out, from one more host
+// read at a time, until the file ends.
+uint16_t DosFileSystem::Impl::read(OpenFile& file, std::span<uint8_t> buffer, uint16_t& count) {
+  host_error = 0;
+  const std::size_t wanted = std::min(buffer.size(), kMaxReadBytes);
+  // Room for the whole file as its size was at the open, and never less than one DOS read.
+  const std::size_t capacity =
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max<off_t>(file.info.st_size, 0)) + 1,
+                              kMaxReadBytes, kReadAheadLimit);
+  std::size_t got = 0;
+  while (got < wanted) {
+    if (file.ahead.empty()) {
+      const ssize_t bytes = file.ahead.fill(file.fd.get(), capacity);
+      if (bytes < 0) {
+        host_error = errno;
+        count = static_cast<uint16_t>(got);
+        return dos_error::kAccessDenied;
+      }
+      if (bytes == 0) {
+        break;
+      }
+    }
+    got += file.ahead.take(buffer.subspan(got, wanted - got));
+  }
+  count = static_cast<uint16_t>(got);
+  return dos_error::kNone;
+}
+
+void DosFileSystem::Impl::close(OpenFile& file) {
+  if (file.ahead.used()) {
+    file.fd.reset();
+  } else {
+    parked = ParkedFile{std::move(file.fd), std::move(file.path), file.info};
+  }
+  file.path.clear();
+  file.ahead = ReadAhead();
 }
 
 uint16_t DosFileSystem::Impl::changeDirectory(DosText text) {
@@ -512,8 +693,9 @@ DosFileSystem::DosFileSystem(const std::vector<DriveMapping>& drives, Memory& me
     if (letter < 'A' || letter > 'O') {
       throw std::invalid_argument("drive letter outside A..O");
     }
-    std::error_code error;
-    if (!std::filesystem::is_directory(mapping.directory, error)) {
+    // The first look at the directory is the drive's first stat of its root, too.
+    struct stat info {};
+    if (::stat(mapping.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       throw std::invalid_argument("drive directory does not exist: " + mapping.directory.string());
     }
     std::optional<Drive>& drive = impl_->drives[static_cast<std::size_t>(letter - 'A')];
@@ -525,7 +707,7 @@ DosFileSystem::DosFileSystem(const std::vector<DriveMapping>& drives, Memory& me
     std::string root = mapping.names != nullptr && mapping.directory == mapping.names->root()
                            ? mapping.names->root()
                            : std::filesystem::canonical(mapping.directory).string();
-    drive = Drive{std::move(root), {}, mapping.names, {}};
+    drive = Drive{std::move(root), {}, mapping.names, {}, info};
     if (drive->names != nullptr && drive->names->root() != drive->root) {
       throw std::invalid_argument("folder names read from " + drive->names->root() +
                                   " given to drive " + letter + ": " + drive->root);
@@ -572,24 +754,7 @@ uint16_t DosFileSystem::read(uint16_t handle, std::span<uint8_t> buffer, uint16_
   if (file->access == 1) {
     return dos_error::kAccessDenied;  // opened for writing only
   }
-  const std::size_t wanted = std::min(buffer.size(), kMaxReadBytes);
-  std::size_t got = 0;
-  while (got < wanted) {
-    const ssize_t bytes = ::read(file->fd.get(), buffer.data() + got, wanted - got);
-    if (bytes < 0 && errno == EINTR) {
-      continue;
-    }
-    if (bytes < 0) {
-      count = static_cast<uint16_t>(got);
-      return dos_error::kAccessDenied;
-    }
-    if (bytes == 0) {
-      break;
-    }
-    got += static_cast<std::size_t>(bytes);
-  }
-  count = static_cast<uint16_t>(got);
-  return dos_error::kNone;
+  return impl_->read(*file, buffer, count);
 }
 
 uint16_t DosFileSystem::close(uint16_t handle) {
@@ -597,8 +762,12 @@ uint16_t DosFileSystem::close(uint16_t handle) {
   if (file == nullptr) {
     return dos_error::kInvalidHandle;
   }
-  file->fd.reset();
+  impl_->close(*file);
   return dos_error::kNone;
+}
+
+int DosFileSystem::lastHostError() const {
+  return impl_->host_error;
 }
 
 uint16_t DosFileSystem::findFirst(DosText search, uint8_t attribute_mask) {

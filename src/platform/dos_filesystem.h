@@ -87,11 +87,15 @@ class DosFileSystem {
   void mount(const DirectoryMount& mount);
 
   // Function 3Dh. Access mode 0 read, 1 write, 2 read/write; every host file is opened read-only,
-  // and modes 1 and 2 fail with 5 on a file the host would not let us write.
+  // and modes 1 and 2 fail with 5 on a file the host would not let us write; 4 when the handles
+  // or the host's descriptors have run out.
   uint16_t open(DosText path, uint8_t access_mode, uint16_t& handle);
   // Function 3Fh: up to buffer.size() bytes; count gets how many were read.
   uint16_t read(uint16_t handle, std::span<uint8_t> buffer, uint16_t& count);
   uint16_t close(uint16_t handle);  // 3Eh
+  // The host's errno behind the last open or read that failed on a host call (EMFILE behind a
+  // 4, EACCES or EIO behind a 5), or 0 when it failed on no host call.
+  int lastHostError() const;
 
   void setDta(FarPointer dta) { dta_ = dta; }  // 1Ah
   FarPointer dta() const { return dta_; }

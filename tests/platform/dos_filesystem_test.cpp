@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -630,6 +631,132 @@ TEST(DosDrives, VanishedDirectoryCallsTheCriticalErrorHandlerAndFails) {
     EXPECT_EQ(f.critical_calls, 3) << "once per call, answer " << +answer;
     bool remote = false;
     EXPECT_EQ(f.dos.deviceQuery(1, remote), 0) << "the drive itself still exists";
+  }
+}
+
+// The drive's folder is looked at once while calls succeed; a call that meets a missing entry
+// looks again, so a folder that goes after the drive was used still fails as an invalid drive.
+TEST(DosDrives, DirectoryVanishedAfterUseFailsAsAnInvalidDrive) {
+  TempTree tree;
+  tree.file("A/CT01.IMG", "x");
+  tree.directory("A/DATA");
+  DosFixture f(tree);
+  EXPECT_EQ(f.readAll("A:\\CT01.IMG"), "x");
+  ASSERT_EQ(f.dos.changeDirectory(text("A:\\DATA")), 0);
+  ASSERT_EQ(f.dos.changeDirectory(text("A:\\")), 0);
+  fs::remove_all(tree.drive());
+  uint16_t handle = 0;
+  EXPECT_EQ(f.dos.open(text("A:\\CT01.IMG"), 0, handle), dos_error::kInvalidDrive);
+  EXPECT_EQ(f.dos.findFirst(text("A:\\*.*"), 0x10), dos_error::kInvalidDrive);
+  EXPECT_EQ(f.dos.changeDirectory(text("A:\\DATA")), dos_error::kInvalidDrive);
+  EXPECT_EQ(f.critical_calls, 3);
+  fs::create_directory(tree.drive());
+  tree.file("A/CT01.IMG", "back");
+  EXPECT_EQ(f.readAll("A:\\CT01.IMG"), "back") << "a folder made again is a drive again";
+}
+
+// The program checks a file by opening and closing it, then opens it again to read it; the host
+// file kept open between the two is taken only while the path still leads to that same file.
+TEST(DosOpen, OpenAfterACheckSeesTheFileAsItIsNow) {
+  struct Case {
+    const char* name;
+    void (*change)(const TempTree&);
+    uint8_t mode;
+    uint16_t status;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"unchanged", [](const TempTree&) {}, 0, 0, "first"},
+      {"replaced by another file",
+       [](const TempTree& tree) {
+         tree.file("A/NEW.TMP", "second");
+         fs::rename(tree.path("A/NEW.TMP"), tree.path("A/CT01.IMG"));
+       },
+       0, 0, "second"},
+      {"made unreadable",
+       [](const TempTree& tree) { fs::permissions(tree.path("A/CT01.IMG"), fs::perms::none); }, 0,
+       5, ""},
+      {"made read-only, opened for writing",
+       [](const TempTree& tree) {
+         fs::permissions(tree.path("A/CT01.IMG"), fs::perms::owner_read);
+       },
+       2, 5, ""},
+      {"removed", [](const TempTree& tree) { fs::remove(tree.path("A/CT01.IMG")); }, 0, 2, ""},
+      {"replaced by a directory",
+       [](const TempTree& tree) {
+         fs::remove(tree.path("A/CT01.IMG"));
+         tree.directory("A/CT01.IMG");
+       },
+       0, 5, ""},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.file("A/CT01.IMG", "first");
+    DosFixture f(tree);
+    uint16_t handle = 0;
+    ASSERT_EQ(f.dos.open(text("A:\\CT01.IMG"), 2, handle), 0) << c.name;
+    ASSERT_EQ(f.dos.close(handle), 0) << c.name;
+    c.change(tree);
+    const uint16_t status = f.dos.open(text("A:\\CT01.IMG"), c.mode, handle);
+    EXPECT_EQ(status, c.status) << c.name;
+    if (status == 0) {
+      std::array<uint8_t, 16> buffer{};
+      uint16_t count = 0;
+      EXPECT_EQ(f.dos.read(handle, buffer, count), 0) << c.name;
+      EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + count), c.content) << c.name;
+      EXPECT_EQ(f.dos.close(handle), 0) << c.name;
+    }
+  }
+}
+
+// Bytes read ahead of the DOS reads never hide what the host holds past them: a read that uses
+// them up asks the host for the rest, and finds what was added since.
+TEST(DosRead, BytesAddedAfterTheReadAheadAreReadLikeTheRest) {
+  TempTree tree;
+  const fs::path image = tree.file("A/CT01.IMG", std::string(20000, 'a'));
+  DosFixture f(tree);
+  uint16_t handle = 0;
+  ASSERT_EQ(f.dos.open(text("A:\\CT01.IMG"), 0, handle), 0);
+  std::vector<uint8_t> buffer(16384);
+  uint16_t count = 0;
+  ASSERT_EQ(f.dos.read(handle, buffer, count), 0);
+  std::ofstream(image, std::ios::binary | std::ios::app) << "xyz";
+  ASSERT_EQ(f.dos.read(handle, buffer, count), 0);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + count), std::string(3616, 'a') + "xyz");
+  ASSERT_EQ(f.dos.read(handle, buffer, count), 0);
+  EXPECT_EQ(count, 0);
+  std::ofstream(image, std::ios::binary | std::ios::app) << "more";
+  ASSERT_EQ(f.dos.read(handle, buffer, count), 0);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + count), "more") << "after the end";
+  EXPECT_EQ(f.dos.close(handle), 0);
+}
+
+// The host's own limit on descriptors is MS-DOS's "too many open files" (4), not "access
+// denied", whether it stops the folder's reading or the file's open; the host's error is kept
+// for the message. The process's limit binds root too, so this runs as any user.
+TEST(DosOpen, HostOutOfDescriptorsIsTooManyOpenFiles) {
+  for (const bool folder_read_first : {false, true}) {
+    TempTree tree;
+    tree.file("A/CT01.IMG", "x");
+    DosFixture f(tree);
+    if (folder_read_first) {
+      EXPECT_EQ(f.readAll("A:\\CT01.IMG"), "x");
+    }
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowest_free = ::open(tree.drive().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lowest_free, 0);
+    ::close(lowest_free);
+    rlimit lowered = before;
+    lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    uint16_t handle = 0;
+    const uint16_t status = f.dos.open(text("A:\\CT01.IMG"), 0, handle);
+    const int host_error = f.dos.lastHostError();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(status, dos_error::kTooManyOpenFiles) << folder_read_first;
+    EXPECT_EQ(host_error, EMFILE) << folder_read_first;
+    EXPECT_EQ(f.readAll("A:\\CT01.IMG"), "x") << "opens again once descriptors are free";
   }
 }
 

@@ -87,10 +87,34 @@ std::optional<std::string> outputProblem(const InputFiles& inputs, const fs::pat
 
 void BatchOutputs::write(const fs::path& path, std::string_view bytes) {
   check(path);
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
-  replaceFile(path, bytes, sync_);
+  // A folder made or written into once is taken to be there; when a write into it fails, it is
+  // made again (it may have been removed while the batch ran) and the file written once more.
+  const fs::path folder = path.parent_path();
+  if (!madeFolder(folder)) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    replaceFile(path, bytes, sync_);
+  } else {
+    try {
+      replaceFile(path, bytes, sync_);
+    } catch (const HostError&) {
+      std::error_code error;
+      if (!fs::create_directories(folder, error)) {
+        throw;
+      }
+      replaceFile(path, bytes, sync_);
+    }
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    made_folders_.insert(folder);
+  }
   wrote(path);
+}
+
+bool BatchOutputs::madeFolder(const fs::path& folder) {
+  const std::lock_guard lock(mutex_);
+  return made_folders_.contains(folder);
 }
 
 void BatchOutputs::move(const fs::path& from, const fs::path& path) {

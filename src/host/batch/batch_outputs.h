@@ -71,6 +71,7 @@ class BatchOutputs {
 
  private:
   void check(const std::filesystem::path& path) const;
+  bool madeFolder(const std::filesystem::path& folder);
   void wrote(const std::filesystem::path& path);
 
   const InputFiles& inputs_;
@@ -78,6 +79,7 @@ class BatchOutputs {
   FileSync sync_;
   std::mutex mutex_;
   std::set<std::filesystem::path> folders_;
+  std::set<std::filesystem::path> made_folders_;  // written into: known to be there
 };
 
 }  // namespace yomitas::host

@@ -7,7 +7,9 @@
 
 namespace yomitas::host {
 
-// "cannot be read: the DOS layer finds no such file (error 2)", "is short: ..." and the like.
-std::string imageReadProblem(int32_t dos_status);
+// "cannot be read: the DOS layer finds no such file (error 2)", "is short: ..." and the like;
+// host_error (an errno, or 0) is the host's failure behind it, named where it tells more than the
+// DOS code (the descriptors that ran out behind error 4).
+std::string imageReadProblem(int32_t dos_status, int host_error = 0);
 
 }  // namespace yomitas::host

@@ -1,5 +1,6 @@
 #include "host/window/window_front_end.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -38,7 +39,9 @@ void reportScreenText(const platform::Machine& machine, std::ostream& err) {
 int runWindow(const WindowFrontEndSettings& settings, const Program& program, std::ostream& err) {
   Window window(settings.window);
   platform::RealClock clock;
-  platform::Machine machine(settings.machine, clock);
+  // On the heap, its memories fresh from the kernel rather than cleared on the stack.
+  const auto owned_machine = std::make_unique<platform::Machine>(settings.machine, clock);
+  platform::Machine& machine = *owned_machine;
   PrinterOutputs printer(
       machine, settings.printer_file, settings.pages_directory,
       PrinterOutputs::Events{

@@ -24,7 +24,7 @@ std::optional<std::string> DosImageReader::read(const host::BatchJob& job,
   file_->ReadImage(std::span(reinterpret_cast<const uint8_t*>(path.data()), path.size()), image,
                    maximum, status);
   if (status != 0) {
-    return host::imageReadProblem(status);
+    return host::imageReadProblem(status, machine_->dos().lastHostError());
   }
   return std::nullopt;
 }
