@@ -26,42 +26,42 @@ std::optional<std::pair<dev_t, ino_t>> fileId(const fs::path& path, bool follow)
 
 }  // namespace
 
-InputFiles::InputFiles(const std::vector<fs::path>& inputs) {
-  for (const fs::path& input : inputs) {
+InputFiles::InputFiles(const std::vector<fs::path>& inputs) : inputs_(inputs) {
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const fs::path& input = inputs[k];
     struct stat info {};
     const bool exists = ::lstat(input.c_str(), &info) == 0;
     const bool link = exists && S_ISLNK(info.st_mode);
     if (exists) {
-      files_.emplace(std::pair{info.st_dev, info.st_ino}, input);
+      files_.emplace(std::pair{info.st_dev, info.st_ino}, k);
     }
     if (link) {
       if (const auto id = fileId(input, true)) {
-        files_.emplace(*id, input);
+        files_.emplace(*id, k);
       }
     }
-    paths_.emplace(folders_.entry(input).native(), input);
+    paths_.emplace(folders_.entryText(input), k);
     // The name it leads to: the entry itself unless the name is a link (or missing, or a step
     // within the path).
-    const fs::path last = input.filename();
-    if (link || !exists || last == "." || last == ".." || last.empty()) {
+    if (link || !exists || !pathParts(input.native())) {
       std::error_code ignored;
-      paths_.emplace(fs::weakly_canonical(fs::absolute(input, ignored), ignored).native(), input);
+      paths_.emplace(fs::weakly_canonical(fs::absolute(input, ignored), ignored).native(), k);
     }
   }
 }
 
 std::optional<fs::path> InputFiles::writtenOver(const fs::path& output) const {
-  return writtenOver(output, folders_.entry(output));
+  return writtenOver(output, folders_.entryText(output));
 }
 
 std::optional<fs::path> InputFiles::writtenOver(const fs::path& output,
-                                                const fs::path& entry) const {
-  if (const auto found = paths_.find(entry.native()); found != paths_.end()) {
-    return found->second;
+                                                std::string_view entry) const {
+  if (const auto found = paths_.find(entry); found != paths_.end()) {
+    return inputs_[found->second];
   }
   if (const auto id = fileId(output, false)) {
     if (const auto found = files_.find(*id); found != files_.end()) {
-      return found->second;
+      return inputs_[found->second];
     }
   }
   return std::nullopt;
@@ -70,12 +70,12 @@ std::optional<fs::path> InputFiles::writtenOver(const fs::path& output,
 std::optional<std::string> outputProblem(const InputFiles& inputs, const fs::path& output) {
   // Resolved once for both checks, from folders resolved once for the batch: this runs twice for
   // every output.
-  const fs::path entry = inputs.folders().entry(output);
+  const std::string entry = inputs.folders().entryText(output);
   if (const auto input = inputs.writtenOver(output, entry)) {
     return "its output " + output.string() + " would be written over the input " + input->string() +
            ": refused";
   }
-  const std::size_t length = output.filename().string().size();
+  const std::size_t length = output.filename().native().size();
   const long longest = inputs.folders().longestName(entry);
   if (length > static_cast<std::size_t>(longest)) {
     return "its output's name " + output.filename().string() +

@@ -22,7 +22,8 @@
 
 namespace yomitas::host {
 
-// The files a batch reads, to tell whether a name it would write is one of them.
+// The files a batch reads, to tell whether a name it would write is one of them. Keeps a
+// reference to inputs, which must outlive it.
 class InputFiles {
  public:
   explicit InputFiles(const std::vector<std::filesystem::path>& inputs);
@@ -31,19 +32,20 @@ class InputFiles {
   // leads to, or the file there is an input's (a hard link, say). A link there that leads to an
   // input is not: the link is replaced, not written through.
   std::optional<std::filesystem::path> writtenOver(const std::filesystem::path& output) const;
-  // The same, with entry the output's name with its folder already resolved.
+  // The same, with entry the text of the output's name with its folder already resolved.
   std::optional<std::filesystem::path> writtenOver(const std::filesystem::path& output,
-                                                   const std::filesystem::path& entry) const;
+                                                   std::string_view entry) const;
 
   // The folders of the batch resolved once each, its inputs' and its outputs'.
   ResolvedFolders& folders() const { return folders_; }
 
  private:
+  const std::vector<std::filesystem::path>& inputs_;
   mutable ResolvedFolders folders_;
-  std::map<std::pair<dev_t, ino_t>, std::filesystem::path> files_;
-  // By the resolved name's text: resolved names have one spelling, and comparing paths part by
-  // part made this look-up a visible share of a large batch.
-  std::unordered_map<std::string, std::filesystem::path> paths_;
+  // Each to its input's place in inputs_.
+  std::map<std::pair<dev_t, ino_t>, std::size_t> files_;
+  // By the resolved name's text: resolved names have one spelling.
+  TextMap<std::size_t> paths_;
 };
 
 // Why output cannot be written by a batch: an input it would replace, or a name longer than its

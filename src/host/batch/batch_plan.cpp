@@ -1,5 +1,6 @@
 #include "host/batch/batch_plan.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,16 +36,90 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool hasImageExtension(const fs::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return extension == ".IMG";
+// Whether a name's extension (as std::filesystem::path::extension() finds it: from the last dot,
+// unless that dot starts the name) is .IMG in any case.
+bool hasImageExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot != 4) {
+    return false;
+  }
+  return std::toupper(static_cast<unsigned char>(name[dot + 1])) == 'I' &&
+         std::toupper(static_cast<unsigned char>(name[dot + 2])) == 'M' &&
+         std::toupper(static_cast<unsigned char>(name[dot + 3])) == 'G';
 }
 
+// A folder's entries as readdir gives them, without "." and "..", as std::filesystem's
+// directory_iterator gives them, but without a path made for every entry.
+class FolderEntries {
+ public:
+  explicit FolderEntries(const fs::path& folder) : dir_(::opendir(folder.c_str())) {
+    if (dir_ == nullptr) {
+      error_.assign(errno, std::generic_category());
+    }
+  }
+  ~FolderEntries() {
+    if (dir_ != nullptr) {
+      ::closedir(dir_);
+    }
+  }
+  FolderEntries(const FolderEntries&) = delete;
+  FolderEntries& operator=(const FolderEntries&) = delete;
+
+  // The next entry, or nullptr at the end or on an error (then error() says which).
+  const struct dirent* next() {
+    while (dir_ != nullptr) {
+      errno = 0;
+      const struct dirent* entry = ::readdir(dir_);
+      if (entry == nullptr) {
+        if (errno != 0) {
+          error_.assign(errno, std::generic_category());
+        }
+        return nullptr;
+      }
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") {
+        return entry;
+      }
+    }
+    return nullptr;
+  }
+
+  const std::error_code& error() const { return error_; }
+
+ private:
+  DIR* dir_;
+  std::error_code error_;
+};
+
+// Whether an entry is a directory (through a link too) and whether it is a link, as
+// std::filesystem::directory_entry tells them: from the entry's type when readdir gives one.
+struct EntryKind {
+  bool directory = false;
+  bool link = false;
+};
+
+EntryKind entryKind(const std::string& path, unsigned char type) {
+  struct stat info {};
+  switch (type) {
+    case DT_DIR:
+      return {true, false};
+    case DT_LNK:
+      return {::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode), true};
+    case DT_UNKNOWN:
+      if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return {};
+      }
+      return {true, ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)};
+    default:
+      return {};
+  }
+}
+
+// Held as texts until planned, which makes each path once: a path made or moved costs more than
+// a string.
 struct Candidate {
-  fs::path source;
-  fs::path output_stem;
+  std::string source;
+  std::string output_stem;
   // The path below the folder named, its parts joined by NUL, which sorts below every byte of a
   // name: comparing two keys as strings orders them as comparing the paths part by part does,
   // without splitting either into parts.
@@ -104,23 +180,32 @@ class FolderWalk {
     }
     std::vector<fs::path> subfolders;
     std::vector<fs::path> linked;
-    std::error_code error;
-    fs::directory_iterator walk(folder, error), end;
-    for (; !error && walk != end; walk.increment(error)) {
-      const fs::directory_entry& entry = *walk;
-      std::error_code ignored;
-      if (recursive_ && entry.is_directory(ignored)) {
-        (entry.is_symlink(ignored) ? linked : subfolders).push_back(entry.path());
+    // A file of the folder named is its own name below it; below that, its path from there.
+    const bool top = folder.native() == top_.native();
+    FolderEntries entries(folder);
+    while (const struct dirent* entry = entries.next()) {
+      const std::string_view name = entry->d_name;
+      std::string path = joinedPath(folder.native(), name);
+      if (recursive_) {
+        const EntryKind kind = entryKind(path, entry->d_type);
+        if (kind.directory) {
+          (kind.link ? linked : subfolders).emplace_back(path);
+        }
       }
-      if (hasImageExtension(entry.path())) {
-        // A file of the folder named is its own name below it.
-        fs::path below =
-            folder == top_ ? entry.path().filename() : entry.path().lexically_relative(top_);
-        std::string order = below.native();
-        std::replace(order.begin(), order.end(), '/', '\0');
-        found_.push_back({entry.path(), std::move(below.replace_extension()), std::move(order)});
+      if (!hasImageExtension(name)) {
+        continue;
       }
+      if (top) {
+        found_.push_back(
+            {std::move(path), std::string(name.substr(0, name.size() - 4)), std::string(name)});
+        continue;
+      }
+      fs::path below = fs::path(path).lexically_relative(top_);
+      std::string order = below.native();
+      std::replace(order.begin(), order.end(), '/', '\0');
+      found_.push_back({std::move(path), below.replace_extension().native(), std::move(order)});
     }
+    const std::error_code& error = entries.error();
     if (error) {
       plan_.folder_problems.push_back({folder, "cannot be read: " + error.message()});
     }
@@ -140,7 +225,7 @@ class FolderWalk {
 
 // Whether an open of the file for reading would be let through (permissions, access lists),
 // without opening it: its owner reads by the owner's bits alone, which info has; anyone else asks.
-bool readable(const fs::path& file, const struct stat& info) {
+bool readable(const std::string& file, const struct stat& info) {
   if (::geteuid() == info.st_uid && (info.st_mode & S_IRUSR) != 0) {
     return true;
   }
@@ -149,7 +234,7 @@ bool readable(const fs::path& file, const struct stat& info) {
 
 // Why the file (info: what stat says of it) cannot be an image for the viewer, as the DOS layer
 // would find it; empty when it can be. note says what is read of a longer file.
-std::string imageProblem(const fs::path& file, const struct stat& info, std::string& note) {
+std::string imageProblem(const std::string& file, const struct stat& info, std::string& note) {
   if (S_ISDIR(info.st_mode)) {
     return "is a directory";
   }
@@ -190,6 +275,7 @@ class DirectoryNames {
     }
   }
 
+  const fs::path& path() const { return directory_; }
   // The folder's DOS names, which every machine of the batch shows its drive A: with.
   const std::shared_ptr<const platform::DosFolderNames>& names() const { return names_; }
 
@@ -280,12 +366,13 @@ namespace {
 struct Checked {
   std::string problem;
   std::string note;
-  fs::path real;
+  std::string folder;  // the real folder's path
+  std::string name;    // the real name in it
 };
 
 Checked check(const Candidate& candidate, ResolvedFolders& folders) {
   Checked checked;
-  const fs::path& file = candidate.source;
+  const std::string& file = candidate.source;
   struct stat info {};
   const bool named = ::lstat(file.c_str(), &info) == 0;
   const bool link = named && S_ISLNK(info.st_mode);
@@ -297,15 +384,20 @@ Checked check(const Candidate& candidate, ResolvedFolders& folders) {
   if (!checked.problem.empty()) {
     return checked;
   }
-  const fs::path last = file.filename();
-  if (link || last == "." || last == "..") {
+  // A name that is "." or "..", and a link, only the whole path resolved tells.
+  const auto parts = pathParts(file);
+  if (link || !parts) {
     std::error_code error;
-    checked.real = fs::canonical(file, error);
+    const fs::path real = fs::canonical(fs::path(file), error);
     if (error) {
       checked.problem = error.message();
+      return checked;
     }
+    checked.folder = real.parent_path().native();
+    checked.name = real.filename().native();
   } else {
-    checked.real = folders.folder(file.parent_path()) / last;
+    checked.folder = folders.folderText(parts->folder);
+    checked.name = parts->name;
   }
   return checked;
 }
@@ -320,21 +412,20 @@ class Planner {
       return;
     }
     const std::string& note = checked.note;
-    const fs::path& real = checked.real;
     // Per folder, no output name tells a file named twice: where it really is does.
-    if (naming_ == OutputNaming::kPerFolder && !planned_.insert(real.native()).second) {
+    if (naming_ == OutputNaming::kPerFolder &&
+        !planned_.insert(joinedPath(checked.folder, checked.name)).second) {
       return;
     }
-    DirectoryNames& names = directory(real.parent_path());
+    DirectoryNames& names = directory(checked.folder);
     std::string problem;
-    const auto dos_name = names.dosName(real.filename().string(), problem);
+    const auto dos_name = names.dosName(checked.name, problem);
     if (!dos_name) {
       plan.problems.push_back({candidate.source, problem});
       return;
     }
-    BatchJob job{candidate.source, candidate.output_stem,        real.parent_path(), names.names(),
-                 *dos_name,        TypedPath{"A:\\" + *dos_name}};
-    if (!typeableDosPath(std::get<TypedPath>(job.choice).dos_path)) {
+    ImageChoice choice = TypedPath{"A:\\" + *dos_name};
+    if (!typeableDosPath(std::get<TypedPath>(choice).dos_path)) {
       const auto row = names.chooserRow(*dos_name);
       if (!row) {
         plan.problems.push_back(
@@ -344,26 +435,35 @@ class Planner {
                                    std::to_string(filechooser::kMaxEntries) + " entries"});
         return;
       }
-      job.choice = ListedEntry{*row};
+      choice = ListedEntry{*row};
     }
     if (!note.empty()) {
       plan.notes.push_back({candidate.source, note});
     }
-    plan.jobs.push_back(std::move(job));
+    plan.jobs.push_back(BatchJob{fs::path(candidate.source), fs::path(candidate.output_stem),
+                                 names.path(), names.names(), *dos_name, std::move(choice)});
   }
 
  private:
-  DirectoryNames& directory(const fs::path& path) {
+  DirectoryNames& directory(const std::string& path) {
+    if (last_ != nullptr && last_path_ == path) {
+      return *last_;
+    }
     auto found = directories_.find(path);
     if (found == directories_.end()) {
       found = directories_.emplace(path, std::make_unique<DirectoryNames>(path)).first;
     }
-    return *found->second;
+    last_path_ = path;
+    last_ = found->second.get();
+    return *last_;
   }
 
   OutputNaming naming_;
   std::unordered_set<std::string> planned_;  // per folder: the real paths of the files planned
-  std::map<fs::path, std::unique_ptr<DirectoryNames>> directories_;
+  // By the real folder's path, which has one spelling.
+  TextMap<std::unique_ptr<DirectoryNames>> directories_;
+  std::string last_path_;  // the folder of the last image planned, most often the next one's
+  DirectoryNames* last_ = nullptr;
   ShiftJisConverter converter_;
 };
 
@@ -373,43 +473,57 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
                     const std::function<bool()>& stopped, OutputNaming naming) {
   BatchPlan plan;
   std::vector<Candidate> candidates;
+  // The candidates' places in the order they are planned in: a folder's sorted, which leaves
+  // the candidates themselves where they are.
+  std::vector<std::size_t> sequence;
   for (const fs::path& input : inputs) {
     std::error_code error;
+    const std::size_t first = candidates.size();
     if (fs::is_directory(input, error)) {
-      const std::size_t first = candidates.size();
       FolderWalk(input, recursive, candidates, plan).run(stopped);
-      std::sort(candidates.begin() + static_cast<std::ptrdiff_t>(first), candidates.end(),
-                [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
     } else {
-      candidates.push_back({input, input.filename().replace_extension(), {}});
+      candidates.push_back({input.native(), input.filename().replace_extension().native(), {}});
     }
+    for (std::size_t k = first; k < candidates.size(); ++k) {
+      sequence.push_back(k);
+    }
+    std::sort(sequence.begin() + static_cast<std::ptrdiff_t>(first), sequence.end(),
+              [&candidates](std::size_t a, std::size_t b) {
+                return candidates[a].order < candidates[b].order;
+              });
   }
   // Two images must not share an output; the same file named twice is rendered once.
   struct InOrder {
     const Candidate* candidate;
     std::string shared;  // why it is set aside: its output is another's; else empty
   };
-  std::unordered_map<std::string, fs::path> taken;  // output stem to its source
+  // Output stem to the first candidate with it.
+  std::unordered_map<std::string_view, const Candidate*> taken;
   std::vector<InOrder> order;
-  for (const Candidate& candidate : candidates) {
-    plan.inputs.push_back(candidate.source);
+  order.reserve(candidates.size());
+  plan.inputs.reserve(candidates.size());
+  for (const std::size_t k : sequence) {
+    const Candidate& candidate = candidates[k];
+    plan.inputs.emplace_back(candidate.source);
     if (naming == OutputNaming::kPerFolder) {
       order.push_back({&candidate, {}});
       continue;
     }
-    const auto [at, added] = taken.emplace(candidate.output_stem.native(), candidate.source);
+    const auto [at, added] = taken.emplace(candidate.output_stem, &candidate);
     if (added) {
       order.push_back({&candidate, {}});
       continue;
     }
     std::error_code error;
-    if (!fs::equivalent(at->second, candidate.source, error)) {
-      order.push_back({&candidate, "would be written to the same file as " + at->second.string() +
-                                       ", which is kept"});
+    const std::string& kept = at->second->source;
+    if (!fs::equivalent(fs::path(kept), fs::path(candidate.source), error)) {
+      order.push_back(
+          {&candidate, "would be written to the same file as " + kept + ", which is kept"});
     }
   }
   ResolvedFolders folders;
   Planner planner(naming);
+  plan.jobs.reserve(order.size());
   for (const InOrder& next : order) {
     if (!next.shared.empty()) {
       plan.problems.push_back({next.candidate->source, next.shared});

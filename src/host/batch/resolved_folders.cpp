@@ -32,12 +32,37 @@ fs::path ResolvedFolders::folder(const fs::path& folder) {
   return this->folder(named.parent_path()) / last;
 }
 
+std::string ResolvedFolders::folderText(std::string_view named) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = folders_.find(named); found != folders_.end()) {
+      return found->second.native();
+    }
+  }
+  return folder(fs::path(named)).native();
+}
+
 fs::path ResolvedFolders::entry(const fs::path& path) {
   return folder(path.has_parent_path() ? path.parent_path() : fs::path(".")) / path.filename();
 }
 
-long ResolvedFolders::longestName(const fs::path& entry) {
-  for (fs::path folder = entry.parent_path();; folder = folder.parent_path()) {
+std::string ResolvedFolders::entryText(const fs::path& path) {
+  const auto parts = pathParts(path.native());
+  if (!parts) {
+    return entry(path).native();
+  }
+  return joinedPath(folderText(parts->folder), parts->name);
+}
+
+long ResolvedFolders::longestName(std::string_view entry) {
+  const auto parts = pathParts(entry);
+  if (parts) {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = longest_.find(parts->folder); found != longest_.end()) {
+      return found->second;
+    }
+  }
+  for (fs::path folder = fs::path(entry).parent_path();; folder = folder.parent_path()) {
     {
       const std::lock_guard lock(mutex_);
       if (const auto found = longest_.find(folder.native()); found != longest_.end()) {

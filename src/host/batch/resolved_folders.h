@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+
+#include "host/batch/path_text.h"
 
 namespace yomitas::host {
 
@@ -19,16 +21,23 @@ class ResolvedFolders {
   // The name as the directory entry it is: its folder resolved and its last part kept, so that a
   // link of that name is the link, not what it leads to.
   std::filesystem::path entry(const std::filesystem::path& path);
+  // The text of entry(path), made from the folder's resolved text without taking the path apart
+  // into its parts (which costs more than the look-up): a batch asks it for every file.
+  std::string entryText(const std::filesystem::path& path);
 
-  // The longest name the file system of the nearest existing folder above entry (a path as
-  // entry() gives it) takes, remembered for each existing folder.
-  long longestName(const std::filesystem::path& entry);
+  // The longest name the file system of the nearest existing folder above entry (a path's text
+  // as entryText() gives it) takes, remembered for each existing folder.
+  long longestName(std::string_view entry);
+
+  // The text of folder(), for a folder named by its text; the path is only made when the text
+  // has not been seen.
+  std::string folderText(std::string_view named);
 
  private:
   std::mutex mutex_;
   // By the text of the path: another spelling of a folder is only resolved once more.
-  std::unordered_map<std::string, std::filesystem::path> folders_;  // as named, to resolved
-  std::unordered_map<std::string, long> longest_;                   // resolved, to the longest
+  TextMap<std::filesystem::path> folders_;  // as named, to resolved
+  TextMap<long> longest_;                   // resolved, to the longest
 };
 
 }  // namespace yomitas::host

@@ -10,6 +10,7 @@
 #include "host/batch/batch_outputs.h"
 #include "host/batch/batch_plan.h"
 #include "host/batch/batch_run.h"
+#include "host/batch/path_text.h"
 #include "host/batch/scratch_directory.h"
 #include "host/render/render_session.h"
 #include "host/support/exit_status.h"
@@ -72,8 +73,9 @@ int runRender(const RenderOptions& options, std::ostream& err, bool err_is_termi
   request.sync = options.sync ? FileSync::kFlushed : FileSync::kNone;
   // The screen, and with the hard copy the first page's two files, which every COPY prints.
   request.outputs = [&options](const BatchJob& job) {
-    const fs::path stem = options.out_directory / job.output_stem;
-    std::vector<fs::path> outputs = {stem.string() + ".png"};
+    // Joined as text: the output folder is not taken apart into its parts again for each image.
+    const std::string stem = joinedPath(options.out_directory.native(), job.output_stem.native());
+    std::vector<fs::path> outputs = {fs::path(stem + ".png")};
     if (options.hard_copy) {
       outputs.emplace_back(pageStem(stem, 1).string() + ".png");
       outputs.emplace_back(pageStem(stem, 1).string() + ".pdf");

@@ -178,5 +178,21 @@ TEST_F(BatchWalk, ImagesComeInTheOrderOfTheirPathsPartByPart) {
                                              "a.IMG"}));
 }
 
+// The extension as std::filesystem::path finds it: from the last dot, unless the dot starts the
+// name; in any case.
+TEST_F(BatchWalk, FolderEntriesAreTakenByTheirLastExtension) {
+  for (const char* name : {"a.IMG", "b.img", "c.ImG", "..IMG", "d.x.IMG", ".IMG", "e.IMG.x",
+                           "f.IMGS", "g.IM", "IMG", "h.IMG/i.IMG"}) {
+    image(top() / name);
+  }
+  const BatchPlan plan = planBatch({top()}, false);
+  std::set<std::string> taken;
+  for (const fs::path& input : plan.inputs) {
+    taken.insert(input.lexically_relative(top()).string());
+  }
+  // h.IMG is a folder, walked only with recursive, but taken as a file to tell why not.
+  EXPECT_EQ(taken, (std::set<std::string>{"a.IMG", "b.img", "c.ImG", "..IMG", "d.x.IMG", "h.IMG"}));
+}
+
 }  // namespace
 }  // namespace yomitas::host

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "host/batch/batch_run.h"
+#include "host/batch/path_text.h"
 #include "host/export/command/dos_image_reader.h"
 #include "host/export/command/export_layout.h"
 #include "host/export/command/export_studies.h"
@@ -266,8 +267,9 @@ void ExportRun::planFileSet() {
 }
 
 fs::path ExportRun::outputOf(const fs::path& stem) const {
-  return options_.out_directory /
-         (stem.string() + std::string(formatRow(options_.format).extension));
+  // Joined as text: the output folder is not taken apart into its parts again for each image.
+  return host::joinedPath(options_.out_directory.native(),
+                          stem.native() + std::string(formatRow(options_.format).extension));
 }
 
 fs::path ExportRun::outputPath(std::size_t k) const {
