@@ -36,7 +36,7 @@ void reportScreenText(const platform::Machine& machine, std::ostream& err) {
 }  // namespace
 
 int runWindow(const WindowFrontEndSettings& settings, const Program& program, std::ostream& err) {
-  Window window(settings.window);
+  Window window(settings.window, err);
   platform::RealClock clock;
   platform::Machine machine(settings.machine, clock);
   PrinterOutputs printer(

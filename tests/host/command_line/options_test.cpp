@@ -197,6 +197,8 @@ TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
   const testing::TestFolder folder;
   fs::create_directories(folder / "images");
   std::ofstream(folder / "images" / "CT01.IMG") << "x";
+  std::ofstream(folder / "images" / "MR01.IMG") << "x";
+  std::ofstream(folder / "CT02.IMG") << "x";
   ASSERT_EQ(::mkfifo((folder / "pipe.img").c_str(), 0644), 0);
   const std::string images = (folder / "images").string();
   const std::string image = (folder / "images" / "CT01.IMG").string();
@@ -207,6 +209,15 @@ TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
     ASSERT_TRUE(line.run) << err.str();
     EXPECT_EQ(line.options.open, fs::path(path)) << "not taken as a second --drive";
     EXPECT_EQ(line.options.drives.size(), 1u);
+  }
+  {
+    // The shell's images/*.IMG: the chooser opens in their folder with the first drawn.
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line =
+        parse({image, (folder / "images" / ".." / "images" / "MR01.IMG").string()}, out, err);
+    ASSERT_TRUE(line.run) << err.str();
+    EXPECT_EQ(line.options.open, fs::path(image));
   }
   struct Case {
     std::string name;
@@ -220,7 +231,13 @@ TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
       {"a file in a folder that is not there",
        {(folder / "gone" / "CT01.IMG").string()},
        (folder / "gone" / "CT01.IMG").string() + ": cannot be opened"},
-      {"two of them", {images, image}, "one FOLDER or FILE.IMG is opened, not 2"},
+      {"a folder and a file",
+       {images, image},
+       "yomitas: one FOLDER, or FILE.IMG files of one folder, are opened, not 2 ("},
+      {"files of two folders",
+       {image, (folder / "CT02.IMG").string()},
+       "yomitas: " + image + " and " + (folder / "CT02.IMG").string() +
+           " are in different folders"},
       {"a FIFO", {(folder / "pipe.img").string()}, "is neither a folder nor a regular file"},
   };
   for (const Case& c : cases) {
