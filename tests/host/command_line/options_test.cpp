@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/environment.h"
 #include "support/test_folder.h"
 #include "support/text_columns.h"
 
@@ -247,6 +248,44 @@ TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
     EXPECT_FALSE(line.run) << c.name;
     EXPECT_EQ(line.exit_status, 2) << c.name;
     EXPECT_NE(err.str().find(c.message_part), std::string::npos) << c.name << ": " << err.str();
+  }
+}
+
+TEST(CommandLine, PagesOfADesktopLaunchGoToThePicturesFolder) {
+  const testing::TestFolder folder;
+  fs::create_directories(folder / "bin");
+  fs::create_directories(folder / "none");
+  fs::create_directories(folder / "pictures");
+  const fs::path tool = folder / "bin" / "xdg-user-dir";
+  std::ofstream(tool) << "#!/bin/sh\necho '" << (folder / "pictures").string() << "'\n";
+  fs::permissions(tool, fs::perms::owner_all);
+  struct Case {
+    std::string name;
+    std::string path;  // what PATH holds: xdg-user-dir or not
+    std::vector<std::string> args;
+    fs::path pages;
+  };
+  const std::vector<Case> cases = {
+      {"a terminal's launch", (folder / "bin").string(), {}, "printouts"},
+      {"a desktop launch",
+       (folder / "bin").string(),
+       {"--desktop"},
+       folder / "pictures" / "yomitas"},
+      {"without xdg-user-dir",
+       (folder / "none").string(),
+       {"--desktop"},
+       folder / "Pictures" / "yomitas"},
+      {"pages given", (folder / "bin").string(), {"--desktop", "--pages", "mine"}, "mine"},
+  };
+  for (const Case& c : cases) {
+    testing::Environment environment;
+    environment.set("PATH", c.path.c_str());
+    environment.set("HOME", folder.path().c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line = parse(c.args, out, err);
+    ASSERT_TRUE(line.run) << c.name << ": " << err.str();
+    EXPECT_EQ(line.options.pages_directory, c.pages) << c.name;
   }
 }
 
