@@ -88,6 +88,10 @@ yomitas export --format dicom|nifti|tiff|png|csv|none [options] --out DIR
   FILE.IMG|DIR...  writes every image's counts, unchanged (yomitas export
   --help lists its options).
 
+Short options: render and export take -o for --out, -j for --jobs, -r for
+  --recursive, and export -f for --format. The viewer's own options above
+  have none, as the stand-in machine's are all spelt out.
+
 Exit status: 0 the program ended or the machine was switched off; 1 any
   other failure; 2 a usage error, a folder or file that cannot be opened, or
   a malformed key script; 3 the program's machine test refused the machine

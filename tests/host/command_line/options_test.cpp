@@ -98,6 +98,8 @@ TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
   const std::vector<Case> cases = {
       {"help lists the key map and the exit statuses", {"--help"}, 0, "Alt+Q"},
       {"help names the headless runner", {"--help"}, 0, "--headless"},
+      {"help names the batch commands' short options", {"--help"}, 0, "take -o for --out"},
+      {"help says where a desktop launch's pages go", {"--help"}, 0, "or with --desktop yomitas"},
       {"version", {"--version"}, 0, "yomitas 0.1"},
       {"an unknown option", {"--bogus"}, 2, "--bogus"},
       {"a drive letter beyond O", {"--drive", "P=" + here}, 2, "A to O"},
