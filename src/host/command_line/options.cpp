@@ -269,7 +269,7 @@ std::filesystem::path openedPath(const std::vector<std::string>& paths) {
                        std::to_string(paths.size()) + listed()};
     }
   }
-  const std::filesystem::path first = checkOpenPath(paths.front());
+  std::filesystem::path first = checkOpenPath(paths.front());
   for (std::size_t k = 1; k < paths.size(); ++k) {
     if (folderOf(paths[k]) != folderOf(first)) {
       throw UsageError{paths.front() + " and " + paths[k] +
