@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <vector>
 
 #include "host/command_line/options.h"
@@ -118,7 +119,7 @@ void BM_WindowIdleCpu(benchmark::State& state) {
   for (auto _ : state) {
     yomitas::platform::RealClock clock;
     Machine machine(yomitas::platform::MachineSettings{}, clock);
-    yomitas::host::Window window(yomitas::host::WindowSettings{});
+    yomitas::host::Window window(yomitas::host::WindowSettings{}, std::cerr);
     machine.setHost(&window);
     machine.textVram().setCursorVisible(state.range(0) != 0);
     machine.idle();  // the first frame

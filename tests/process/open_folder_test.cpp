@@ -110,6 +110,21 @@ TEST(OpenFolder, HeadlessTheChooserStartsInTheFolderAndAFileIsDrawnAtStart) {
   EXPECT_NE(again.find("表示ﾌｧｲﾙ数[   4]"), std::string::npos) << again;
 }
 
+TEST(OpenFolder, SeveralFilesOfOneFolderOpenItWithTheFirstDrawn) {
+  Images images;
+  std::ofstream(images.folder / "keys.txt") << "SNAP shown\n";
+  const fs::path mine = images.folder / "mine";
+  // The shell's mine/*: the names as it sorts them, the first drawn.
+  const ProcessRun run =
+      runYomitas(images.folder, {"--headless", "--keys", (images.folder / "keys.txt").string(),
+                                 "--out", (images.folder / "out").string(), "--drive",
+                                 "A=" + images.drive(), (mine / "ct01.img").string(),
+                                 (images.folder / "mine" / "." / "ｶﾅ.IMG").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string shown = testing::readFile(images.folder / "out" / "shown.txt");
+  EXPECT_EQ(shown.substr(0, 10), "  CT01.IMG") << shown;
+}
+
 TEST(OpenFolder, MissingPlacesTwoPlacesAndStartLinesGoToStandardError) {
   Images images;
   const std::string gone = (images.folder / "gone.img").string();
@@ -124,7 +139,12 @@ TEST(OpenFolder, MissingPlacesTwoPlacesAndStartLinesGoToStandardError) {
       {"two folders",
        {(images.folder / "mine").string(), (images.folder / "drive").string()},
        2,
-       "one FOLDER or FILE.IMG is opened, not 2"},
+       "yomitas: one FOLDER, or FILE.IMG files of one folder, are opened, not 2"},
+      {"files of two folders",
+       {(images.folder / "mine" / "ct01.img").string(), (images.folder / "other.IMG").string()},
+       2,
+       "yomitas: " + (images.folder / "mine" / "ct01.img").string() + " and " +
+           (images.folder / "other.IMG").string() + " are in different folders"},
       {"no data directory on drive A:",
        {"--drive", "A=" + images.drive()},
        0,
@@ -132,6 +152,7 @@ TEST(OpenFolder, MissingPlacesTwoPlacesAndStartLinesGoToStandardError) {
        "directly: yomitas FOLDER\n"},
   };
   std::ofstream(images.folder / "none.txt") << "";
+  std::ofstream(images.folder / "other.IMG") << "";
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--headless", "--keys", (images.folder / "none.txt").string(),
                                      "--out", (images.folder / "out").string()};

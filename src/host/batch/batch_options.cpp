@@ -3,8 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <ostream>
-#include <sstream>
 #include <thread>
 
 #include "host/support/command_line_parse.h"
@@ -25,14 +23,14 @@ BatchOptions::BatchOptions(CLI::App& app, const BatchHelp& help)
                   {"L", kWindowRange.text(), "the display window's level" + window, level_});
   addNumberOption(app, "--width", width_,
                   {"W", kWindowRange.text(), "the display window's width" + window, width_});
-  app.add_flag("--recursive", recursive_, "folders: every .IMG in their subfolders too");
+  app.add_flag("-r,--recursive", recursive_, "folders: every .IMG in their subfolders too");
   addNumberOption(
-      app, "--jobs", jobs_,
+      app, "-j,--jobs", jobs_,
       {"N", IntegerRange{1, kMostJobs}.text(), std::string(help.jobs), "one per processor"});
   app.add_flag("--sync", sync_,
                "flush each output and then its folder to the disk before the end, so that a "
                "finished run survives a power loss");
-  out_option_ = app.add_option("--out", out_, std::string(help.out))->type_name("DIR");
+  out_option_ = app.add_option("-o,--out", out_, std::string(help.out))->type_name("DIR");
   if (help.out_required) {
     out_option_->required();
   }
@@ -71,12 +69,7 @@ std::string batchExitStatusHelp(std::string_view done_verb, std::string_view oth
 
 std::optional<int> parseBatchCommand(CLI::App& app, std::string_view command, std::ostream& out,
                                      std::ostream& err, const std::function<void()>& parse) {
-  std::ostringstream errors;
-  const auto status = parseOrReport(app, command, out, errors, parse);
-  const std::string text = errors.str();
-  const std::string prefix = std::string(command) + ": ";
-  err << (text.empty() || text.starts_with(prefix) ? "" : prefix) << text;
-  return status;
+  return parseOrReport(app, command, out, err, parse);
 }
 
 }  // namespace yomitas::host

@@ -1,7 +1,8 @@
-// What the batch commands' command lines share: the inputs, --out, --jobs (by default one per
-// processor), --recursive, --sync and the display window's --level and --width, declared once on
-// a command's CLI11 table and read through the one number rule; the help's paragraph on exit
-// statuses; and one way of printing CLI11's messages, each starting with the command's name.
+// What the batch commands' command lines share: the inputs, --out (-o), --jobs (-j, by default
+// one per processor), --recursive (-r), --sync and the display window's --level and --width,
+// declared once on a command's CLI11 table and read through the one number rule; the help's
+// paragraph on exit statuses; and one way of printing CLI11's messages, each starting with the
+// command's name.
 #pragma once
 
 #include <filesystem>
@@ -75,9 +76,8 @@ class BatchOptions {
 // an image ("rendered"), other_failure what ends it with status 1 ("OUT cannot be made").
 std::string batchExitStatusHelp(std::string_view done_verb, std::string_view other_failure);
 
-// Runs parse (CLI11's parsing and the checks after it) as parseOrReport does, with every message
-// on err starting with "COMMAND: ", CLI11's own ones too (they name only the option). Nothing when
-// the command is to run, else the status to end with.
+// Runs parse (CLI11's parsing and the checks after it) as parseOrReport does. Nothing when the
+// command is to run, else the status to end with.
 std::optional<int> parseBatchCommand(CLI::App& app, std::string_view command, std::ostream& out,
                                      std::ostream& err, const std::function<void()>& parse);
 

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <exception>
 #include <ostream>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "host/batch/batch_reporter.h"
 #include "host/batch/batch_signals.h"
@@ -105,6 +107,17 @@ std::string folderList(const std::vector<fs::path>& inputs) {
   return list;
 }
 
+// Where a batch without --recursive found nothing: how many images its folders' subfolders hold,
+// as " (N images in sub-folders: add --recursive)", or nothing when they hold none.
+std::string inSubfolders(const std::vector<std::filesystem::path>& inputs) {
+  const BatchPlan below = planBatch(inputs, true);
+  const std::size_t images = below.jobs.size() + below.problems.size();
+  if (images == 0) {
+    return "";
+  }
+  return " (" + std::to_string(images) + (images == 1 ? " image" : " images") +
+         " in sub-folders: add --recursive)";
+}
 }  // namespace
 
 int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker, std::ostream& err,
@@ -154,7 +167,8 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
     endBySignal(stop_signal);
   }
   if (total == 0) {
-    err << request.command << ": no .IMG files found in " << folderList(request.inputs) << "\n";
+    err << request.command << ": no .IMG files found in " << folderList(request.inputs)
+        << (request.recursive ? "" : inSubfolders(request.inputs)) << "\n";
     return exit_status::kSomeFailed;
   }
   return reporter.failures() == 0 && !ending.failed ? exit_status::kOk : exit_status::kSomeFailed;

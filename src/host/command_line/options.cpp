@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <ostream>
 #include <set>
+#include <utility>
 
 #include "host/support/command_line_parse.h"
 #include "host/support/number_rule.h"
@@ -83,6 +87,10 @@ yomitas render [options] --out DIR FILE.IMG|DIR...  renders every image to a
 yomitas export --format dicom|nifti|tiff|png|csv|none [options] --out DIR
   FILE.IMG|DIR...  writes every image's counts, unchanged (yomitas export
   --help lists its options).
+
+Short options: render and export take -o for --out, -j for --jobs, -r for
+  --recursive, and export -f for --format. The viewer's own options above
+  have none, as the stand-in machine's are all spelt out.
 
 Exit status: 0 the program ended or the machine was switched off; 1 any
   other failure; 2 a usage error, a folder or file that cannot be opened, or
@@ -204,12 +212,8 @@ void checkPrinterFile(const std::filesystem::path& file) {
 }
 
 // FOLDER or FILE.IMG: there, and readable, as the DOS layer will read it.
-std::filesystem::path checkOpenPath(const std::vector<std::string>& paths) {
-  if (paths.size() > 1) {
-    throw UsageError{"one FOLDER or FILE.IMG is opened, not " + std::to_string(paths.size()) +
-                     " (" + paths[0] + ", " + paths[1] + ", ...)"};
-  }
-  std::filesystem::path path = paths.front();
+std::filesystem::path checkOpenPath(const std::string& given) {
+  std::filesystem::path path = given;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     throw UsageError{path.string() + ": cannot be opened: " + std::strerror(errno)};
@@ -238,6 +242,91 @@ std::filesystem::path checkOpenPath(const std::vector<std::string>& paths) {
   ::close(fd);
   readFolder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
   return path;
+}
+
+// The folder a file is in, as the file system knows it (device and inode), to tell whether two
+// files share one whatever their paths say.
+std::pair<dev_t, ino_t> folderOf(const std::filesystem::path& file) {
+  const std::filesystem::path folder =
+      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    throw UsageError{file.string() + ": cannot be opened: " + std::strerror(errno)};
+  }
+  return {info.st_dev, info.st_ino};
+}
+
+// What is opened: the one folder or file given, or of several files of one folder (the shell's
+// *.IMG) the first, so that the chooser opens in their folder with it drawn.
+std::filesystem::path openedPath(const std::vector<std::string>& paths) {
+  const auto listed = [&paths] {
+    return " (" + paths[0] + ", " + paths[1] + (paths.size() > 2 ? ", ...)" : ")");
+  };
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (paths.size() > 1 && std::filesystem::is_directory(path, error)) {
+      throw UsageError{"one FOLDER, or FILE.IMG files of one folder, are opened, not " +
+                       std::to_string(paths.size()) + listed()};
+    }
+  }
+  std::filesystem::path first = checkOpenPath(paths.front());
+  for (std::size_t k = 1; k < paths.size(); ++k) {
+    if (folderOf(paths[k]) != folderOf(first)) {
+      throw UsageError{paths.front() + " and " + paths[k] +
+                       " are in different folders: the files given together must share one, "
+                       "which the chooser opens"};
+    }
+  }
+  return first;
+}
+
+// The commands that come before their options; any other first word is an option or the folder
+// or file to open.
+const std::vector<std::string>& commandNames() {
+  static const std::vector<std::string> names = {"render", "export"};
+  return names;
+}
+
+// A first word that can only have been meant as a command, since it is no option and no folder
+// or file that is there, and no name spelt as a path (with a '/' or a '.'), is refused before
+// anything else is looked at, with the command it is nearest to.
+void refuseUnknownCommand(int argc, const char* const* argv) {
+  if (argc < 2) {
+    return;
+  }
+  const std::string word = argv[1];
+  std::error_code error;
+  if (word.empty() || word.starts_with('-') || word.find_first_of("/.") != std::string::npos ||
+      std::filesystem::exists(std::filesystem::symlink_status(word, error))) {
+    return;
+  }
+  const auto nearest = nearestWord(word, commandNames());
+  throw UsageError{"unknown command \"" + word + "\"" +
+                   (nearest ? " (did you mean " + *nearest + "?)"
+                            : " (the commands are render and export), and no folder or file of "
+                              "that name is here")};
+}
+
+// Where pages go when the program is started from the desktop: the user's pictures folder (as
+// xdg-user-dir names it; $HOME/Pictures without it), in yomitas/ there. The working directory
+// of a desktop launch is one the user never chose, and often one they cannot find.
+std::filesystem::path desktopPagesDirectory() {
+  std::string folder;
+  if (FILE* answer = ::popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
+    std::array<char, 4096> line{};
+    if (std::fgets(line.data(), static_cast<int>(line.size()), answer) != nullptr) {
+      folder = line.data();
+    }
+    ::pclose(answer);
+  }
+  while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) {
+    folder.pop_back();
+  }
+  if (!folder.starts_with('/')) {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home != nullptr ? home : "") + "/Pictures";
+  }
+  return std::filesystem::path(folder) / "yomitas";
 }
 
 }  // namespace
@@ -296,20 +385,28 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
   app.add_option("--printer", printer_file, "append the raw printer bytes to FILE")
       ->type_name("FILE");
   std::string pages = options.pages_directory.string();
-  app.add_option("--pages", pages,
-                 "where the virtual printer writes page-NNN.png and .pdf (created on first use)")
-      ->type_name("DIR")
-      ->capture_default_str();
+  CLI::Option* pages_option =
+      app.add_option("--pages", pages,
+                     "where the virtual printer writes page-NNN.png and .pdf (created on first "
+                     "use); printouts in the current directory, or with --desktop yomitas in the "
+                     "pictures folder (xdg-user-dir PICTURES)")
+          ->type_name("DIR");
+  bool desktop = false;
+  app.add_flag("--desktop", desktop,
+               "started from the desktop, whose working directory is not one the user "
+               "chose: pages go to the pictures folder unless --pages is given");
   std::vector<std::string> open_paths;
   app.add_option("path", open_paths,
                  "a folder shown as the program's data directory (the chooser starts there), or "
-                 "an image read at start from its folder")
+                 "an image read at start from its folder (of several images of one folder, the "
+                 "first)")
       ->type_name("FOLDER|FILE.IMG")
       ->expected(0, -1);
   app.footer(std::string("\n") + kKeyMap + kScriptAndStatus);
 
   if (const auto status = parseOrReport(app, "yomitas", out, err, [&] {
-        app.parse(argc, argv);
+        refuseUnknownCommand(argc, argv);
+        parseArguments(app, argc, argv);
         if (options.headless && (options.keys.empty() || out_directory.empty())) {
           throw UsageError{"--headless needs --keys FILE|- and --out DIR"};
         }
@@ -317,7 +414,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
         options.drives = drivesFrom(drive_specs);
         options.program_path = shiftJisPath(options.program_path);
         if (!open_paths.empty()) {
-          options.open = checkOpenPath(open_paths);
+          options.open = openedPath(open_paths);
+        }
+        if (desktop && pages_option->count() == 0) {
+          pages = desktopPagesDirectory().string();
         }
         checkPagesDirectory(pages);
         if (!printer_file.empty()) {

@@ -47,7 +47,7 @@ RenderCommandLine parseRenderCommandLine(int argc, const char* const* argv, std:
   CLI::App app{"yomitas render: a PNG of the viewer's screen for every image", "yomitas render"};
   useOurHelp(app);
   std::string colour_scale = std::to_string(o.colour_scale);
-  addNumberOption(app, "--colour-scale", colour_scale,
+  addNumberOption(app, "--colour-scale,--color-scale", colour_scale,
                   {"1..5|NAME", "",
                    "the colour scale shown, by number or name: 1 grey, 2 rainbow (blue, green, "
                    "yellow, red), 3 hot (black, red, yellow, white), 4 green (black, green, "
@@ -63,7 +63,7 @@ RenderCommandLine parseRenderCommandLine(int argc, const char* const* argv, std:
 
   BatchValues values;
   const auto status = parseBatchCommand(app, "yomitas render", out, err, [&] {
-    app.parse(argc, argv);
+    parseArguments(app, argc, argv);
     values = batch.values();
     o.colour_scale = colourScale(colour_scale);
   });

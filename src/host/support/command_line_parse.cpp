@@ -2,9 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <numeric>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "host/support/exit_status.h"
 
@@ -81,19 +85,160 @@ std::string RoffOptions::make_option(const CLI::Option* option, bool is_position
          roffEscaped(make_option_desc(option)) + "\n";
 }
 
+// The number of letters added, dropped or changed that make one word the other.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  std::iota(row.begin(), row.end(), std::size_t{0});
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The names an option is typed by: "--out", "-o".
+std::vector<std::string> typedNames(const CLI::Option& option) {
+  std::vector<std::string> names;
+  for (const std::string& name : option.get_lnames()) {
+    names.push_back("--" + name);
+  }
+  for (const std::string& name : option.get_snames()) {
+    names.push_back("-" + name);
+  }
+  return names;
+}
+
+// A word that stands for an option, not a value: "--name" or "-x", a letter after the dashes. A
+// lone "-" (standard input or output) and numbers, however badly spelt, are values.
+bool looksLikeOption(std::string_view word) {
+  const std::size_t dashes = word.starts_with("--") ? 2 : 1;
+  return word.size() > dashes && word.front() == '-' &&
+         std::isalpha(static_cast<unsigned char>(word[dashes])) != 0;
+}
+
+// Every option of app by the names it is typed by; positional ones have none.
+class OptionNames {
+ public:
+  explicit OptionNames(const CLI::App& app) {
+    for (const CLI::Option* option : app.get_options()) {
+      for (const std::string& name : typedNames(*option)) {
+        names_.push_back(name);
+        options_.push_back(option);
+      }
+    }
+  }
+
+  const CLI::Option* find(std::string_view name) const {
+    const auto at = std::find(names_.begin(), names_.end(), name);
+    return at == names_.end() ? nullptr : options_[static_cast<std::size_t>(at - names_.begin())];
+  }
+
+  // The long names, those a hint offers.
+  std::vector<std::string> longNames() const {
+    std::vector<std::string> names;
+    std::copy_if(names_.begin(), names_.end(), std::back_inserter(names),
+                 [](const std::string& name) { return name.starts_with("--"); });
+    return names;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<const CLI::Option*> options_;
+};
+
+// The option a word names ("--out=x" names --out, "-j4" names -j); UsageError when app has none.
+const CLI::Option& optionOf(const OptionNames& names, std::string_view word) {
+  const std::string_view name =
+      word.starts_with("--") ? word.substr(0, word.find('=')) : word.substr(0, 2);
+  if (const CLI::Option* option = names.find(name)) {
+    return *option;
+  }
+  throw UsageError{
+      "unknown option " + std::string(name) +
+      didYouMean(name, name.starts_with("--") ? names.longNames() : std::vector<std::string>{})};
+}
+
+// Whether the option's value is in the word itself (--out=x, -j4) rather than the next one.
+bool valueInWord(std::string_view word) {
+  return word.starts_with("--") ? word.find('=') != std::string_view::npos : word.size() > 2;
+}
+
 }  // namespace
+
+std::optional<std::string> nearestWord(std::string_view word,
+                                       const std::vector<std::string>& candidates) {
+  constexpr std::size_t kMostSlips = 2;
+  std::optional<std::string> nearest;
+  std::size_t nearest_distance = kMostSlips + 1;
+  const std::size_t letters = word.size() - std::min(word.find_first_not_of('-'), word.size());
+  for (const std::string& candidate : candidates) {
+    const std::size_t distance = editDistance(word, candidate);
+    if (distance < nearest_distance && 2 * distance < letters) {
+      nearest = candidate;
+      nearest_distance = distance;
+    }
+  }
+  return nearest;
+}
+
+std::string didYouMean(std::string_view word, const std::vector<std::string>& candidates) {
+  const auto nearest = nearestWord(word, candidates);
+  return nearest ? " (did you mean " + *nearest + "?)" : "";
+}
+
+void parseArguments(CLI::App& app, int argc, const char* const* argv) {
+  const OptionNames names(app);
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view word = argv[k];
+    if (word == "--") {
+      break;
+    }
+    if (!looksLikeOption(word)) {
+      continue;
+    }
+    const CLI::Option& option = optionOf(names, word);
+    if (option.get_expected_max() == 0 || valueInWord(word)) {
+      continue;  // a flag, or a value given with the name
+    }
+    if (k + 1 < argc && looksLikeOption(argv[k + 1])) {
+      const std::string type = option.get_type_name();
+      throw UsageError{std::string(word) + " " + argv[k + 1] + ": expected " +
+                       (type.empty() ? "a value" : type) + " after " + std::string(word) +
+                       ", not another option"};
+    }
+    ++k;
+  }
+  app.parse(argc, argv);
+}
 
 std::optional<int> parseOrReport(CLI::App& app, std::string_view command, std::ostream& out,
                                  std::ostream& err, const std::function<void()>& parse) {
+  std::ostringstream errors;
+  std::optional<int> status;
   try {
     parse();
-    return std::nullopt;
   } catch (const CLI::ParseError& e) {
-    return app.exit(e, out, err) == 0 ? exit_status::kOk : exit_status::kUsage;
+    status = app.exit(e, out, errors) == 0 ? exit_status::kOk : exit_status::kUsage;
   } catch (const UsageError& e) {
-    err << command << ": " << e.message << "\nRun with --help for more information.\n";
-    return exit_status::kUsage;
+    errors << e.message << "\nRun with --help for more information.\n";
+    status = exit_status::kUsage;
   }
+  // A message starts with the command's name, CLI11's own too (they name only the option); the
+  // closing hint to --help stays as it is.
+  const std::string prefix = std::string(command) + ": ";
+  std::istringstream lines(errors.str());
+  bool first = true;
+  for (std::string line; std::getline(lines, line);) {
+    const bool hint = line.starts_with("Run with --help");
+    err << (first && !hint && !line.starts_with(prefix) ? prefix : "") << line << "\n";
+    first = false;
+  }
+  return status;
 }
 
 std::string wrapText(const std::string& text, std::size_t first_column, std::size_t indent,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -26,9 +27,24 @@ struct UsageError {
 
 // Runs parse (CLI11's parsing and the checks after it). Returns nothing when it succeeded, or
 // the status to end with: 0 after --help, the usage status after CLI11's or the command's error,
-// which is written to err as "COMMAND: message" with the hint to --help.
+// which is written to err as "COMMAND: message" with the hint to --help (CLI11's own messages
+// too).
 std::optional<int> parseOrReport(CLI::App& app, std::string_view command, std::ostream& out,
                                  std::ostream& err, const std::function<void()>& parse);
+
+// The word of candidates nearest to word, when a slip of the keyboard could have made one from
+// the other: at most two letters added, dropped or changed, and fewer than half of word's.
+std::optional<std::string> nearestWord(std::string_view word,
+                                       const std::vector<std::string>& candidates);
+
+// " (did you mean X?)" for the nearest candidate X, or nothing.
+std::string didYouMean(std::string_view word, const std::vector<std::string>& candidates);
+
+// app.parse(argc, argv) after a look at the words first, so that a word CLI11 would take
+// otherwise is a usage error named as the user typed it: an option app does not know (with the
+// nearest it does know), and an option's name where another option's value is due (--summary
+// --out). Words after "--" are left to CLI11.
+void parseArguments(CLI::App& app, int argc, const char* const* argv);
 
 // Prints help with each option as "  --name TYPE" and its text beside it from column 30,
 // wrapped to 80 columns (a name too long for that column has its text on the lines below it),

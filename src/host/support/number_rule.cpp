@@ -1,5 +1,6 @@
 #include "host/support/number_rule.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -52,6 +53,17 @@ std::string IntegerRange::text() const {
   return std::to_string(lowest) + " to " + std::to_string(highest);
 }
 
+std::string RealRange::text() const {
+  // The shortest spelling that reads back as the same double, as the number rule writes it.
+  const auto spelt = [](double value) {
+    std::array<char, 32> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                            std::chars_format::fixed);
+    return error == std::errc() ? std::string(digits.data(), end) : std::string("?");
+  };
+  return spelt(lowest) + " to " + spelt(highest);
+}
+
 std::optional<int> integerIn(std::string_view text, IntegerRange range) {
   const bool minus = text.starts_with('-');
   const std::string_view digits = minus ? text.substr(1) : text;
@@ -79,6 +91,19 @@ std::optional<double> realOf(std::string_view text) {
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<double> realIn(std::string_view text, RealRange range) {
+  const auto value = realOf(text);
+  if (!value || *value < range.lowest || *value > range.highest) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string realExpected(RealRange range, std::string_view unit) {
+  return "a number of " + std::string(unit) + " from " + range.text() +
+         " (decimal digits, a point and more digits if any: 2, 0.35)";
 }
 
 std::string integerExpected(IntegerRange range) {

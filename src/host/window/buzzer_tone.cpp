@@ -1,11 +1,36 @@
 #include "host/window/buzzer_tone.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <ostream>
+#include <string>
 
 namespace yomitas::host {
 namespace {
 
 constexpr int16_t kAmplitude = 6000;
+
+// libasound's error handler, as its snd_lib_error_set_handler takes it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+
+extern "C" void quietAlsa(const char* /*file*/, int /*line*/, const char* /*function*/,
+                          int /*error*/, const char* /*format*/, ...) {}
+
+// libasound prints every failure of a device it tries on standard error, several lines for a
+// machine with no sound card; SDL opens the same library by the same name, so the handler set
+// here is the one its calls meet. Without libasound there is nothing to quieten.
+void quietenAlsa() {
+  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    return;
+  }
+  using SetHandler = int (*)(AlsaErrorHandler);
+  if (auto* set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"))) {
+    set(&quietAlsa);
+  }
+}
 
 }  // namespace
 
@@ -34,8 +59,9 @@ void BuzzerTone::update(bool sounding, int64_t now_ms) {
 }
 
 void BuzzerTone::openDevice() {
+  quietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    failed_ = true;
+    noDevice();
     return;
   }
   SDL_AudioSpec wanted{};
@@ -48,12 +74,19 @@ void BuzzerTone::openDevice() {
   SDL_AudioSpec got{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) {
+    noDevice();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    failed_ = true;
     return;
   }
   samples_per_half_wave_ = std::max(1, got.freq / (2 * kToneHz));
   sounding_ = false;  // a new device starts paused
+}
+
+void BuzzerTone::noDevice() {
+  const std::string why = SDL_GetError();
+  notes_ << "yomitas: no sound device" << (why.empty() ? "" : " (" + why + ")")
+         << ": the buzzer stays silent\n";
+  failed_ = true;
 }
 
 void BuzzerTone::closeDevice() {

@@ -1,12 +1,14 @@
 // The buzzer's sound in the window: a square wave of about 2 kHz through SDL audio for as long as
 // the program sounds the buzzer. The audio device is opened when the buzzer first sounds and
 // closed again after a few silent seconds, since an open device keeps its thread busy even when
-// paused; with no device (or --no-sound) the buzzer stays silent.
+// paused; with no device (or --no-sound) the buzzer stays silent. With no device one line says
+// so, and the sound library's own complaints are kept off standard error.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <iosfwd>
 
 namespace yomitas::host {
 
@@ -15,7 +17,8 @@ class BuzzerTone {
   static constexpr int kToneHz = 2000;
   static constexpr int64_t kCloseAfterSilenceMs = 3000;
 
-  explicit BuzzerTone(bool enabled) : enabled_(enabled) {}
+  // notes is told once when there is no device to sound on.
+  BuzzerTone(bool enabled, std::ostream& notes) : enabled_(enabled), notes_(notes) {}
   ~BuzzerTone();
   BuzzerTone(const BuzzerTone&) = delete;
   BuzzerTone& operator=(const BuzzerTone&) = delete;
@@ -27,8 +30,10 @@ class BuzzerTone {
   static void fill(void* self, Uint8* stream, int length);
   void openDevice();
   void closeDevice();
+  void noDevice();
 
   bool enabled_;
+  std::ostream& notes_;
   bool failed_ = false;  // no audio here: do not try again
   SDL_AudioDeviceID device_ = 0;
   int samples_per_half_wave_ = 12;

@@ -42,7 +42,7 @@ HostError noDisplay(const std::string& why) {
 
 }  // namespace
 
-Window::Window(const WindowSettings& settings) : settings_(settings) {
+Window::Window(const WindowSettings& settings, std::ostream& notes) : settings_(settings) {
   // Without a display SDL falls back to its offscreen driver, which shows nothing to anyone; and
   // probing for one prints the libraries' own complaints, so with neither variable set there is
   // nothing to probe. SDL_VIDEODRIVER still chooses a driver explicitly (kmsdrm on a console).
@@ -91,7 +91,7 @@ Window::Window(const WindowSettings& settings) : settings_(settings) {
     throw noDisplay(why);
   }
   SDL_StartTextInput();
-  tone_.emplace(settings_.sound);
+  tone_.emplace(settings_.sound, notes);
 }
 
 Window::~Window() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +33,9 @@ class Window final : public platform::Host {
  public:
   static constexpr int64_t kBlinkHalfPeriodMs = 500;
 
-  // Opens the window; throws HostError, naming --headless, when there is no display.
-  explicit Window(const WindowSettings& settings);
+  // Opens the window; throws HostError, naming --headless, when there is no display. notes hears
+  // what the window does otherwise than asked (no sound device for the buzzer).
+  Window(const WindowSettings& settings, std::ostream& notes);
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

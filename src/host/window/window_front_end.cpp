@@ -37,7 +37,7 @@ void reportScreenText(const platform::Machine& machine, std::ostream& err) {
 }  // namespace
 
 int runWindow(const WindowFrontEndSettings& settings, const Program& program, std::ostream& err) {
-  Window window(settings.window);
+  Window window(settings.window, err);
   platform::RealClock clock;
   // On the heap, its memories fresh from the kernel rather than cleared on the stack.
   const auto owned_machine = std::make_unique<platform::Machine>(settings.machine, clock);

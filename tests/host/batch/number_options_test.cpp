@@ -58,7 +58,7 @@ std::optional<double> renderValue(const RenderOptions& o, const std::string& opt
   if (option == "--jobs") {
     return o.jobs;
   }
-  if (option == "--colour-scale") {
+  if (option == "--colour-scale" || option == "--color-scale") {
     return o.colour_scale;
   }
   return std::nullopt;
@@ -142,7 +142,7 @@ std::vector<OptionCase> optionCases() {
         {" 2", {}},
         {"2k", {}},
         {"", {}}}},
-      {{"--colour-scale"},
+      {{"--colour-scale", "--color-scale"},
        {Command::kRender},
        "expected 1 to 5 or grey, rainbow, hot, green or blue",
        {{"1", 1},
@@ -166,12 +166,20 @@ std::vector<OptionCase> optionCases() {
         {"", {}}}},
       {{"--pixel-spacing"},
        {Command::kExport},
-       "expected a positive number of millimetres",
+       "expected a number of millimetres from 0.001 to 1000",
        {{"0.3", 0.3},
         {"1", 1},
         {"2", 2},
         {"0.35", 0.35},
         {"10.25", 10.25},
+        {"0.001", 0.001},
+        {"1000", 1000},
+        {"1000.0", 1000},
+        {"0.0009", {}},
+        {"1000.001", {}},
+        {"1" + std::string(39, '0'), {}},
+        {"1" + std::string(308, '0'), {}},
+        {"0." + std::string(49, '0') + "1", {}},
         {"1e3", {}},
         {"inf", {}},
         {"nan", {}},
@@ -216,8 +224,10 @@ TEST(NumberOptions, EachCommandTakesTheRuleAndRangeAndRefusesTheRestNamingThem) 
             }
           } else {
             EXPECT_EQ(parsed.status, 2);
-            EXPECT_NE(parsed.err.find(std::string(nameOf(command)) + ": " + option + " " +
-                                      row.text + ": " + c.expected),
+            // A message names the option by its first name, whichever was typed.
+            const std::string named = option == "--color-scale" ? "--colour-scale" : option;
+            EXPECT_NE(parsed.err.find(std::string(nameOf(command)) + ": " + named + " " + row.text +
+                                      ": " + c.expected),
                       std::string::npos)
                 << parsed.err;
           }
@@ -235,10 +245,10 @@ TEST(NumberOptions, HelpGivesEachOptionsRangeWithin80Columns) {
   const std::vector<Case> cases = {
       {{"render", "--help"},
        {"  --level L (-999 to 9999)    ", "  --width W (-999 to 9999)    ",
-        "  --jobs N (1 to 256)         ", "  --colour-scale 1..5|NAME    "}},
+        "  -j,--jobs N (1 to 256)      ", "  --colour-scale,--color-scale 1..5|NAME\n"}},
       {{"export", "--help"},
        {"  --level L (-999 to 9999)    ", "  --width W (-999 to 9999)    ",
-        "  --jobs N (1 to 256)         ", "  --pixel-spacing MM (> 0)    "}},
+        "  -j,--jobs N (1 to 256)      ", "  --pixel-spacing MM (0.001 to 1000)\n"}},
       {{"yomitas", "--help"}, {"  --scale N (1 to 8) Excludes: --headless\n"}},
   };
   for (const Case& c : cases) {

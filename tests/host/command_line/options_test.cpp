@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/environment.h"
 #include "support/test_folder.h"
 #include "support/text_columns.h"
 
@@ -97,6 +98,8 @@ TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
   const std::vector<Case> cases = {
       {"help lists the key map and the exit statuses", {"--help"}, 0, "Alt+Q"},
       {"help names the headless runner", {"--help"}, 0, "--headless"},
+      {"help names the batch commands' short options", {"--help"}, 0, "take -o for --out"},
+      {"help says where a desktop launch's pages go", {"--help"}, 0, "or with --desktop yomitas"},
       {"version", {"--version"}, 0, "yomitas 0.1"},
       {"an unknown option", {"--bogus"}, 2, "--bogus"},
       {"a drive letter beyond O", {"--drive", "P=" + here}, 2, "A to O"},
@@ -197,6 +200,8 @@ TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
   const testing::TestFolder folder;
   fs::create_directories(folder / "images");
   std::ofstream(folder / "images" / "CT01.IMG") << "x";
+  std::ofstream(folder / "images" / "MR01.IMG") << "x";
+  std::ofstream(folder / "CT02.IMG") << "x";
   ASSERT_EQ(::mkfifo((folder / "pipe.img").c_str(), 0644), 0);
   const std::string images = (folder / "images").string();
   const std::string image = (folder / "images" / "CT01.IMG").string();
@@ -207,6 +212,15 @@ TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
     ASSERT_TRUE(line.run) << err.str();
     EXPECT_EQ(line.options.open, fs::path(path)) << "not taken as a second --drive";
     EXPECT_EQ(line.options.drives.size(), 1u);
+  }
+  {
+    // The shell's images/*.IMG: the chooser opens in their folder with the first drawn.
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line =
+        parse({image, (folder / "images" / ".." / "images" / "MR01.IMG").string()}, out, err);
+    ASSERT_TRUE(line.run) << err.str();
+    EXPECT_EQ(line.options.open, fs::path(image));
   }
   struct Case {
     std::string name;
@@ -220,7 +234,13 @@ TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
       {"a file in a folder that is not there",
        {(folder / "gone" / "CT01.IMG").string()},
        (folder / "gone" / "CT01.IMG").string() + ": cannot be opened"},
-      {"two of them", {images, image}, "one FOLDER or FILE.IMG is opened, not 2"},
+      {"a folder and a file",
+       {images, image},
+       "yomitas: one FOLDER, or FILE.IMG files of one folder, are opened, not 2 ("},
+      {"files of two folders",
+       {image, (folder / "CT02.IMG").string()},
+       "yomitas: " + image + " and " + (folder / "CT02.IMG").string() +
+           " are in different folders"},
       {"a FIFO", {(folder / "pipe.img").string()}, "is neither a folder nor a regular file"},
   };
   for (const Case& c : cases) {
@@ -230,6 +250,44 @@ TEST(CommandLine, OneFolderOrFileIsOpenedWhenItCanBeRead) {
     EXPECT_FALSE(line.run) << c.name;
     EXPECT_EQ(line.exit_status, 2) << c.name;
     EXPECT_NE(err.str().find(c.message_part), std::string::npos) << c.name << ": " << err.str();
+  }
+}
+
+TEST(CommandLine, PagesOfADesktopLaunchGoToThePicturesFolder) {
+  const testing::TestFolder folder;
+  fs::create_directories(folder / "bin");
+  fs::create_directories(folder / "none");
+  fs::create_directories(folder / "pictures");
+  const fs::path tool = folder / "bin" / "xdg-user-dir";
+  std::ofstream(tool) << "#!/bin/sh\necho '" << (folder / "pictures").string() << "'\n";
+  fs::permissions(tool, fs::perms::owner_all);
+  struct Case {
+    std::string name;
+    std::string path;  // what PATH holds: xdg-user-dir or not
+    std::vector<std::string> args;
+    fs::path pages;
+  };
+  const std::vector<Case> cases = {
+      {"a terminal's launch", (folder / "bin").string(), {}, "printouts"},
+      {"a desktop launch",
+       (folder / "bin").string(),
+       {"--desktop"},
+       folder / "pictures" / "yomitas"},
+      {"without xdg-user-dir",
+       (folder / "none").string(),
+       {"--desktop"},
+       folder / "Pictures" / "yomitas"},
+      {"pages given", (folder / "bin").string(), {"--desktop", "--pages", "mine"}, "mine"},
+  };
+  for (const Case& c : cases) {
+    testing::Environment environment;
+    environment.set("PATH", c.path.c_str());
+    environment.set("HOME", folder.path().c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const CommandLine line = parse(c.args, out, err);
+    ASSERT_TRUE(line.run) << c.name << ": " << err.str();
+    EXPECT_EQ(line.options.pages_directory, c.pages) << c.name;
   }
 }
 

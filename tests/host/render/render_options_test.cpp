@@ -33,7 +33,7 @@ TEST(RenderOptions, HelpNamesTheScalesWithin80Columns) {
     EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
   }
   EXPECT_EQ(yomitas::testing::linesWiderThan(help, 80), std::vector<std::string>{});
-  EXPECT_NE(help.find("  --out DIR REQUIRED          where the PNG files go"), std::string::npos)
+  EXPECT_NE(help.find("  -o,--out DIR REQUIRED       where the PNG files go"), std::string::npos)
       << "an option's name, then its text from column 30:\n"
       << help;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -104,7 +105,7 @@ TEST(Window, ShowsTheHeadlessPictureScaledAndItsKeysReachTheMachine) {
 
   platform::RealClock clock;
   Machine machine(platform::MachineSettings{}, clock);
-  Window window(WindowSettings{2, false, true, "."});
+  Window window(WindowSettings{2, false, true, "."}, std::cerr);
   machine.setHost(&window);
 
   int mismatches = -2;
@@ -156,7 +157,7 @@ TEST(Window, AQuickTapOfCopyIsDownForOneIdle) {
   environment.useXDisplay(xvfb.display());
   platform::RealClock clock;
   Machine machine(platform::MachineSettings{}, clock);
-  Window window(WindowSettings{1, false, false, "."});
+  Window window(WindowSettings{1, false, false, "."}, std::cerr);
   machine.setHost(&window);
   bool typed = false;
   bool down_after_tap = false;
@@ -208,7 +209,7 @@ void mapWindow(Display* display, unsigned long window) {
   Display* display = XOpenDisplay(display_name.c_str());
   unsigned long id = 0;
   {
-    Window window(WindowSettings{1, false, false, "."});
+    Window window(WindowSettings{1, false, false, "."}, std::cerr);
     id = window.x11Window();
   }
   if (display == nullptr || id == 0)
@@ -277,7 +278,7 @@ TEST(Window, AWindowMadeSmallerThanTheScreenShowsAllOfItLetterBoxed) {
   environment.useXDisplay(xvfb.display());
   platform::RealClock clock;
   Machine machine(platform::MachineSettings{}, clock);
-  Window window(WindowSettings{1, false, false, "."});
+  Window window(WindowSettings{1, false, false, "."}, std::cerr);
   machine.setHost(&window);
   int mismatches = -2;
   runProgram(machine, [&](Machine& m) {
@@ -363,7 +364,7 @@ TEST(Window, WithoutADisplayItFailsAtOnceNamingHeadless) {
   environment.set("WAYLAND_DISPLAY", nullptr);
   environment.set("SDL_VIDEODRIVER", nullptr);
   try {
-    Window window(WindowSettings{});
+    Window window(WindowSettings{}, std::cerr);
     ADD_FAILURE() << "a window opened without a display";
   } catch (const HostError& e) {
     const std::string message = e.what();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kCommand = "yomitas export";
 // The name of a file-set's directory file, at the top of --out.
 constexpr std::string_view kDicomDirName = "DICOMDIR";
+// --summary - writes the table to standard output.
+constexpr std::string_view kStandardOutput = "-";
 
 std::string_view asText(const std::vector<uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -594,7 +597,11 @@ bool ExportRun::finish(std::ostream& err) {
     }
   }
   try {
-    writeOutput(fs::absolute(options_.summary), table);
+    if (options_.summary == kStandardOutput) {
+      std::cout << table << std::flush;
+    } else {
+      writeOutput(fs::absolute(options_.summary), table);
+    }
   } catch (const std::exception& error) {
     err << kCommand << ": " << error.what() << "\n";
     return false;

@@ -32,6 +32,9 @@ constexpr host::IntegerRange kSendTimeouts{static_cast<int>(kLeastSendTimeout),
 // files' checkers count bytes, and so do we), a UID of 64 bytes.
 constexpr std::size_t kLongStringBytes = 64;
 constexpr std::size_t kUidBytes = 64;
+// What a pixel's side may be, in millimetres: the sizes a file holds as a finite, non-zero
+// number in every format, and wide of any camera's.
+constexpr host::RealRange kPixelSpacings{0.001, 1000};
 // --pixel-spacing's default: no spacing is known, and no file claims one.
 constexpr std::string_view kNoSpacing = "none";
 
@@ -125,27 +128,41 @@ void checkUid(const std::string& uid) {
   }
 }
 
+// The formats' other names, as their files' extensions spell them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kFormatAliases = {{
+    {"dcm", "dicom"},
+    {"nii", "nifti"},
+    {"tif", "tiff"},
+}};
+
+// A format by its name or alias, in any case.
 ExportFormat formatNamed(const std::string& name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const auto& [alias, named] : kFormatAliases) {
+    if (lower == alias) {
+      lower = named;
+    }
+  }
   const auto row = std::find_if(kFormats.begin(), kFormats.end(),
-                                [&name](const FormatRow& r) { return r.name == name; });
+                                [&lower](const FormatRow& r) { return r.name == lower; });
   if (row == kFormats.end()) {
     throw UsageError{"--format " + name + ": expected " + formatNames(kEveryFormat, ", ", " or ")};
   }
   return row->format;
 }
 
-// A real of the number rule above 0, or none for "none".
+// A real of the number rule within kPixelSpacings, or none for "none".
 std::optional<double> millimetres(const std::string& text) {
   if (text == kNoSpacing) {
     return std::nullopt;
   }
-  const auto value = host::realOf(text);
-  if (!value || !(*value > 0)) {
-    throw UsageError{"--pixel-spacing " + text +
-                     ": expected a positive number of millimetres (decimal digits, a point "
-                     "and more digits if any: 2, 0.35) or none"};
+  if (const auto value = host::realIn(text, kPixelSpacings)) {
+    return *value;
   }
-  return *value;
+  throw UsageError{"--pixel-spacing " + text + ": expected " +
+                   host::realExpected(kPixelSpacings, "millimetres") + ", or none"};
 }
 
 // --send HOST:PORT, the host a name or an address ([ADDRESS] for IPv6), the port 1 to 65535.
@@ -251,7 +268,9 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
       "yomitas export"};
   host::useOurHelp(app);
   std::string format;
-  app.add_option("--format", format, "what each image (or folder, with --stack) becomes")
+  app.add_option("-f,--format", format,
+                 "what each image (or folder, with --stack) becomes; in any case, and dcm, nii and "
+                 "tif for dicom, nifti and tiff")
       ->type_name(formatNames(kEveryFormat, "|", "|"))
       ->required();
   app.add_flag("--stack", o.stack,
@@ -268,7 +287,7 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
   std::string spacing(kNoSpacing);
   host::addNumberOption(
       app, "--pixel-spacing", spacing,
-      {"MM", "> 0",
+      {"MM", kPixelSpacings.text(),
        "the side of a pixel in mm (DICOM, NIfTI, TIFF), or none: no file claims a size", spacing});
   app.add_flag("--source-paths", s.source_paths,
                "describe each image by its host path (a stack by its folder), not its DOS "
@@ -286,8 +305,9 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
                  "a CSV table giving folders below the root their patient and study (DICOM)")
       ->type_name("FILE.csv");
   std::string summary;
-  app.add_option("--summary", summary, "also a table of every image's counts, one row each")
-      ->type_name("FILE.csv");
+  app.add_option("--summary", summary,
+                 "also a table of every image's counts, one row each (- for standard output)")
+      ->type_name("FILE.csv|-");
   app.add_flag("--dicomdir", o.dicomdir,
                "dicom: the files as a DICOM file-set, OUT/DICOMDIR listing them under file IDs "
                "OUT/S0001/I0001... (series and instance); needs --patient-id or --patients");
@@ -316,7 +336,7 @@ ExportCommandLine parseExportCommandLine(int argc, const char* const* argv, std:
 
   host::BatchValues values;
   const auto status = host::parseBatchCommand(app, "yomitas export", out, err, [&] {
-    app.parse(argc, argv);
+    host::parseArguments(app, argc, argv);
     o.format = formatNamed(format);
     values = batch.values();
     s.level = values.level;
