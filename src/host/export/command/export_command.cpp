@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -627,7 +628,11 @@ int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, Sen
   };
   const int status = host::runBatch(request, make_worker, err, err_is_terminal);
   const bool summary_written = run.finish(err);
-  return summary_written ? status : host::exit_status::kFailure;
+  if (!summary_written) {
+    return host::exit_status::kFailure;
+  }
+  // The messages after the batch's lost as its own would be (standard error's reader gone).
+  return status == host::exit_status::kOk && !err.good() ? host::exit_status::kFailure : status;
 }
 
 }  // namespace
@@ -646,6 +651,9 @@ int runExport(const ExportOptions& options, const EncoderSet& encoders, Sender s
     // manifest has no row for); found before any image is written.
     err << kCommand << ": " << error.message << "\n";
     return host::exit_status::kUsage;
+  } catch (const std::bad_alloc&) {
+    err << kCommand << ": out of memory\n";
+    return host::exit_status::kFailure;
   } catch (const std::exception& error) {
     err << kCommand << ": " << error.what() << "\n";
     return host::exit_status::kFailure;
