@@ -146,26 +146,35 @@ int giveTemporaryName(const UnnamedFile& unnamed, const std::filesystem::path& p
   if (fd < 0) {
     return errno;
   }
-  off_t offset = 0;
-  const off_t size = ::lseek(unnamed.fd(), 0, SEEK_END);
-  bool copied = size >= 0;
-  while (copied && offset < size) {
-    const ssize_t moved = ::copy_file_range(unnamed.fd(), &offset, fd, nullptr,
-                                            static_cast<std::size_t>(size - offset), 0);
-    copied = moved > 0;
-  }
-  const int error = copied ? 0 : (errno != 0 ? errno : EIO);
-  if (copied && sync == FileSync::kFlushed && ::fsync(fd) != 0) {
-    const int flush_error = errno;
-    ::close(fd);
+  const int copy_error = copyFile(unnamed.fd(), fd, sync);
+  if (::close(fd) != 0 || copy_error != 0) {
+    const int error = copy_error != 0 ? copy_error : errno;
     ::unlink(temporary.c_str());
-    return flush_error;
-  }
-  if (::close(fd) != 0 || !copied) {
-    ::unlink(temporary.c_str());
-    return copied ? errno : error;
+    return error;
   }
   return 0;
+}
+
+// Copies size bytes from offset 0 by read and write, for where the kernel copies none itself.
+bool copyByReading(int from, int to, off_t size) {
+  std::array<char, 65536> buffer{};
+  for (off_t offset = 0; offset < size;) {
+    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      if (got == 0) {
+        errno = EIO;  // the file ended before its size
+      }
+      return false;
+    }
+    if (!writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+      return false;
+    }
+    offset += got;
+  }
+  return true;
 }
 
 }  // namespace
@@ -221,6 +230,37 @@ void replaceFile(const std::filesystem::path& path,
     ::unlink(temporary.c_str());
     throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
   }
+}
+
+int copyFile(int from, int to, FileSync sync) {
+  const off_t size = ::lseek(from, 0, SEEK_END);
+  if (size < 0) {
+    return errno;
+  }
+  off_t offset = 0;
+  bool copied = true;
+  while (copied && offset < size) {
+    const ssize_t moved =
+        ::copy_file_range(from, &offset, to, nullptr, static_cast<std::size_t>(size - offset), 0);
+    if (moved < 0 && offset == 0 &&
+        (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+      // Refused before any byte moved (across file systems on older kernels, some file systems
+      // or sandboxes): the same bytes by read and write.
+      copied = copyByReading(from, to, size);
+      break;
+    }
+    copied = moved > 0;
+    if (moved == 0) {
+      errno = EIO;  // the file ended before its size
+    }
+  }
+  if (!copied) {
+    return errno != 0 ? errno : EIO;
+  }
+  if (sync == FileSync::kFlushed && ::fsync(to) != 0) {
+    return errno;
+  }
+  return 0;
 }
 
 void flushDirectory(const std::filesystem::path& directory) {

@@ -33,6 +33,11 @@ void replaceFile(const std::filesystem::path& path,
 // the final name.
 inline constexpr std::string_view kTemporaryPrefix = ".yomitas-";
 
+// Copies the whole of the open file from into to, at to's offset: by copy_file_range, or by read
+// and write where the kernel refuses that (EXDEV, EINVAL); with kFlushed, to is flushed to the
+// disk after. 0, or the errno of the failure.
+int copyFile(int from, int to, FileSync sync);
+
 // Flushes a directory's entries (the renames into it) to the disk; throws HostError when it
 // cannot.
 void flushDirectory(const std::filesystem::path& directory);

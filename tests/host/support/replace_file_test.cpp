@@ -2,7 +2,8 @@
 // by a file (replaced, its other links untouched), by a symbolic link (the link replaced, never
 // followed) or by a directory (refused), a missing folder, a disk that fills up, each with and
 // without the flush; on the machine as it is, on a file system that makes no unnamed files and
-// without /proc, through which an unnamed file is linked in. Whatever happens, no temporary file
+// without /proc, through which an unnamed file is linked in (and there with copy_file_range
+// refused, the copy then made by read and write). Whatever happens, no temporary file
 // is left in the folder. The two settings that change the machine run in a child process.
 #include "host/support/replace_file.h"
 
@@ -51,8 +52,11 @@ struct Setting {
   bool no_unnamed_files = false;
   bool no_proc = false;
   bool failing_flush = false;
+  int copy_range_error = 0;  // what copy_file_range fails with, 0 when it works
 
-  bool asIs() const { return !no_unnamed_files && !no_proc && !failing_flush; }
+  bool asIs() const {
+    return !no_unnamed_files && !no_proc && !failing_flush && copy_range_error == 0;
+  }
 };
 
 // What a check found wrong, "" when nothing; one that begins with kSkip could not be made here.
@@ -357,6 +361,14 @@ std::string filterCalls(const Setting& setting) {
     };
     program.insert(program.end(), std::begin(fail_flush), std::end(fail_flush));
   }
+  if (setting.copy_range_error != 0) {
+    const sock_filter fail_copy_range[] = {
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_copy_file_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | static_cast<uint32_t>(setting.copy_range_error)),
+    };
+    program.insert(program.end(), std::begin(fail_copy_range), std::end(fail_copy_range));
+  }
   program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
@@ -373,7 +385,7 @@ std::string enter(const Setting& setting) {
       return hidden;
     }
   }
-  if (setting.no_unnamed_files || setting.failing_flush) {
+  if (setting.no_unnamed_files || setting.failing_flush || setting.copy_range_error != 0) {
     return filterCalls(setting);
   }
   return "";
@@ -454,7 +466,11 @@ void checkAll(const std::vector<Setting>& settings,
 }
 
 TEST(ReplaceFile, TheNameHoldsTheWholeNewFileOrWhatItHeldAndNoTemporaryIsLeft) {
-  checkAll({{"as it is"}, {"no unnamed files", true}, {"no /proc", false, true}},
+  checkAll({{"as it is"},
+            {"no unnamed files", true},
+            {"no /proc", false, true},
+            {"no /proc, copy_file_range across file systems", false, true, false, EXDEV},
+            {"no /proc, copy_file_range refused", false, true, false, EINVAL}},
            {{"a new name", aNewName},
             {"a file made in pieces", aFileMadeInPieces},
             {"a name held by a file with a second link", aNameHeldByAFileWithASecondLink},
@@ -470,6 +486,33 @@ TEST(ReplaceFile, AFlushThatFailsRefusesTheFileOnlyWhenTheFlushIsAskedFor) {
             {"failing flush, no unnamed files", true, false, true},
             {"failing flush, no /proc", false, true, true}},
            {{"a flush that fails", aFlushThatFails}}, {FileSync::kFlushed});
+}
+
+// The copy made where the new file cannot be linked in (no /proc) reaches the disk, or says it
+// did not: with kFlushed a flush that fails is the copy's failure.
+std::string aCopyFlushedOnlyWhenAsked(const fs::path& folder, const Setting&, FileSync) {
+  Findings findings;
+  const std::string bytes = bytesOfSize(70000);
+  writePlain(folder / "FROM", bytes);
+  const int from = ::open((folder / "FROM").c_str(), O_RDONLY | O_CLOEXEC);
+  for (const FileSync sync : {FileSync::kFlushed, FileSync::kNone}) {
+    const fs::path copy = folder / (sync == FileSync::kFlushed ? "FLUSHED" : "UNFLUSHED");
+    const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int error = copyFile(from, to, sync);
+    ::close(to);
+    const bool flushed = sync == FileSync::kFlushed;
+    findings.expect(error == (flushed ? EIO : 0),
+                    copy.filename().string() + " copied with " + std::strerror(error));
+    findings.expect(readFile(copy) == bytes, copy.filename().string() + " lacks the bytes");
+  }
+  ::close(from);
+  return findings.text();
+}
+
+TEST(ReplaceFile, ACopyIsFlushedWhenAskedByCopyFileRangeOrByReading) {
+  checkAll({{"failing flush", false, false, true},
+            {"failing flush, copy_file_range refused", false, false, true, EINVAL}},
+           {{"a copy", aCopyFlushedOnlyWhenAsked}}, {FileSync::kFlushed});
 }
 
 TEST(ReplaceFile, FlushDirectoryNamesADirectoryItCannotFlush) {
