@@ -181,7 +181,7 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
   const InputFiles inputs(plan.inputs);
   refuseUnwritable(request, inputs, plan);
   if (request.planned) {
-    request.planned(plan);
+    request.planned(plan, inputs);
   }
   const std::size_t total = plan.jobs.size() + plan.problems.size();
   BatchReporter reporter(err, request.command, request.done_verb, total,

@@ -38,8 +38,9 @@ struct BatchRequest {
   // The outputs a job is known to write before it is done, checked before anything is written.
   std::function<std::vector<std::filesystem::path>(const BatchJob& job)> outputs;
   // Told the plan before any image is done, for a command whose outputs depend on the whole of
-  // it (a folder's order, its stack); the plan and its jobs live until runBatch returns.
-  std::function<void(const BatchPlan& plan)> planned = {};
+  // it (a folder's order, its stack), with the files it reads to check an output of its own
+  // against; the plan, its jobs and the inputs live until runBatch returns.
+  std::function<void(const BatchPlan& plan, const InputFiles& inputs)> planned = {};
   // Whether the images' outputs are their own or their folder's (see OutputNaming).
   OutputNaming naming = OutputNaming::kPerImage;
   // Run once every image is done, before the summary line, unless a signal stopped the batch:

@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "host/support/host_error.h"
 
@@ -229,6 +233,82 @@ void replaceFile(const std::filesystem::path& path,
     const int error = errno;
     ::unlink(temporary.c_str());
     throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
+  }
+}
+
+namespace {
+
+// Opens the special file at path for writing: a socket is connected to, anything else opened.
+int openSpecial(const std::filesystem::path& path, bool socket) {
+  if (!socket) {
+    int fd = -1;
+    while ((fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    return fd;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::copy(path.native().begin(), path.native().end(), address.sun_path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 &&
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+void writeIntoSpecial(const std::filesystem::path& path, std::string_view bytes, bool socket) {
+  const int fd = openSpecial(path, socket);
+  if (fd < 0) {
+    throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
+  }
+  const bool written = writeAll(fd, bytes);
+  const int error = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    throw HostError("cannot write " + path.string() + ": " +
+                    std::strerror(written ? errno : error));
+  }
+}
+
+bool isSpecial(mode_t mode) {
+  return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
+}  // namespace
+
+std::filesystem::path outputFileTarget(const std::filesystem::path& path) {
+  struct stat named {};
+  struct stat target {};
+  if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode) &&
+      ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (!error) {
+      return resolved;
+    }
+  }
+  return path;
+}
+
+void writeOutputFile(const std::filesystem::path& path, std::string_view bytes, FileSync sync) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) == 0 && isSpecial(named.st_mode)) {
+    writeIntoSpecial(path, bytes, S_ISSOCK(named.st_mode));
+    return;
+  }
+  const std::filesystem::path target = outputFileTarget(path);
+  replaceFile(target, bytes, sync);
+  if (sync == FileSync::kFlushed) {
+    const std::filesystem::path folder = target.parent_path();
+    flushDirectory(folder.empty() ? std::filesystem::path(".") : folder);
   }
 }
 

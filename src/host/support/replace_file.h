@@ -29,6 +29,17 @@ void replaceFile(const std::filesystem::path& path,
                  const std::function<void(const WritePiece&)>& produce,
                  FileSync sync = FileSync::kNone);
 
+// Writes bytes to an output the user names outright (a summary table): a device, FIFO or socket
+// there is written into, never replaced; a link to a regular file is followed and that file
+// replaced; any other name (a new one, a regular file, a link to anything else) replaced as
+// replaceFile replaces it. With kFlushed a file replaced and its folder are flushed to the disk.
+// Throws HostError naming the file when it cannot be written.
+void writeOutputFile(const std::filesystem::path& path, std::string_view bytes, FileSync sync);
+
+// What writeOutputFile writes at path: the file a link there leads to when that is a regular
+// file, else path itself.
+std::filesystem::path outputFileTarget(const std::filesystem::path& path);
+
 // The hidden name a temporary file of replaceFile has: one prefix and six characters, whatever
 // the final name.
 inline constexpr std::string_view kTemporaryPrefix = ".yomitas-";

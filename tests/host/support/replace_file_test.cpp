@@ -515,6 +515,28 @@ TEST(ReplaceFile, ACopyIsFlushedWhenAskedByCopyFileRangeOrByReading) {
            {{"a copy", aCopyFlushedOnlyWhenAsked}}, {FileSync::kFlushed});
 }
 
+// An output named outright (a summary), directly or through a link to a regular file, is flushed
+// with its folder when asked: a flush that fails is its failure.
+std::string anOutputFileFlushedWhenAsked(const fs::path& folder, const Setting&, FileSync) {
+  Findings findings;
+  writePlain(folder / "OLD", "old");
+  fs::create_symlink("OLD", folder / "LINK");
+  for (const char* name : {"NEW", "LINK"}) {
+    const std::string said =
+        refusal([&] { writeOutputFile(folder / name, "table", FileSync::kFlushed); });
+    findings.expect(said.starts_with("cannot "),
+                    std::string(name) + " refused with \"" + said + "\"");
+  }
+  writeOutputFile(folder / "LINK", "table", FileSync::kNone);
+  findings.expect(readFile(folder / "OLD") == "table", "the link's file lacks the table");
+  return findings.text();
+}
+
+TEST(ReplaceFile, AnOutputFileIsFlushedWithItsFolderWhenAsked) {
+  checkAll({{"failing flush", false, false, true}},
+           {{"an output file", anOutputFileFlushedWhenAsked}}, {FileSync::kFlushed});
+}
+
 TEST(ReplaceFile, FlushDirectoryNamesADirectoryItCannotFlush) {
   const testing::TestFolder folder("yomitas-replace");
   EXPECT_NO_THROW(flushDirectory(folder.path()));
