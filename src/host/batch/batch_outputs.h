@@ -69,6 +69,9 @@ class BatchOutputs {
   // out_directory; throws HostError when one cannot be. Called once every output is written.
   void flushFolders();
 
+  // The folders outputs were written into, and out_directory.
+  std::vector<std::filesystem::path> writtenFolders() const;
+
  private:
   void check(const std::filesystem::path& path) const;
   void wrote(const std::filesystem::path& path);
@@ -76,8 +79,9 @@ class BatchOutputs {
   const InputFiles& inputs_;
   std::filesystem::path out_directory_;
   FileSync sync_;
-  std::mutex mutex_;
-  std::set<std::filesystem::path> folders_;
+  mutable std::mutex mutex_;
+  std::set<std::filesystem::path> folders_;          // to flush
+  std::set<std::filesystem::path> written_folders_;  // each output's, as named
 };
 
 }  // namespace yomitas::host

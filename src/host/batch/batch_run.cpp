@@ -11,6 +11,7 @@
 
 #include "host/batch/batch_reporter.h"
 #include "host/batch/batch_signals.h"
+#include "host/batch/leftovers.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
 
@@ -168,6 +169,7 @@ std::string folderList(const std::vector<fs::path>& inputs) {
 
 int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker, std::ostream& err,
              bool err_is_terminal) {
+  const timespec started = leftoverClock();
   BatchSignals signals;
   std::error_code error;
   fs::create_directories(request.out_directory, error);
@@ -211,6 +213,14 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
   BatchEnding ending;
   if (request.ending && signals.stopSignal() == 0) {
     ending = request.ending([&signals] { return signals.stopSignal() != 0; });
+  }
+  if (signals.stopSignal() == 0) {
+    // After the work, so that it never delays an image.
+    if (const std::size_t removed = removeLeftovers(outputs.writtenFolders(), started)) {
+      ending.more += "; removed " + std::to_string(removed) +
+                     (removed == 1 ? " temporary file or folder" : " temporary files and folders") +
+                     " that stopped runs left";
+    }
   }
   const int stop_signal = signals.finish();
   reporter.finish(total > 0 && (total > 1 || err_is_terminal || !ending.more.empty()), stop_signal,

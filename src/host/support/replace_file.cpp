@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -70,12 +71,22 @@ bool temporaryName(const std::filesystem::path& path, std::string& temporary) {
   return true;
 }
 
+// A temporary file holds a lock (flock) while this process has it open, so that a batch that
+// cleans up after processes that were killed passes it over: the lock ends with the process.
+void holdLock(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
 int createTemporary(const std::filesystem::path& path, std::string& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!temporaryName(path, temporary)) {
       return -1;
     }
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      holdLock(fd);
+    }
     if (fd >= 0 || errno != EEXIST) {
       return fd;
     }
@@ -90,6 +101,9 @@ class UnnamedFile {
   explicit UnnamedFile(const std::filesystem::path& path) {
     const std::filesystem::path folder = path.parent_path();
     fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      holdLock(fd_);  // for the hidden name it may be given
+    }
   }
   UnnamedFile(const UnnamedFile&) = delete;
   UnnamedFile& operator=(const UnnamedFile&) = delete;
@@ -254,8 +268,7 @@ int openSpecial(const std::filesystem::path& path, bool socket) {
   }
   std::copy(path.native().begin(), path.native().end(), address.sun_path);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 &&
-      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;
     ::close(fd);
     errno = error;

@@ -3,7 +3,9 @@
 // is held, or the file system makes no unnamed files, the new file has a short hidden name of
 // fixed length beside it first (so that any name the file system takes can be replaced), which is
 // then renamed over the name. A link of that name is replaced, never followed, and a reader never
-// sees half a file. The new file's mode is the one the user's umask gives any new file.
+// sees half a file. The new file's mode is the one the user's umask gives any new file. The hidden
+// file holds a lock (flock) as long as this process has it, by which a batch that cleans up tells
+// what a killed process left from what a live one is writing.
 #pragma once
 
 #include <cstdint>

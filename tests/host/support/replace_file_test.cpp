@@ -13,6 +13,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -515,6 +516,28 @@ TEST(ReplaceFile, ACopyIsFlushedWhenAskedByCopyFileRangeOrByReading) {
            {{"a copy", aCopyFlushedOnlyWhenAsked}}, {FileSync::kFlushed});
 }
 
+// While its bytes are written, the hidden file holds a lock that another open file of it cannot
+// take, as a batch cleaning up after killed runs tries to.
+std::string aTemporaryHeldWhileItIsWritten(const fs::path& folder, const Setting&, FileSync sync) {
+  Findings findings;
+  std::size_t looked_at = 0;
+  replaceFile(
+      folder / "NAME",
+      [&](const WritePiece& write) {
+        write("first");
+        for (const auto& entry : fs::directory_iterator(folder)) {
+          ++looked_at;
+          const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+          findings.expect(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK,
+                          entry.path().filename().string() + " is not held");
+          ::close(fd);
+        }
+      },
+      sync);
+  findings.expect(looked_at == 1, "the folder held " + std::to_string(looked_at) + " entries");
+  return findings.text();
+}
+
 // An output named outright (a summary), directly or through a link to a regular file, is flushed
 // with its folder when asked: a flush that fails is its failure.
 std::string anOutputFileFlushedWhenAsked(const fs::path& folder, const Setting&, FileSync) {
@@ -530,6 +553,11 @@ std::string anOutputFileFlushedWhenAsked(const fs::path& folder, const Setting&,
   writeOutputFile(folder / "LINK", "table", FileSync::kNone);
   findings.expect(readFile(folder / "OLD") == "table", "the link's file lacks the table");
   return findings.text();
+}
+
+TEST(ReplaceFile, ATemporaryFileIsHeldWhileItIsWritten) {
+  checkAll({{"no unnamed files", true}}, {{"a temporary", aTemporaryHeldWhileItIsWritten}},
+           {FileSync::kNone});
 }
 
 TEST(ReplaceFile, AnOutputFileIsFlushedWithItsFolderWhenAsked) {
