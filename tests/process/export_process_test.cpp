@@ -698,5 +698,21 @@ TEST(ExportDicom, TheHelpersOwnDictionaryWritesWhatTheWholeOneWrites) {
   }
 }
 
+// DCMTK's dictionary is loaded once, before any image is begun: one that cannot be loaded ends
+// the run with one line and status 1, and no worker meets it.
+TEST(ExportFailure, ADicomDictionaryThatCannotBeLoadedEndsTheRunBeforeAnyImage) {
+  TestFolder scratch("yomitas-export");
+  const fs::path samples = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  const Outcome run =
+      exportRun("--format dicom --out " + (scratch / "out").string() + " " + samples.string(),
+                "DCMDICTPATH=" + (scratch / "absent.dic").string() + " ");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("yomitas-export: DCMTK's data dictionary could not be loaded"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find(samples.string()), std::string::npos) << "no image begun";
+  EXPECT_TRUE(!fs::exists(scratch / "out") || fs::is_empty(scratch / "out"));
+}
+
 }  // namespace
 }  // namespace yomitas::exporting
