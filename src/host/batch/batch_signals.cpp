@@ -25,10 +25,6 @@ BatchSignals::BatchSignals() {
     }
   }
   pthread_sigmask(SIG_BLOCK, &signals_, &previous_mask_);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previous_pipe_);
   signal_fd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC);
   done_fd_ = ::eventfd(0, EFD_CLOEXEC);
   if (signal_fd_ < 0 || done_fd_ < 0) {
@@ -87,7 +83,6 @@ int BatchSignals::finish() {
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
-  sigaction(SIGPIPE, &previous_pipe_, nullptr);
   return stop_signal_;
 }
 

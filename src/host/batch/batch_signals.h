@@ -13,6 +13,8 @@
 #include <atomic>
 #include <thread>
 
+#include "host/support/pipe_signal.h"
+
 namespace yomitas::host {
 
 class BatchSignals {
@@ -33,7 +35,7 @@ class BatchSignals {
 
   sigset_t signals_{};
   sigset_t previous_mask_{};
-  struct sigaction previous_pipe_ {};
+  IgnoredPipeSignal pipe_signal_;
   int signal_fd_ = -1;
   int done_fd_ = -1;
   std::atomic<int> stop_signal_ = 0;

@@ -28,6 +28,7 @@
 #include "host/support/command_line_parse.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
+#include "host/support/pipe_signal.h"
 #include "host/support/replace_file.h"
 
 namespace yomitas::exporting {
@@ -147,7 +148,7 @@ class ExportRun {
   std::unordered_map<const host::BatchJob*, std::size_t> index_;
   ExportLayout layout_;
   std::vector<PlannedFile> files_;
-  std::vector<DicomPlace> places_;      // per layout group, DICOM only
+  std::vector<DicomPlace> places_;  // per layout group, DICOM only
   std::vector<std::string> notes_;
   // --stack: each job's frame while its stack waits to be written, or why it could not be read;
   // and per group how many of its jobs are still to come.
@@ -655,6 +656,7 @@ int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, Sen
     };
   };
   const int status = host::runBatch(request, make_worker, err, err_is_terminal);
+  const host::IgnoredPipeSignal pipe_signal;  // for the notes after the batch's, as for its own
   const bool summary_written = run.finish(err);
   if (!summary_written) {
     return host::exit_status::kFailure;
