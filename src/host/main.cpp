@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::string_view(argv[1]) == "export") {
     // PNG, CSV and the summary here; the other formats' libraries only in the helper.
-    return exporting::exportMain(argc - 1, argv + 1, std::cout, std::cerr,
+    return exporting::exportMain(argc - 1, argv + 1, argv[0], std::cout, std::cerr,
                                  ::isatty(STDERR_FILENO) == 1);
   }
   const host::CommandLine line = host::parseCommandLine(argc, argv, std::cout, std::cerr);

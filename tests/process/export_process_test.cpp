@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -695,6 +696,76 @@ TEST(ExportDicom, TheHelpersOwnDictionaryWritesWhatTheWholeOneWrites) {
     EXPECT_EQ(compared, stack.empty() ? samples().size() : 1u);
     fs::remove_all(scratch / "own");
     fs::remove_all(scratch / "whole");
+  }
+}
+
+// DCMTK's dictionary is loaded once, before any image is begun: one that cannot be loaded ends
+// the run with one line and status 1, and no worker meets it.
+TEST(ExportFailure, ADicomDictionaryThatCannotBeLoadedEndsTheRunBeforeAnyImage) {
+  TestFolder scratch("yomitas-export");
+  const fs::path samples = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  const Outcome run =
+      exportRun("--format dicom --out " + (scratch / "out").string() + " " + samples.string(),
+                "DCMDICTPATH=" + (scratch / "absent.dic").string() + " ");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("yomitas-export: DCMTK's data dictionary could not be loaded"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find(samples.string()), std::string::npos) << "no image begun";
+  EXPECT_TRUE(!fs::exists(scratch / "out") || fs::is_empty(scratch / "out"));
+}
+
+// The wait status of the shell's command run with standard output and error a pipe whose reader
+// has already gone.
+int runIntoAGonePipe(const std::string& command) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    return -1;
+  }
+  ::close(fds[0]);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// Standard error gone: no message reaches it, the work is done all the same, and the status says
+// that something was not said. The first case's only message is the helper's warning after the
+// batch, the second's the line for each file that cannot be read and the summary line.
+TEST(ExportFailure, StandardErrorWithoutAReaderLosesTheMessagesNotTheWork) {
+  TestFolder scratch("yomitas-export");
+  const fs::path samples = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  fs::create_directories(scratch / "many");
+  for (int k = 0; k < 40; ++k) {
+    std::ofstream(scratch / "many" / ("BAD" + std::to_string(k) + ".IMG")) << "x";
+  }
+  fs::copy_file(samples / "CT01.IMG", scratch / "many" / "CT01.IMG");
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"a warning after the batch",
+       "--format nifti --width 0 --out OUT " + (samples / "CT01.IMG").string(), 1},
+      {"a message for each bad file", "--format png --out OUT " + (scratch / "many").string(), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = scratch / c.name;
+    std::string arguments = c.arguments;
+    arguments.replace(arguments.find("OUT"), 3, "'" + out.string() + "'");
+    const int status = runIntoAGonePipe(std::string(YOMITAS_EXECUTABLE) + " export " + arguments);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 1) << "the one good image written";
   }
 }
 

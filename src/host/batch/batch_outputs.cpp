@@ -152,7 +152,19 @@ void BatchOutputs::check(const fs::path& path) const {
   }
 }
 
+std::vector<fs::path> BatchOutputs::writtenFolders() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<fs::path> folders(written_folders_.begin(), written_folders_.end());
+  folders.push_back(out_directory_);
+  return folders;
+}
+
 void BatchOutputs::wrote(const fs::path& path) {
+  {
+    const fs::path folder = path.parent_path();
+    const std::lock_guard lock(mutex_);
+    written_folders_.insert(folder.empty() ? fs::path(".") : folder);
+  }
   if (sync_ != FileSync::kFlushed) {
     return;
   }

@@ -71,6 +71,9 @@ class BatchOutputs {
   // out_directory; throws HostError when one cannot be. Called once every output is written.
   void flushFolders();
 
+  // The folders outputs were written into, and out_directory.
+  std::vector<std::filesystem::path> writtenFolders() const;
+
  private:
   void check(const std::filesystem::path& path) const;
   bool madeFolder(const std::filesystem::path& folder);
@@ -79,9 +82,10 @@ class BatchOutputs {
   const InputFiles& inputs_;
   std::filesystem::path out_directory_;
   FileSync sync_;
-  std::mutex mutex_;
-  std::set<std::filesystem::path> folders_;
-  std::set<std::filesystem::path> made_folders_;  // written into: known to be there
+  mutable std::mutex mutex_;
+  std::set<std::filesystem::path> folders_;          // to flush
+  std::set<std::filesystem::path> made_folders_;     // written into: known to be there
+  std::set<std::filesystem::path> written_folders_;  // each output's, as named
 };
 
 }  // namespace yomitas::host

@@ -25,6 +25,13 @@ void BatchReporter::note(const std::filesystem::path& source, const std::string&
   message(source, text);
 }
 
+void BatchReporter::remark(const std::string& text) {
+  const std::lock_guard lock(mutex_);
+  clearLine();
+  err_ << command_ << ": " << text << "\n";
+  showProgress(true);
+}
+
 void BatchReporter::failed(const std::filesystem::path& source, const std::string& reason) {
   const std::lock_guard lock(mutex_);
   ++failed_;

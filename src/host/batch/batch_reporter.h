@@ -22,6 +22,8 @@ class BatchReporter {
                 bool progress);
 
   void note(const std::filesystem::path& source, const std::string& text);
+  // A note on the whole batch: "yomitas render: TEXT".
+  void remark(const std::string& text);
   void failed(const std::filesystem::path& source, const std::string& reason);
   void folderFailed(const std::filesystem::path& folder, const std::string& reason);
   void done();

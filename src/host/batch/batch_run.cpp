@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <exception>
+#include <mutex>
+#include <new>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -10,6 +12,7 @@
 
 #include "host/batch/batch_reporter.h"
 #include "host/batch/batch_signals.h"
+#include "host/batch/leftovers.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
 
@@ -18,6 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using ThreadStarter = std::function<std::jthread(std::function<void()> body)>;
+
+std::jthread startThread(const ThreadStarter& start, std::function<void()> body) {
+  return start ? start(std::move(body)) : std::jthread(std::move(body));
+}
+
+// The jobs shared out over the threads. Memory running out in any of them, or a worker that
+// cannot be made, stops them all between images, as a signal does; run() then says which.
 class BatchJobs {
  public:
   BatchJobs(const std::vector<BatchJob>& jobs, const BatchWorkerFactory& make_worker,
@@ -28,35 +39,79 @@ class BatchJobs {
         reporter_(reporter),
         signals_(signals) {}
 
-  void run(unsigned threads) {
+  // Rethrows what stopped a worker: std::bad_alloc, or why a worker could not be made.
+  void run(unsigned threads, const ThreadStarter& start) {
     const std::size_t count = std::min<std::size_t>(threads, jobs_.size());
     if (count <= 1) {
       work();  // one job or one image: a thread of its own would only cost its start
-      return;
+    } else {
+      startWorkers(count, start);
     }
-    std::vector<std::jthread> workers;
-    for (std::size_t k = 0; k < count; ++k) {
-      workers.emplace_back([this] { work(); });
+    if (out_of_memory_) {
+      throw std::bad_alloc();
+    }
+    if (failure_) {
+      std::rethrow_exception(failure_);
     }
   }
 
  private:
-  void work() {
-    const BatchWorker worker = make_worker_();
-    // A signal stops the batch between images: the one in hand is finished first.
-    for (std::size_t k = next_++; k < jobs_.size() && signals_.stopSignal() == 0; k = next_++) {
-      const BatchJob& job = jobs_[k];
-      try {
-        const BatchVerdict verdict = worker(job, outputs_);
-        for (const auto& [settled, reason] : verdict.settled) {
-          report(*settled, reason);
-        }
-        if (!verdict.waits) {
-          report(job, verdict.reason);
-        }
-      } catch (const std::exception& error) {
-        reporter_.failed(job.source, error.what());
+  void startWorkers(std::size_t count, const ThreadStarter& start) {
+    std::vector<std::jthread> workers;
+    workers.reserve(count);
+    try {
+      while (workers.size() < count) {
+        workers.push_back(startThread(start, [this] { work(); }));
       }
+    } catch (const std::system_error& error) {
+      // As many as the system gives; with none, this thread does the work.
+      reporter_.remark("--jobs " + std::to_string(count) + ": the system gave " +
+                       std::to_string(std::max<std::size_t>(workers.size(), 1)) + " of " +
+                       std::to_string(count) + " threads (" + error.code().message() +
+                       "); the batch goes on with those");
+      if (workers.empty()) {
+        work();
+      }
+    }
+  }
+
+  bool stopping() const {
+    return signals_.stopSignal() != 0 || out_of_memory_.load(std::memory_order_relaxed) ||
+           failed_.load(std::memory_order_relaxed);
+  }
+
+  void work() noexcept {
+    try {
+      const BatchWorker worker = make_worker_();
+      // A signal stops the batch between images: the one in hand is finished first.
+      for (std::size_t k = next_++; k < jobs_.size() && !stopping(); k = next_++) {
+        doJob(worker, jobs_[k]);
+      }
+    } catch (const std::bad_alloc&) {
+      out_of_memory_ = true;
+    } catch (...) {
+      const std::lock_guard lock(failure_mutex_);
+      if (!failure_) {
+        failure_ = std::current_exception();
+      }
+      failed_ = true;
+    }
+  }
+
+  // What the worker says of the job, reported; memory running out is left to work().
+  void doJob(const BatchWorker& worker, const BatchJob& job) {
+    try {
+      const BatchVerdict verdict = worker(job, outputs_);
+      for (const auto& [settled, reason] : verdict.settled) {
+        report(*settled, reason);
+      }
+      if (!verdict.waits) {
+        report(job, verdict.reason);
+      }
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& error) {
+      reporter_.failed(job.source, error.what());
     }
   }
 
@@ -74,6 +129,10 @@ class BatchJobs {
   BatchReporter& reporter_;
   const BatchSignals& signals_;
   std::atomic<std::size_t> next_ = 0;
+  std::atomic<bool> out_of_memory_ = false;
+  std::atomic<bool> failed_ = false;
+  std::mutex failure_mutex_;
+  std::exception_ptr failure_;
 };
 
 // Sets aside every job with an output that cannot be written (an input's name, a name too long),
@@ -122,6 +181,7 @@ std::string inSubfolders(const std::vector<std::filesystem::path>& inputs) {
 
 int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker, std::ostream& err,
              bool err_is_terminal) {
+  const timespec started = leftoverClock();
   BatchSignals signals;
   std::error_code error;
   fs::create_directories(request.out_directory, error);
@@ -135,7 +195,7 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
   const InputFiles inputs(plan.inputs);
   refuseUnwritable(request, inputs, plan);
   if (request.planned) {
-    request.planned(plan);
+    request.planned(plan, inputs);
   }
   const std::size_t total = plan.jobs.size() + plan.problems.size();
   BatchReporter reporter(err, request.command, request.done_verb, total,
@@ -150,7 +210,13 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
     reporter.failed(problem.source, problem.reason);
   }
   BatchOutputs outputs(inputs, request.out_directory, request.sync);
-  BatchJobs(plan.jobs, make_worker, outputs, reporter, signals).run(request.jobs);
+  try {
+    BatchJobs(plan.jobs, make_worker, outputs, reporter, signals)
+        .run(request.jobs, request.start_thread);
+  } catch (const std::bad_alloc&) {
+    reporter.finish(false, 0);  // the progress line ended: the one message follows
+    throw HostError("out of memory");
+  }
   try {
     outputs.flushFolders();
   } catch (const HostError& flush_error) {
@@ -159,6 +225,14 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
   BatchEnding ending;
   if (request.ending && signals.stopSignal() == 0) {
     ending = request.ending([&signals] { return signals.stopSignal() != 0; });
+  }
+  if (signals.stopSignal() == 0) {
+    // After the work, so that it never delays an image.
+    if (const std::size_t removed = removeLeftovers(outputs.writtenFolders(), started)) {
+      ending.more += "; removed " + std::to_string(removed) +
+                     (removed == 1 ? " temporary file or folder" : " temporary files and folders") +
+                     " that stopped runs left";
+    }
   }
   const int stop_signal = signals.finish();
   reporter.finish(total > 0 && (total > 1 || err_is_terminal || !ending.more.empty()), stop_signal,
@@ -171,7 +245,11 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
         << (request.recursive ? "" : inSubfolders(request.inputs)) << "\n";
     return exit_status::kSomeFailed;
   }
-  return reporter.failures() == 0 && !ending.failed ? exit_status::kOk : exit_status::kSomeFailed;
+  if (reporter.failures() > 0 || ending.failed) {
+    return exit_status::kSomeFailed;
+  }
+  // Standard error gone (a pipe whose reader stopped): the work is done, its messages are not.
+  return err.good() ? exit_status::kOk : exit_status::kFailure;
 }
 
 }  // namespace yomitas::host

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,13 +38,17 @@ struct BatchRequest {
   // The outputs a job is known to write before it is done, checked before anything is written.
   std::function<std::vector<std::filesystem::path>(const BatchJob& job)> outputs;
   // Told the plan before any image is done, for a command whose outputs depend on the whole of
-  // it (a folder's order, its stack); the plan and its jobs live until runBatch returns.
-  std::function<void(const BatchPlan& plan)> planned = {};
+  // it (a folder's order, its stack), with the files it reads to check an output of its own
+  // against; the plan, its jobs and the inputs live until runBatch returns.
+  std::function<void(const BatchPlan& plan, const InputFiles& inputs)> planned = {};
   // Whether the images' outputs are their own or their folder's (see OutputNaming).
   OutputNaming naming = OutputNaming::kPerImage;
   // Run once every image is done, before the summary line, unless a signal stopped the batch:
   // what the command does with the whole batch's outputs (sends them, say), told whether to stop.
   std::function<BatchEnding(const std::function<bool()>& stop)> ending = {};
+  // Starts a thread that runs body; throws std::system_error when the system gives no more
+  // threads. None starts a std::jthread.
+  std::function<std::jthread(std::function<void()> body)> start_thread = {};
 };
 
 // What a worker says when it has done its part of a job: the job was done (no reason) or not
@@ -76,8 +81,13 @@ using BatchWorkerFactory = std::function<BatchWorker()>;
 inline constexpr std::size_t kFewImages = 8;
 
 // 0 when every image was done, exit_status::kSomeFailed when one was not, a folder could not be
-// read or no image was found; throws HostError when the output directory cannot be made. Does not
-// return when a signal stopped the batch: the process ends by that signal.
+// read or no image was found, exit_status::kFailure when its messages could not all be written
+// (standard error a pipe whose reader has gone: the work goes on without them); throws HostError
+// when the output directory cannot be made, or with "out of memory" when memory ran out (the
+// batch then stops as for a signal, its images in hand finished or abandoned, and nothing else is
+// said). Fewer threads than jobs asked for is not a failure: the batch runs on those the system
+// gives, at least this one, and says so once. Does not return when a signal stopped the batch:
+// the process ends by that signal.
 int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker, std::ostream& err,
              bool err_is_terminal);
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 #include "host/support/host_error.h"
 
@@ -33,7 +35,12 @@ BatchSignals::BatchSignals() {
     throw HostError(std::string("cannot watch for signals: ") + std::strerror(error));
   }
   // The watcher is started with the signals blocked, as every other thread of the batch.
-  watcher_ = std::thread([this] { watch(); });
+  try {
+    watcher_ = std::thread([this] { watch(); });
+  } catch (const std::system_error& error) {
+    finish();
+    throw HostError(std::string("cannot watch for signals: ") + error.code().message());
+  }
 }
 
 BatchSignals::~BatchSignals() {

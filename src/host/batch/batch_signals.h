@@ -3,13 +3,17 @@
 // takes no new image, and the images in progress finish, so that nothing is left half-written);
 // a second ends the process at once, its default action, when the clean-up is not quick enough.
 // A temporary file is only ever under a hidden name of its own, so even then no output's name
-// holds part of a file. A signal the process was started ignoring stays ignored.
+// holds part of a file. A signal the process was started ignoring stays ignored. SIGPIPE is
+// ignored meanwhile: standard error a pipe whose reader has gone loses the batch's messages, not
+// its work (the write fails, and the batch's status says so).
 #pragma once
 
 #include <signal.h>
 
 #include <atomic>
 #include <thread>
+
+#include "host/support/pipe_signal.h"
 
 namespace yomitas::host {
 
@@ -31,6 +35,7 @@ class BatchSignals {
 
   sigset_t signals_{};
   sigset_t previous_mask_{};
+  IgnoredPipeSignal pipe_signal_;
   int signal_fd_ = -1;
   int done_fd_ = -1;
   std::atomic<int> stop_signal_ = 0;

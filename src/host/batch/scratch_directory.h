@@ -1,10 +1,16 @@
 // A hidden directory under the output directory that one worker's temporary files go to before
-// they are moved into place; removed with all it holds when the worker is done.
+// they are moved into place; removed with all it holds when the worker is done. It holds a lock
+// (flock) while it lives, which ends with the process, so that one left by a process that was
+// killed can be told from one in use (see leftovers.h).
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace yomitas::host {
+
+// A scratch directory's name: this prefix and six characters.
+inline constexpr std::string_view kScratchPrefix = ".yomitas-render-";
 
 class ScratchDirectory {
  public:
@@ -18,6 +24,7 @@ class ScratchDirectory {
 
  private:
   std::filesystem::path path_;
+  int lock_fd_ = -1;
 };
 
 }  // namespace yomitas::host

@@ -3,6 +3,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -93,6 +94,9 @@ int renderMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
   }
   try {
     return runRender(line.options, err, err_is_terminal);
+  } catch (const std::bad_alloc&) {
+    err << "yomitas render: out of memory\n";
+    return exit_status::kFailure;
   } catch (const std::exception& error) {
     err << "yomitas render: " << error.what() << "\n";
     return exit_status::kFailure;

@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "host/support/host_error.h"
 
@@ -66,12 +71,22 @@ bool temporaryName(const std::filesystem::path& path, std::string& temporary) {
   return true;
 }
 
+// A temporary file holds a lock (flock) while this process has it open, so that a batch that
+// cleans up after processes that were killed passes it over: the lock ends with the process.
+void holdLock(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
 int createTemporary(const std::filesystem::path& path, std::string& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!temporaryName(path, temporary)) {
       return -1;
     }
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      holdLock(fd);
+    }
     if (fd >= 0 || errno != EEXIST) {
       return fd;
     }
@@ -86,6 +101,9 @@ class UnnamedFile {
   explicit UnnamedFile(const std::filesystem::path& path) {
     const std::filesystem::path folder = path.parent_path();
     fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      holdLock(fd_);  // for the hidden name it may be given
+    }
   }
   UnnamedFile(const UnnamedFile&) = delete;
   UnnamedFile& operator=(const UnnamedFile&) = delete;
@@ -146,26 +164,35 @@ int giveTemporaryName(const UnnamedFile& unnamed, const std::filesystem::path& p
   if (fd < 0) {
     return errno;
   }
-  off_t offset = 0;
-  const off_t size = ::lseek(unnamed.fd(), 0, SEEK_END);
-  bool copied = size >= 0;
-  while (copied && offset < size) {
-    const ssize_t moved = ::copy_file_range(unnamed.fd(), &offset, fd, nullptr,
-                                            static_cast<std::size_t>(size - offset), 0);
-    copied = moved > 0;
-  }
-  const int error = copied ? 0 : (errno != 0 ? errno : EIO);
-  if (copied && sync == FileSync::kFlushed && ::fsync(fd) != 0) {
-    const int flush_error = errno;
-    ::close(fd);
+  const int copy_error = copyFile(unnamed.fd(), fd, sync);
+  if (::close(fd) != 0 || copy_error != 0) {
+    const int error = copy_error != 0 ? copy_error : errno;
     ::unlink(temporary.c_str());
-    return flush_error;
-  }
-  if (::close(fd) != 0 || !copied) {
-    ::unlink(temporary.c_str());
-    return copied ? errno : error;
+    return error;
   }
   return 0;
+}
+
+// Copies size bytes from offset 0 by read and write, for where the kernel copies none itself.
+bool copyByReading(int from, int to, off_t size) {
+  std::array<char, 65536> buffer{};
+  for (off_t offset = 0; offset < size;) {
+    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      if (got == 0) {
+        errno = EIO;  // the file ended before its size
+      }
+      return false;
+    }
+    if (!writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+      return false;
+    }
+    offset += got;
+  }
+  return true;
 }
 
 }  // namespace
@@ -221,6 +248,112 @@ void replaceFile(const std::filesystem::path& path,
     ::unlink(temporary.c_str());
     throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
   }
+}
+
+namespace {
+
+// Opens the special file at path for writing: a socket is connected to, anything else opened.
+int openSpecial(const std::filesystem::path& path, bool socket) {
+  if (!socket) {
+    int fd = -1;
+    while ((fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    return fd;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::copy(path.native().begin(), path.native().end(), address.sun_path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+void writeIntoSpecial(const std::filesystem::path& path, std::string_view bytes, bool socket) {
+  const int fd = openSpecial(path, socket);
+  if (fd < 0) {
+    throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
+  }
+  const bool written = writeAll(fd, bytes);
+  const int error = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    throw HostError("cannot write " + path.string() + ": " +
+                    std::strerror(written ? errno : error));
+  }
+}
+
+bool isSpecial(mode_t mode) {
+  return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
+}  // namespace
+
+std::filesystem::path outputFileTarget(const std::filesystem::path& path) {
+  struct stat named {};
+  struct stat target {};
+  if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode) &&
+      ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (!error) {
+      return resolved;
+    }
+  }
+  return path;
+}
+
+void writeOutputFile(const std::filesystem::path& path, std::string_view bytes, FileSync sync) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) == 0 && isSpecial(named.st_mode)) {
+    writeIntoSpecial(path, bytes, S_ISSOCK(named.st_mode));
+    return;
+  }
+  const std::filesystem::path target = outputFileTarget(path);
+  replaceFile(target, bytes, sync);
+  if (sync == FileSync::kFlushed) {
+    const std::filesystem::path folder = target.parent_path();
+    flushDirectory(folder.empty() ? std::filesystem::path(".") : folder);
+  }
+}
+
+int copyFile(int from, int to, FileSync sync) {
+  const off_t size = ::lseek(from, 0, SEEK_END);
+  if (size < 0) {
+    return errno;
+  }
+  off_t offset = 0;
+  bool copied = true;
+  while (copied && offset < size) {
+    const ssize_t moved =
+        ::copy_file_range(from, &offset, to, nullptr, static_cast<std::size_t>(size - offset), 0);
+    if (moved < 0 && offset == 0 &&
+        (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+      // Refused before any byte moved (across file systems on older kernels, some file systems
+      // or sandboxes): the same bytes by read and write.
+      copied = copyByReading(from, to, size);
+      break;
+    }
+    copied = moved > 0;
+    if (moved == 0) {
+      errno = EIO;  // the file ended before its size
+    }
+  }
+  if (!copied) {
+    return errno != 0 ? errno : EIO;
+  }
+  if (sync == FileSync::kFlushed && ::fsync(to) != 0) {
+    return errno;
+  }
+  return 0;
 }
 
 void flushDirectory(const std::filesystem::path& directory) {

@@ -3,7 +3,9 @@
 // is held, or the file system makes no unnamed files, the new file has a short hidden name of
 // fixed length beside it first (so that any name the file system takes can be replaced), which is
 // then renamed over the name. A link of that name is replaced, never followed, and a reader never
-// sees half a file. The new file's mode is the one the user's umask gives any new file.
+// sees half a file. The new file's mode is the one the user's umask gives any new file. The hidden
+// file holds a lock (flock) as long as this process has it, by which a batch that cleans up tells
+// what a killed process left from what a live one is writing.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +31,25 @@ void replaceFile(const std::filesystem::path& path,
                  const std::function<void(const WritePiece&)>& produce,
                  FileSync sync = FileSync::kNone);
 
+// Writes bytes to an output the user names outright (a summary table): a device, FIFO or socket
+// there is written into, never replaced; a link to a regular file is followed and that file
+// replaced; any other name (a new one, a regular file, a link to anything else) replaced as
+// replaceFile replaces it. With kFlushed a file replaced and its folder are flushed to the disk.
+// Throws HostError naming the file when it cannot be written.
+void writeOutputFile(const std::filesystem::path& path, std::string_view bytes, FileSync sync);
+
+// What writeOutputFile writes at path: the file a link there leads to when that is a regular
+// file, else path itself.
+std::filesystem::path outputFileTarget(const std::filesystem::path& path);
+
 // The hidden name a temporary file of replaceFile has: one prefix and six characters, whatever
 // the final name.
 inline constexpr std::string_view kTemporaryPrefix = ".yomitas-";
+
+// Copies the whole of the open file from into to, at to's offset: by copy_file_range, or by read
+// and write where the kernel refuses that (EXDEV, EINVAL); with kFlushed, to is flushed to the
+// disk after. 0, or the errno of the failure.
+int copyFile(int from, int to, FileSync sync);
 
 // Flushes a directory's entries (the renames into it) to the disk; throws HostError when it
 // cannot.

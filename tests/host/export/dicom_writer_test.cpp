@@ -307,6 +307,28 @@ TEST(DicomStack, FramesFollowInTheOrderGivenWithTheirNames) {
   EXPECT_EQ(text(data, DCM_FrameLabelVector), "A.IMG\\B.IMG\\C.IMG");
 }
 
+// A stack's content changed when its newest frame did, wherever that frame lies in the stack: its
+// date and time are those an image of that frame alone gives.
+TEST(DicomStack, ContentDateAndTimeAreItsNewestFrames) {
+  ScratchFolder folder;
+  const auto samples = cornerImage();
+  std::vector<SourceImage> frames = {sourceOf(samples, "scans/A.IMG", "A.IMG"),
+                                     sourceOf(samples, "scans/B.IMG", "B.IMG"),
+                                     sourceOf(samples, "scans/C.IMG", "C.IMG")};
+  frames[0].modified = {1700000000, 0};
+  frames[1].modified = {1700090000, 0};  // a day later than the others
+  frames[2].modified = {1700003600, 0};
+  writeStack(folder / "scans.dcm", frames, {});
+  writeImage(folder / "newest.dcm", frames[1], {});
+  DcmFileFormat stack;
+  DcmFileFormat newest;
+  ASSERT_TRUE(stack.loadFile((folder / "scans.dcm").c_str()).good());
+  ASSERT_TRUE(newest.loadFile((folder / "newest.dcm").c_str()).good());
+  for (const DcmTagKey& tag : {DCM_ContentDate, DCM_ContentTime}) {
+    EXPECT_EQ(text(*stack.getDataset(), tag), text(*newest.getDataset(), tag)) << tag.toString();
+  }
+}
+
 // A stack names its frames in Frame Label Vector while their names fit its 16-bit length, else
 // numbers them in Page Number Vector; one frame needs neither, nor a Frame Increment Pointer.
 // Each is a valid Multi-frame Grayscale Byte SC image (5,100 names of 12 characters are

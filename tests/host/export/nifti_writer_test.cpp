@@ -48,6 +48,9 @@ bottom_right = image.affine @ [255, 0, 0, 1]
 # Row 0 is the most anterior (largest y), column 0 the patient's rightmost (largest x, RAS).
 want('row 0 anterior', bool(top_left[1] > bottom_right[1]), True)
 want('column 0 right', bool(top_left[0] > bottom_right[0]), True)
+# The middle of the stack is the origin, as in dcm2niix's file of our DICOM.
+middle = image.affine @ [127.5, 127.5, (len(raws) - 1) / 2, 1]
+want('middle at the origin', bool(np.allclose(middle[:3], 0, atol=1e-4)), True)
 want('pixdim', [float(v) for v in image.header['pixdim'][1:4]], [float(sys.argv[2])] * 2 + [1.0])
 want('units', image.header.get_xyzt_units()[0], sys.argv[3])
 print(f"cal {float(image.header['cal_min'])} {float(image.header['cal_max'])}")

@@ -30,6 +30,9 @@ struct Page {
   bool resolution = false;  // XResolution there
   float x_resolution = 0;
   uint16_t resolution_unit = 0;
+  bool page_number = false;  // PageNumber there
+  uint16_t page = 0;
+  uint16_t pages = 0;
 };
 
 std::vector<Page> readPages(const std::filesystem::path& path) {
@@ -51,6 +54,7 @@ std::vector<Page> readPages(const std::filesystem::path& path) {
     TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &page.photometric);
     page.resolution = TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &page.x_resolution) == 1;
     TIFFGetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, &page.resolution_unit);
+    page.page_number = TIFFGetField(tiff.get(), TIFFTAG_PAGENUMBER, &page.page, &page.pages) == 1;
     if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEDESCRIPTION, &description) == 1) {
       page.description = description;
     }
@@ -86,6 +90,12 @@ TEST(TiffFile, PagesReadBackToTheFilesBytesWithTheirTags) {
       EXPECT_EQ(pages[k].photometric, PHOTOMETRIC_MINISBLACK);
       EXPECT_FLOAT_EQ(pages[k].x_resolution, 4.0F);
       EXPECT_EQ(pages[k].resolution_unit, RESUNIT_CENTIMETER);
+      // A stack's pages are numbered from 0, as TIFF counts them; one image has no number.
+      EXPECT_EQ(pages[k].page_number, count > 1) << k;
+      if (count > 1) {
+        EXPECT_EQ(pages[k].page, k) << k;
+        EXPECT_EQ(pages[k].pages, count) << k;
+      }
     }
   }
 }

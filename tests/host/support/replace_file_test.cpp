@@ -2,7 +2,8 @@
 // by a file (replaced, its other links untouched), by a symbolic link (the link replaced, never
 // followed) or by a directory (refused), a missing folder, a disk that fills up, each with and
 // without the flush; on the machine as it is, on a file system that makes no unnamed files and
-// without /proc, through which an unnamed file is linked in. Whatever happens, no temporary file
+// without /proc, through which an unnamed file is linked in (and there with copy_file_range
+// refused, the copy then made by read and write). Whatever happens, no temporary file
 // is left in the folder. The two settings that change the machine run in a child process.
 #include "host/support/replace_file.h"
 
@@ -12,6 +13,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -51,8 +53,11 @@ struct Setting {
   bool no_unnamed_files = false;
   bool no_proc = false;
   bool failing_flush = false;
+  int copy_range_error = 0;  // what copy_file_range fails with, 0 when it works
 
-  bool asIs() const { return !no_unnamed_files && !no_proc && !failing_flush; }
+  bool asIs() const {
+    return !no_unnamed_files && !no_proc && !failing_flush && copy_range_error == 0;
+  }
 };
 
 // What a check found wrong, "" when nothing; one that begins with kSkip could not be made here.
@@ -357,6 +362,14 @@ std::string filterCalls(const Setting& setting) {
     };
     program.insert(program.end(), std::begin(fail_flush), std::end(fail_flush));
   }
+  if (setting.copy_range_error != 0) {
+    const sock_filter fail_copy_range[] = {
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_copy_file_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | static_cast<uint32_t>(setting.copy_range_error)),
+    };
+    program.insert(program.end(), std::begin(fail_copy_range), std::end(fail_copy_range));
+  }
   program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
@@ -373,7 +386,7 @@ std::string enter(const Setting& setting) {
       return hidden;
     }
   }
-  if (setting.no_unnamed_files || setting.failing_flush) {
+  if (setting.no_unnamed_files || setting.failing_flush || setting.copy_range_error != 0) {
     return filterCalls(setting);
   }
   return "";
@@ -454,7 +467,11 @@ void checkAll(const std::vector<Setting>& settings,
 }
 
 TEST(ReplaceFile, TheNameHoldsTheWholeNewFileOrWhatItHeldAndNoTemporaryIsLeft) {
-  checkAll({{"as it is"}, {"no unnamed files", true}, {"no /proc", false, true}},
+  checkAll({{"as it is"},
+            {"no unnamed files", true},
+            {"no /proc", false, true},
+            {"no /proc, copy_file_range across file systems", false, true, false, EXDEV},
+            {"no /proc, copy_file_range refused", false, true, false, EINVAL}},
            {{"a new name", aNewName},
             {"a file made in pieces", aFileMadeInPieces},
             {"a name held by a file with a second link", aNameHeldByAFileWithASecondLink},
@@ -470,6 +487,82 @@ TEST(ReplaceFile, AFlushThatFailsRefusesTheFileOnlyWhenTheFlushIsAskedFor) {
             {"failing flush, no unnamed files", true, false, true},
             {"failing flush, no /proc", false, true, true}},
            {{"a flush that fails", aFlushThatFails}}, {FileSync::kFlushed});
+}
+
+// The copy made where the new file cannot be linked in (no /proc) reaches the disk, or says it
+// did not: with kFlushed a flush that fails is the copy's failure.
+std::string aCopyFlushedOnlyWhenAsked(const fs::path& folder, const Setting&, FileSync) {
+  Findings findings;
+  const std::string bytes = bytesOfSize(70000);
+  writePlain(folder / "FROM", bytes);
+  const int from = ::open((folder / "FROM").c_str(), O_RDONLY | O_CLOEXEC);
+  for (const FileSync sync : {FileSync::kFlushed, FileSync::kNone}) {
+    const fs::path copy = folder / (sync == FileSync::kFlushed ? "FLUSHED" : "UNFLUSHED");
+    const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int error = copyFile(from, to, sync);
+    ::close(to);
+    const bool flushed = sync == FileSync::kFlushed;
+    findings.expect(error == (flushed ? EIO : 0),
+                    copy.filename().string() + " copied with " + std::strerror(error));
+    findings.expect(readFile(copy) == bytes, copy.filename().string() + " lacks the bytes");
+  }
+  ::close(from);
+  return findings.text();
+}
+
+TEST(ReplaceFile, ACopyIsFlushedWhenAskedByCopyFileRangeOrByReading) {
+  checkAll({{"failing flush", false, false, true},
+            {"failing flush, copy_file_range refused", false, false, true, EINVAL}},
+           {{"a copy", aCopyFlushedOnlyWhenAsked}}, {FileSync::kFlushed});
+}
+
+// While its bytes are written, the hidden file holds a lock that another open file of it cannot
+// take, as a batch cleaning up after killed runs tries to.
+std::string aTemporaryHeldWhileItIsWritten(const fs::path& folder, const Setting&, FileSync sync) {
+  Findings findings;
+  std::size_t looked_at = 0;
+  replaceFile(
+      folder / "NAME",
+      [&](const WritePiece& write) {
+        write("first");
+        for (const auto& entry : fs::directory_iterator(folder)) {
+          ++looked_at;
+          const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+          findings.expect(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK,
+                          entry.path().filename().string() + " is not held");
+          ::close(fd);
+        }
+      },
+      sync);
+  findings.expect(looked_at == 1, "the folder held " + std::to_string(looked_at) + " entries");
+  return findings.text();
+}
+
+// An output named outright (a summary), directly or through a link to a regular file, is flushed
+// with its folder when asked: a flush that fails is its failure.
+std::string anOutputFileFlushedWhenAsked(const fs::path& folder, const Setting&, FileSync) {
+  Findings findings;
+  writePlain(folder / "OLD", "old");
+  fs::create_symlink("OLD", folder / "LINK");
+  for (const char* name : {"NEW", "LINK"}) {
+    const std::string said =
+        refusal([&] { writeOutputFile(folder / name, "table", FileSync::kFlushed); });
+    findings.expect(said.starts_with("cannot "),
+                    std::string(name) + " refused with \"" + said + "\"");
+  }
+  writeOutputFile(folder / "LINK", "table", FileSync::kNone);
+  findings.expect(readFile(folder / "OLD") == "table", "the link's file lacks the table");
+  return findings.text();
+}
+
+TEST(ReplaceFile, ATemporaryFileIsHeldWhileItIsWritten) {
+  checkAll({{"no unnamed files", true}}, {{"a temporary", aTemporaryHeldWhileItIsWritten}},
+           {FileSync::kNone});
+}
+
+TEST(ReplaceFile, AnOutputFileIsFlushedWithItsFolderWhenAsked) {
+  checkAll({{"failing flush", false, false, true}},
+           {{"an output file", anOutputFileFlushedWhenAsked}}, {FileSync::kFlushed});
 }
 
 TEST(ReplaceFile, FlushDirectoryNamesADirectoryItCannotFlush) {

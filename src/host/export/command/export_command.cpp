@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -29,6 +30,7 @@
 #include "host/support/command_line_parse.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
+#include "host/support/pipe_signal.h"
 #include "host/support/replace_file.h"
 
 namespace yomitas::exporting {
@@ -50,12 +52,6 @@ std::string_view asText(const std::vector<uint8_t>& bytes) {
 bool present(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
-}
-
-// A new file renamed into place, its folders made first.
-void writeOutput(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  host::replaceFile(path, bytes);
 }
 
 // What the plan says of one file before it is read: where it is, its names as text, its size
@@ -107,7 +103,8 @@ class ExportRun {
   // Throws ExportError when encoders have none for a format that writes files.
   ExportRun(const ExportOptions& options, const EncoderSet& encoders, Sender sender);
 
-  void plan(const host::BatchPlan& plan);
+  // Throws HostError when the summary would be written over an input or an output.
+  void plan(const host::BatchPlan& plan, const host::InputFiles& inputs);
   host::BatchVerdict exportJob(const host::BatchJob& job, WorkerState& worker,
                                host::BatchOutputs& outputs);
   // The file an image's own output is written to (none with --stack or --format none).
@@ -141,6 +138,7 @@ class ExportRun {
   // A stack's file: named after its folder, or by its file ID in a file-set.
   fs::path stackPath(const ExportGroup& stack) const;
   void planFileSet();
+  void checkSummary(const host::InputFiles& inputs) const;
   bool writeFileSet(std::ostream& err);
   // With --skip-existing, whether path is there already: then it is left and counted.
   bool keep(const fs::path& path);
@@ -154,8 +152,7 @@ class ExportRun {
   std::unordered_map<const host::BatchJob*, std::size_t> index_;
   ExportLayout layout_;
   std::vector<PlannedFile> files_;
-  std::vector<DicomPlace> places_;      // per layout group, DICOM only
-  std::optional<struct stat> summary_;  // the summary file as it is before the run
+  std::vector<DicomPlace> places_;  // per layout group, DICOM only
   std::vector<std::string> notes_;
   // --stack: each job's frame while its stack waits to be written, or why it could not be read;
   // and per group how many of its jobs are still to come.
@@ -190,12 +187,8 @@ ExportRun::ExportRun(const ExportOptions& options, const EncoderSet& encoders, S
   }
 }
 
-void ExportRun::plan(const host::BatchPlan& plan) {
+void ExportRun::plan(const host::BatchPlan& plan, const host::InputFiles& inputs) {
   jobs_ = plan.jobs;
-  struct stat summary {};
-  if (!options_.summary.empty() && ::stat(options_.summary.c_str(), &summary) == 0) {
-    summary_ = summary;
-  }
   const fs::path dicomdir = options_.out_directory / kDicomDirName;
   std::optional<struct stat> dicomdir_file;
   if (struct stat info{}; options_.dicomdir && ::stat(dicomdir.c_str(), &info) == 0) {
@@ -220,9 +213,6 @@ void ExportRun::plan(const host::BatchPlan& plan) {
     }
     file.modified = {info.st_mtim.tv_sec, static_cast<int32_t>(info.st_mtim.tv_nsec)};
     file.size_bytes = static_cast<uint64_t>(info.st_size);
-    if (summary_ && summary_->st_dev == info.st_dev && summary_->st_ino == info.st_ino) {
-      throw host::HostError("--summary " + options_.summary.string() + " is one of the images");
-    }
     if (dicomdir_file && dicomdir_file->st_dev == info.st_dev &&
         dicomdir_file->st_ino == info.st_ino) {
       throw host::HostError(dicomdir.string() + ", the file-set's directory, is one of the images");
@@ -247,6 +237,41 @@ void ExportRun::plan(const host::BatchPlan& plan) {
     remaining_ = std::vector<std::atomic<std::size_t>>(layout_.groups.size());
     for (std::size_t g = 0; g < layout_.groups.size(); ++g) {
       remaining_[g].store(layout_.groups[g].jobs.size());
+    }
+  }
+  checkSummary(inputs);
+}
+
+// The summary is one more output: never over a file the run reads (an image, or one set aside)
+// nor over a file it writes, each by the name the summary is written to (a link to a regular file
+// followed).
+void ExportRun::checkSummary(const host::InputFiles& inputs) const {
+  if (options_.summary.empty() || options_.summary == kStandardOutput) {
+    return;
+  }
+  const fs::path target = host::outputFileTarget(fs::absolute(options_.summary));
+  const std::string refused = "--summary " + options_.summary.string() + " would be written over ";
+  if (const auto input = inputs.writtenOver(target)) {
+    throw host::HostError(refused + "the input " + input->string() + ": refused");
+  }
+  const std::string entry = inputs.folders().entry(target).native();
+  const auto clash = [&](const fs::path& output) {
+    if (inputs.folders().entry(output).native() == entry) {
+      throw host::HostError(refused + "the output " + output.string() + ": refused");
+    }
+  };
+  if (options_.dicomdir) {
+    clash(options_.out_directory / kDicomDirName);
+  }
+  if (encode_ == nullptr) {
+    return;
+  }
+  for (std::size_t k = 0; k < jobs_.size(); ++k) {
+    clash(outputPath(k));
+  }
+  if (options_.stack && writesFrameMap(options_.format)) {
+    for (const ExportGroup& group : layout_.groups) {
+      clash(frameMapOf(stackPath(group)));
     }
   }
 }
@@ -600,7 +625,10 @@ bool ExportRun::finish(std::ostream& err) {
     if (options_.summary == kStandardOutput) {
       std::cout << table << std::flush;
     } else {
-      writeOutput(fs::absolute(options_.summary), table);
+      const fs::path summary = fs::absolute(options_.summary);
+      fs::create_directories(summary.parent_path());
+      host::writeOutputFile(summary, table,
+                            options_.sync ? host::FileSync::kFlushed : host::FileSync::kNone);
     }
   } catch (const std::exception& error) {
     err << kCommand << ": " << error.what() << "\n";
@@ -622,7 +650,9 @@ int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, Sen
   request.out_directory = options.out_directory.empty() ? fs::path(".") : options.out_directory;
   request.sync = options.sync ? host::FileSync::kFlushed : host::FileSync::kNone;
   request.outputs = [&run](const host::BatchJob& job) { return run.imageOutputs(job); };
-  request.planned = [&run](const host::BatchPlan& plan) { run.plan(plan); };
+  request.planned = [&run](const host::BatchPlan& plan, const host::InputFiles& inputs) {
+    run.plan(plan, inputs);
+  };
   request.naming = options.stack ? host::OutputNaming::kPerFolder : host::OutputNaming::kPerImage;
   request.ending = [&run, &err](const std::function<bool()>& stop) {
     return run.ending(stop, err);
@@ -635,8 +665,13 @@ int runBatchExport(const ExportOptions& options, const EncoderSet& encoders, Sen
     };
   };
   const int status = host::runBatch(request, make_worker, err, err_is_terminal);
+  const host::IgnoredPipeSignal pipe_signal;  // for the notes after the batch's, as for its own
   const bool summary_written = run.finish(err);
-  return summary_written ? status : host::exit_status::kFailure;
+  if (!summary_written) {
+    return host::exit_status::kFailure;
+  }
+  // The messages after the batch's lost as its own would be (standard error's reader gone).
+  return status == host::exit_status::kOk && !err.good() ? host::exit_status::kFailure : status;
 }
 
 }  // namespace
@@ -655,6 +690,9 @@ int runExport(const ExportOptions& options, const EncoderSet& encoders, Sender s
     // manifest has no row for); found before any image is written.
     err << kCommand << ": " << error.message << "\n";
     return host::exit_status::kUsage;
+  } catch (const std::bad_alloc&) {
+    err << kCommand << ": out of memory\n";
+    return host::exit_status::kFailure;
   } catch (const std::exception& error) {
     err << kCommand << ": " << error.what() << "\n";
     return host::exit_status::kFailure;

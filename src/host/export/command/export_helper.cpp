@@ -12,6 +12,7 @@
 #include "host/export/command/export_request.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
+#include "host/support/own_executable.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -26,20 +27,21 @@ const char* helperName(const ExportOptions& options) {
   return options.send.sending() ? kSendHelperName : kHelperName;
 }
 
-std::vector<fs::path> helperPlaces(const char* name) {
-  std::error_code error;
-  const fs::path binary = fs::read_symlink("/proc/self/exe", error);
-  if (error) {
+std::vector<fs::path> helperPlaces(const char* name, std::string_view started_as) {
+  const std::optional<fs::path> found = host::ownExecutable(started_as);
+  if (!found) {
     return {};
   }
+  const fs::path& binary = *found;
   const fs::path installed = fs::path(YOMITAS_EXPORT_HELPER_FROM_BINARY).parent_path() / name;
   return {binary.parent_path() / name, (binary.parent_path() / installed).lexically_normal()};
 }
 
 }  // namespace
 
-std::optional<fs::path> exportHelperPath(const ExportOptions& options) {
-  for (const fs::path& place : helperPlaces(helperName(options))) {
+std::optional<fs::path> exportHelperPath(const ExportOptions& options,
+                                         std::string_view started_as) {
+  for (const fs::path& place : helperPlaces(helperName(options), started_as)) {
     if (::access(place.c_str(), X_OK) == 0) {
       return place;
     }
@@ -47,14 +49,14 @@ std::optional<fs::path> exportHelperPath(const ExportOptions& options) {
   return std::nullopt;
 }
 
-int execExportHelper(const ExportOptions& options, std::ostream& err) {
-  const auto helper = exportHelperPath(options);
+int execExportHelper(const ExportOptions& options, std::string_view started_as, std::ostream& err) {
+  const auto helper = exportHelperPath(options, started_as);
   if (!helper) {
     err << "yomitas export: "
         << (options.send.sending() ? "DICOM files are sent by "
                                    : "DICOM, NIfTI and TIFF are written by ")
         << helperName(options) << ", which is not installed beside yomitas (looked for";
-    for (const fs::path& place : helperPlaces(helperName(options))) {
+    for (const fs::path& place : helperPlaces(helperName(options), started_as)) {
       err << " " << place.string();
     }
     err << ")\n";

@@ -9,17 +9,20 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string_view>
 
 #include "host/export/command/export_options.h"
 
 namespace yomitas::exporting {
 
 // Where the helper for options is (yomitas-export, or yomitas-send with --send) beside the running
-// executable, or nothing when neither place holds it.
-std::optional<std::filesystem::path> exportHelperPath(const ExportOptions& options);
+// executable, or nothing when neither place holds it. started_as is the name yomitas was started
+// by (its argv[0]), which finds the executable where there is no /proc.
+std::optional<std::filesystem::path> exportHelperPath(const ExportOptions& options,
+                                                      std::string_view started_as);
 
 // Replaces this process with the helper, handing it options. Returns only when that failed,
 // having said why on err: exit_status::kFailure.
-int execExportHelper(const ExportOptions& options, std::ostream& err);
+int execExportHelper(const ExportOptions& options, std::string_view started_as, std::ostream& err);
 
 }  // namespace yomitas::exporting

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <iosfwd>
+#include <string_view>
 
 namespace yomitas::exporting {
 
-// The whole command: argv[0] is "export".
-int exportMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-               bool err_is_terminal);
+// The whole command: argv[0] is "export"; started_as is the name yomitas was started by (its own
+// argv[0]).
+int exportMain(int argc, const char* const* argv, std::string_view started_as, std::ostream& out,
+               std::ostream& err, bool err_is_terminal);
 
 }  // namespace yomitas::exporting

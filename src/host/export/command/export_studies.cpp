@@ -100,8 +100,13 @@ std::vector<ContentDigest> digestImages(std::span<const host::BatchJob> jobs,
     }
   };
   std::vector<std::jthread> workers;
-  for (unsigned t = 1; t < std::min<std::size_t>(threads, jobs.size()); ++t) {
-    workers.emplace_back(work);
+  try {
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, jobs.size()); ++t) {
+      workers.emplace_back(work);
+    }
+  } catch (const std::system_error&) {
+    // Fewer threads than asked (the batch says so when it meets the same limit): those there
+    // and this one share the work.
   }
   work();
   return digests;

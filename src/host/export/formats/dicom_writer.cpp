@@ -2,6 +2,7 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -385,6 +387,15 @@ std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
   }
   out.putPixels(pixels);
   return finish(file, out);
+}
+
+void loadDicomDictionary() {
+  if (!dcmDataDict.isDictionaryLoaded()) {
+    throw ExportError("DCMTK's data dictionary could not be loaded (DCMDICTPATH: " +
+                      std::string(std::getenv("DCMDICTPATH") != nullptr ? std::getenv("DCMDICTPATH")
+                                                                        : "not set") +
+                      ")");
+  }
 }
 
 }  // namespace yomitas::exporting

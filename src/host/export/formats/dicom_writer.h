@@ -20,6 +20,12 @@ namespace yomitas::exporting {
 // 0xFFFFFFFF means "undefined", and each frame is 65,536 bytes.
 inline constexpr std::size_t kDicomFrameLimit = 65535;
 
+// Loads DCMTK's data dictionary, which it otherwise loads when a file first needs it: done once
+// before the workers start, so that none of them loads it under the library's lock (memory
+// running out there left the lock held and every other worker waiting on it). Throws ExportError
+// when no dictionary could be loaded, std::bad_alloc when memory ran out.
+void loadDicomDictionary();
+
 // The file of one image at place. Throws ExportError for settings DICOM cannot hold (a modality
 // that is not a code string, a patient's or study's text too long or holding a backslash).
 std::vector<uint8_t> encodeDicomImage(const SourceImage& image, const ExportSettings& settings,

@@ -58,9 +58,12 @@ void copyText(char* field, std::size_t size, const std::string& text) {
   std::copy_n(text.data(), length, field);  // the zeros after it end the field
 }
 
-nifti_1_header header(std::size_t frames, const std::string& description,
-                      const ExportSettings& settings, Warnings& warnings) {
-  int dims[8] = {3, kSide, kSide, static_cast<int>(frames), 1, 1, 1, 1};
+// The header of a file of frames; dimension_frames is what its third dimension says, which for
+// a NIfTI-2 stack is 1 here (NIfTI-1's dimensions are 16-bit) and widened after.
+nifti_1_header header(std::size_t frames, std::size_t dimension_frames,
+                      const std::string& description, const ExportSettings& settings,
+                      Warnings& warnings) {
+  int dims[8] = {3, kSide, kSide, static_cast<int>(dimension_frames), 1, 1, 1, 1};
   const std::unique_ptr<nifti_image, ImageFree> image(nifti_make_new_nim(dims, DT_UINT8, 0));
   if (!image) {
     throw ExportError("the NIfTI library could not make a header");
@@ -148,7 +151,8 @@ std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
     throw ExportError("a pixel spacing is a positive number of millimetres");
   }
   const bool two = frames.size() > nifti1_frame_limit;
-  const nifti_1_header head = header(two ? 1 : frames.size(), description, settings, warnings);
+  const nifti_1_header head =
+      header(frames.size(), two ? 1 : frames.size(), description, settings, warnings);
   static_assert(sizeof head == 348 && sizeof(nifti_2_header) == 540);
   std::vector<uint8_t> start;
   if (two) {

@@ -5,14 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "host/export/command/export_command.h"
 #include "host/export/command/export_request.h"
+#include "host/export/formats/dicom_writer.h"
 #include "host/export/formats/helper_encoders.h"
 #include "host/support/exit_status.h"
+#include "host/support/own_executable.h"
 
 namespace yomitas::exporting {
 namespace {
@@ -25,11 +28,14 @@ namespace exit_status = host::exit_status;
 // dictionary, whose loading is much of a one-image export (bench/export_bench measures both). The
 // network module reads the command group's
 // attributes, which that one lacks, so the helper that sends keeps the whole dictionary.
-void useOwnDictionary() {
+void useOwnDictionary(std::string_view started_as) {
+  const std::optional<fs::path> binary = host::ownExecutable(started_as);
+  if (!binary) {
+    return;
+  }
   std::error_code error;
-  const fs::path binary = fs::read_symlink("/proc/self/exe", error);
-  const fs::path own = binary.parent_path() / "yomitas-export.dic";
-  if (!error && std::getenv("DCMDICTPATH") == nullptr && fs::is_regular_file(own, error)) {
+  const fs::path own = binary->parent_path() / "yomitas-export.dic";
+  if (std::getenv("DCMDICTPATH") == nullptr && fs::is_regular_file(own, error)) {
     ::setenv("DCMDICTPATH", own.c_str(), 0);
   }
 }
@@ -71,7 +77,18 @@ int runExportHelper(int argc, char** argv, std::string_view name, Sender sender)
     return exit_status::kFailure;
   }
   if (sender == nullptr) {
-    useOwnDictionary();
+    useOwnDictionary(argv[0]);
+  }
+  try {
+    if (options.format == ExportFormat::kDicom) {
+      loadDicomDictionary();
+    }
+  } catch (const std::bad_alloc&) {
+    std::cerr << name << ": out of memory\n";
+    return exit_status::kFailure;
+  } catch (const std::exception& error) {
+    std::cerr << name << ": " << error.what() << "\n";
+    return exit_status::kFailure;
   }
   return runExport(options, helperEncoders(), sender, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }
