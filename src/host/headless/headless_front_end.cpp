@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -217,9 +218,10 @@ class ScriptSteps {
 };
 
 // What the printer's outputs report in a headless run: each failure and a page cut short by the
-// end of the run go to err at once; the page also goes into final.json.
+// end of the run go to err at once; the page also goes into final.json. stopped tells the outputs
+// when a signal is stopping the run.
 struct PrinterReport {
-  PrinterOutputs::Events events(std::ostream& err) {
+  PrinterOutputs::Events events(std::ostream& err, std::function<bool()> stopped) {
     return PrinterOutputs::Events{
         {},
         [&err](const HostError& error) { err << "yomitas: " << error.what() << "\n"; },
@@ -230,7 +232,8 @@ struct PrinterReport {
                                     " rows of dots printed")
               << "\n";
           cut_short = CutShort{png, printed_rows};
-        }};
+        },
+        std::move(stopped)};
   }
 
   // final.json's pageCutShort: null unless a page was cut short.
@@ -274,7 +277,7 @@ int runHeadless(const HeadlessSettings& settings, const Program& program, int st
   platform::Machine machine(settings.machine, clock);
   PrinterReport report;
   PrinterOutputs printer(machine, settings.printer_file, settings.pages_directory,
-                         report.events(err));
+                         report.events(err, [&script] { return script.stopped(); }));
   HeadlessRunner runner(
       StepStream([&script, &opening]() -> std::optional<ScriptStep> {
         if (!opening.empty()) {
