@@ -747,6 +747,12 @@ class ProgramRun final : public platform::Host {
         break;
       }
     }
+    // While the message of a file that could not be read stands, the title names that file and
+    // the picture is still the one before it.
+    for (std::size_t k = 0;
+         !drawn && machine.intervalTimer().pending() && k < drive_.images().size(); ++k) {
+      drawn = drawnFrom(drive_.images()[k].bytes);
+    }
     if (!drawn) {
       expect(!drawnFrom(secretImage()), "the image outside the drive is on screen");
     }
@@ -895,13 +901,14 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheScreenTrueAndTheDrivesUntouche
 }
 
 // Seeds whose sessions once ended with a check straight after a typed text that was still going
-// in, each played up to that check.
-TEST(RandomSession, ACheckAfterTypedTextKeepsTheTextsAllowanceOfIdles) {
+// in, or with one taken while the message of a file that could not be read stood under the
+// file's name, each played up to that check.
+TEST(RandomSession, SessionsThatOnceFailedFalselyPass) {
   struct Case {
     uint64_t seed;
     int events;
   };
-  for (const Case c : {Case{1, 10000}, Case{10, 20000}, Case{12, 32000}}) {
+  for (const Case c : {Case{1, 10000}, Case{10, 20000}, Case{12, 32000}, Case{120, 32000}}) {
     playRandomSession(c.seed, c.events);
   }
 }
