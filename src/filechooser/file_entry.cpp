@@ -10,8 +10,10 @@ void sortInChooserOrder(std::span<FileEntry> entries) {
 }
 
 std::optional<int> chooserRowOfFile(std::span<const FileEntry> sorted, std::string_view dos_name) {
+  // The chooser lists *.IMG: a row shows only the base name, and every file row is a .IMG.
+  constexpr std::string_view kListedExtension = ".IMG";
   const std::size_t dot = std::min(dos_name.find('.'), dos_name.size());
-  if (dot > kEntryNameBytes) {
+  if (dot > kEntryNameBytes || dos_name.substr(dot) != kListedExtension) {
     return std::nullopt;
   }
   std::array<uint8_t, kEntryNameBytes> base{};

@@ -21,9 +21,10 @@ inline constexpr std::size_t kEntryNameBytes = 8;
 // The chooser's order: directories before files, then by name. The markers are kept.
 void sortInChooserOrder(std::span<FileEntry> entries);
 
-// The row (from 0) of the file whose DOS name is dos_name ("NAME.EXT") in a listing sorted in
-// the chooser's order and still marked; nothing when it is not listed or its base name is longer
-// than the entry's 8 bytes.
+// The row (from 0) of the file whose DOS name is dos_name ("NAME.IMG") in a listing of *.IMG
+// sorted in the chooser's order and still marked; nothing when it is not listed, its extension
+// is not IMG (a row shows only the base name, which a file of another extension may share) or
+// its base name is longer than the entry's 8 bytes.
 std::optional<int> chooserRowOfFile(std::span<const FileEntry> sorted, std::string_view dos_name);
 
 }  // namespace yomitas::filechooser

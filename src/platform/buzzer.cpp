@@ -16,4 +16,11 @@ void Buzzer::off() {
   }
 }
 
+std::optional<BeepRecord> Buzzer::soundingBeep() const {
+  if (!sounding_) {
+    return std::nullopt;
+  }
+  return BeepRecord{since_ms_, clock_.nowMs() - since_ms_};
+}
+
 }  // namespace yomitas::platform

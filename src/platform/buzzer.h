@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -22,8 +23,10 @@ class Buzzer {
   void on();
   void off();
   bool sounding() const { return sounding_; }
-  // Every sound so far; one still sounding is not listed until it stops.
+  // Every sound that has stopped; one still sounding is not listed until it stops.
   const std::vector<BeepRecord>& beeps() const { return beeps_; }
+  // The sound going on now, from its start up to this moment, or nothing.
+  std::optional<BeepRecord> soundingBeep() const;
 
  private:
   const Clock& clock_;

@@ -119,6 +119,7 @@ class Machine {
   Buzzer& buzzer() { return buzzer_; }
   const Buzzer& buzzer() const { return buzzer_; }
   IntervalTimer& intervalTimer() { return interval_timer_; }
+  const IntervalTimer& intervalTimer() const { return interval_timer_; }
   PrinterPort& printer() { return printer_; }
   const PrinterPort& printer() const { return printer_; }
   const CharacterGenerator& characterGenerator() const { return character_generator_; }

@@ -656,9 +656,15 @@ class ProgramRun final : public platform::Host {
     }
     ++event_idles_;
     figures_.most_idles_for_one_event = std::max(figures_.most_idles_for_one_event, event_idles_);
+    // A text goes in over as many idles as it has bytes, and a SNAP straight after it is taken
+    // while the rest still goes in: the text's allowance carries over the SNAPs after it.
     uint64_t bound = kIdlesPerEvent;
-    if (steps_played > 0) {
-      if (const auto* text = std::get_if<host::TypeText>(&steps_[steps_played - 1])) {
+    std::size_t before = steps_played;
+    while (before > 0 && std::holds_alternative<host::Snap>(steps_[before - 1])) {
+      --before;
+    }
+    if (before > 0) {
+      if (const auto* text = std::get_if<host::TypeText>(&steps_[before - 1])) {
         bound += text->bytes.size();
       }
     }
@@ -741,6 +747,12 @@ class ProgramRun final : public platform::Host {
         break;
       }
     }
+    // While the message of a file that could not be read stands, the title names that file and
+    // the picture is still the one before it.
+    for (std::size_t k = 0;
+         !drawn && machine.intervalTimer().pending() && k < drive_.images().size(); ++k) {
+      drawn = drawnFrom(drive_.images()[k].bytes);
+    }
     if (!drawn) {
       expect(!drawnFrom(secretImage()), "the image outside the drive is on screen");
     }
@@ -818,10 +830,9 @@ class ProgramRun final : public platform::Host {
   int64_t checked_ms_ = 0;
 };
 
-TEST(RandomSession, ThousandsOfRandomEventsKeepTheScreenTrueAndTheDrivesUntouched) {
-  const int events = eventCount();
-  const std::optional<uint64_t> seed = seedChosen();
-  ASSERT_TRUE(seed.has_value()) << "YOMITAS_RANDOM_SEED is not a decimal number below 2^64";
+// Plays `events` random events from `seed` and checks them, printing the session's figures.
+void playRandomSession(uint64_t seed_value, int events) {
+  const std::optional<uint64_t> seed = seed_value;
   const RandomDrive drive;
   OpenWatch watch(drive.outside(), drive.base());
   ASSERT_TRUE(watch.valid());
@@ -880,6 +891,25 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheScreenTrueAndTheDrivesUntouche
   std::printf("\n");
   for (const auto& [title, count] : figures.titles) {
     std::printf("  %s on screen at %d checks\n", title.c_str(), count);
+  }
+}
+
+TEST(RandomSession, ThousandsOfRandomEventsKeepTheScreenTrueAndTheDrivesUntouched) {
+  const std::optional<uint64_t> seed = seedChosen();
+  ASSERT_TRUE(seed.has_value()) << "YOMITAS_RANDOM_SEED is not a decimal number below 2^64";
+  playRandomSession(*seed, eventCount());
+}
+
+// Seeds whose sessions once ended with a check straight after a typed text that was still going
+// in, or with one taken while the message of a file that could not be read stood under the
+// file's name, each played up to that check.
+TEST(RandomSession, SessionsThatOnceFailedFalselyPass) {
+  struct Case {
+    uint64_t seed;
+    int events;
+  };
+  for (const Case c : {Case{1, 10000}, Case{10, 20000}, Case{12, 32000}, Case{120, 32000}}) {
+    playRandomSession(c.seed, c.events);
   }
 }
 

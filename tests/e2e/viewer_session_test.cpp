@@ -39,6 +39,7 @@ struct Snapshot {
   std::size_t beeps = 0;
   uint64_t printed = 0;  // bytes sent to the printer
   std::vector<int> beep_ms;
+  std::optional<platform::BeepRecord> sounding;
   int64_t clock_ms = 0;
 
   // Row and column counted from 1.
@@ -183,6 +184,7 @@ class Session : public ::testing::Test {
       s.beep_ms.push_back(static_cast<int>(beep.ms));
     }
     s.beeps = s.beep_ms.size();
+    s.sounding = machine.buzzer().soundingBeep();
     s.printed = machine.printer().bytesSent();
     return s;
   }
@@ -452,6 +454,40 @@ TEST_F(Session, MessagesStandOnRow20InRedForTheirBeepAndThenGo) {
       EXPECT_NE(gone.colour(20, column), 2) << c.name << ": column " << column;
     }
   }
+}
+
+// A SNAP after WAITs is taken at the moment they add up to, through the timed waits that end
+// before it and inside one that is going on then, with a beep still sounding listed as far as it
+// has sounded: two blanks typed in the chooser's field beep 300 ms each before the "A" is shown.
+TEST_F(Session, ASnapShowsTheScreenAtItsMoment) {
+  struct Case {
+    const char* wait;
+    int64_t clock_ms;
+    const char* field;  // what row 20's field holds after its drive and folder
+    std::size_t beeps;  // the beeps that have stopped
+    std::optional<platform::BeepRecord> sounding;
+  };
+  const Case cases[] = {
+      {"WAIT 150", 150, "..  ", 0, platform::BeepRecord{0, 150}},
+      {"WAIT 450", 450, "..  ", 1, platform::BeepRecord{300, 150}},
+      {"WAIT 200 WAIT 400", 600, "..A ", 2, std::nullopt},
+      {"WAIT 1000", 1000, "..A ", 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    run(std::string("RETURN \"  A\" ") + c.wait + " SNAP s");
+    const Snapshot& s = snap("s");
+    EXPECT_EQ(s.clock_ms, c.clock_ms) << c.wait;
+    EXPECT_NE(s.row(20).find(std::string("ECHODATA¥") + c.field), std::string::npos)
+        << c.wait << ": " << s.row(20);
+    EXPECT_EQ(s.beeps, c.beeps) << c.wait;
+    EXPECT_EQ(s.sounding, c.sounding) << c.wait;
+  }
+  // A hard copy's timed wait ends within the WAIT, which goes on to its own end; by then the
+  // printer has had the whole page.
+  run("COPY WAIT 5000 SNAP c");
+  EXPECT_EQ(snap("c").clock_ms, 5000);
+  EXPECT_GT(snap("c").printed, 0u);
+  EXPECT_EQ(snap("c").printed, final_.printed);
 }
 
 // Files the viewer cannot read are reported, not drawn: the picture, its maximum line and its

@@ -1,10 +1,13 @@
 // The yomitas process itself: a headless run stopped by SIGTERM or SIGINT while it still reads
 // its key script from a pipe held open ends like any other run, with status 0 and final.*, both
-// before the machine has started and while it runs on a script still coming.
+// before the machine has started and while it runs on a script still coming; and one whose
+// --printer is a FIFO no one reads, or a pipe whose reader takes nothing, ends on the signal too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +47,7 @@ int waitFor(pid_t pid, std::chrono::milliseconds limit) {
 // holds open; its output goes nowhere.
 class HeadlessChild {
  public:
-  explicit HeadlessChild(const fs::path& out) {
+  explicit HeadlessChild(const fs::path& out, const std::vector<std::string>& more_args = {}) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
       return;
@@ -62,6 +65,7 @@ class HeadlessChild {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     std::vector<std::string> args = {YOMITAS_EXECUTABLE, "--headless", "--keys", "-", "--out",
                                      out.string()};
+    args.insert(args.end(), more_args.begin(), more_args.end());
     std::vector<char*> argv;
     for (auto& arg : args)
       argv.push_back(arg.data());
@@ -166,6 +170,42 @@ TEST(HeadlessProcess, AScriptStillComingRunsAsItIsReadAndASignalEndsIt) {
     const int status = child.end(30s);
     EXPECT_TRUE(endedWithStatus0(status)) << "signal " << signal << ": wait status " << status;
     EXPECT_TRUE(allFinalDumps(folder / "out")) << "signal " << signal;
+  }
+}
+
+// A --printer FIFO that no one opens, or one whose reader stops taking bytes while a page is
+// printed: a signal still ends the run, with final.*, and the printer output as a failure.
+TEST(HeadlessProcess, APrinterThatTakesNothingDoesNotKeepASignalOut) {
+  for (const bool reader : {false, true}) {
+    const testing::TestFolder folder("yomitas-process");
+    const fs::path fifo = folder / "printer";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The pipe of a reader that takes nothing holds the first page and the start of the second,
+    // whose rest waits for room.
+    const int read_end = reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    ASSERT_EQ(read_end >= 0, reader);
+    HeadlessChild child(folder / "out",
+                        {"--printer", fifo.string(), "--pages", (folder / "pages").string()});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.write("COPY*3\n"));
+    const auto stuck = [&] {
+      if (!reader) {
+        return testing::blocksSignal(child.pid(), SIGTERM, YOMITAS_EXECUTABLE);
+      }
+      int queued = 0;
+      constexpr int kMoreThanAPage = 60000;  // a page of the start-up screen is 52,408 bytes
+      return ioctl(read_end, FIONREAD, &queued) == 0 && queued > kMoreThanAPage;
+    };
+    ASSERT_TRUE(waitUntil(stuck, 10s)) << "reader " << reader;
+    ASSERT_EQ(kill(child.pid(), SIGTERM), 0);
+    const int status = child.end(30s);
+    EXPECT_NE(status, -1) << "reader " << reader << ": the signal did not end the run";
+    // The raw file given up is a printer output that failed.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << "reader " << reader << ": wait status " << status;
+    EXPECT_TRUE(allFinalDumps(folder / "out")) << "reader " << reader;
+    if (read_end >= 0)
+      ::close(read_end);
   }
 }
 

@@ -134,13 +134,33 @@ struct FolderId {
   auto operator<=>(const FolderId&) const = default;  // NOLINT(modernize-use-nullptr)
 };
 
+// Whether `inner` is `outer` or a path below it, part by part: a sibling whose name only starts
+// with the last part of `outer` is not below it.
+bool within(const fs::path& inner, const fs::path& outer) {
+  auto part = inner.begin();
+  for (const auto& outer_part : outer) {
+    if (outer_part.empty()) {
+      continue;  // the empty last part of a path ending in a separator
+    }
+    if (part == inner.end() || *part != outer_part) {
+      return false;
+    }
+    ++part;
+  }
+  return true;
+}
+
 // The walk of one folder named: its entries, and with recursive its subfolders', each folder read
-// once. Subfolders reached through a link are walked after every folder reached without one, so
+// once. A link to a folder is followed only when the folder it leads to is inside the folder
+// named. Subfolders reached through a link are walked after every folder reached without one, so
 // that a link into the tree is the one noted as already walked, whatever the names' order.
 class FolderWalk {
  public:
   FolderWalk(const fs::path& top, bool recursive, std::vector<Candidate>& found, BatchPlan& plan)
-      : top_(top), recursive_(recursive), found_(found), plan_(plan) {}
+      : top_(top), recursive_(recursive), found_(found), plan_(plan) {
+    std::error_code error;
+    resolved_top_ = fs::canonical(top_, error);
+  }
 
   void run(const std::function<bool()>& stopped) {
     std::vector<fs::path> folders = {top_};  // the next is taken from the back
@@ -169,6 +189,11 @@ class FolderWalk {
     if (::stat(folder.c_str(), &info) != 0) {
       plan_.folder_problems.push_back(
           {folder, std::string("cannot be read: ") + std::strerror(errno)});
+      return;
+    }
+    if (through_link && !leadsInside(folder)) {
+      plan_.notes.push_back({folder, "a link that leads out of " + top_.string() +
+                                         ": not followed (only folders inside it are walked)"});
       return;
     }
     const auto [at, added] = visited_.emplace(FolderId{info.st_dev, info.st_ino}, folder);
@@ -216,7 +241,15 @@ class FolderWalk {
     links.insert(links.end(), linked.begin(), linked.end());
   }
 
+  // Whether the link's folder, every link on the way resolved, is inside the folder named.
+  bool leadsInside(const fs::path& link) const {
+    std::error_code error;
+    const fs::path resolved = fs::canonical(link, error);
+    return !error && !resolved_top_.empty() && within(resolved, resolved_top_);
+  }
+
   fs::path top_;
+  fs::path resolved_top_;  // with every link resolved; empty when it cannot be
   bool recursive_;
   std::vector<Candidate>& found_;
   BatchPlan& plan_;

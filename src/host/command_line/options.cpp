@@ -190,6 +190,10 @@ void checkPagesDirectory(const std::filesystem::path& pages) {
 void checkPrinterFile(const std::filesystem::path& file) {
   std::error_code error;
   const auto status = std::filesystem::status(file, error);
+  if (error && error != std::errc::no_such_file_or_directory) {
+    // A loop of links, a parent that cannot be searched: it could not be opened either.
+    throw UsageError{"--printer " + file.string() + ": cannot be opened: " + error.message()};
+  }
   if (std::filesystem::exists(status)) {
     if (std::filesystem::is_directory(status)) {
       throw UsageError{"--printer " + file.string() + ": is a directory"};
@@ -419,7 +423,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
         if (desktop && pages_option->count() == 0) {
           pages = desktopPagesDirectory().string();
         }
-        checkPagesDirectory(pages);
+        // The default folder is made when the first page is printed, and a failure then is
+        // reported as any page's; a folder asked for is checked now.
+        if (app.get_option("--pages")->count() > 0) {
+          checkPagesDirectory(pages);
+        }
         if (!printer_file.empty()) {
           checkPrinterFile(printer_file);
         }

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -26,9 +28,15 @@ namespace yomitas::host {
 namespace {
 
 constexpr int kSignalCheckMs = 50;
-// This much of the script is read and checked before the machine starts, so that a fault in a
+// This much of a script file is read and checked before the machine starts, so that a fault in a
 // script of ordinary length stops it before anything has run; the rest is read as it runs.
 constexpr std::size_t kReadAheadBytes = 65536;
+// When the program ends before its script, this much more of a script file is read and checked,
+// so that a fault in what was never played still fails the run.
+constexpr std::size_t kRestCheckedBytes = std::size_t{16} << 20;
+
+// Thrown by a read that is told not to wait when nothing has arrived.
+struct NothingAtHand {};
 
 // The script's bytes, file or standard input, read as they are asked for. Between reads it looks
 // for SIGTERM and SIGINT, which end the script even while a pipe is held open.
@@ -41,6 +49,8 @@ class ScriptInput {
     if (fd_ < 0) {
       throw HostError("cannot read the key script " + keys + ": " + std::strerror(errno));
     }
+    struct stat status {};
+    regular_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
   }
   ~ScriptInput() {
     if (from_file()) {
@@ -58,7 +68,10 @@ class ScriptInput {
         break;
       }
       pollfd readable{fd_, POLLIN, 0};
-      if (::poll(&readable, 1, kSignalCheckMs) <= 0) {
+      if (::poll(&readable, 1, waiting_ ? kSignalCheckMs : 0) <= 0) {
+        if (!waiting_) {
+          throw NothingAtHand();
+        }
         continue;  // nothing yet (or a signal woke the poll): check for a stop and wait again
       }
       const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
@@ -79,6 +92,15 @@ class ScriptInput {
     return stopped_;
   }
   std::size_t deliveredBytes() const { return delivered_bytes_; }
+  // A regular file has all its bytes there; a pipe, a FIFO or a terminal has what has arrived.
+  bool regular() const { return regular_; }
+  // Whether a read would find bytes (or the end) without waiting.
+  bool atHand() const {
+    pollfd readable{fd_, POLLIN, 0};
+    return ::poll(&readable, 1, 0) > 0;
+  }
+  // From now on a read that finds nothing throws NothingAtHand instead of waiting.
+  void stopWaiting() { waiting_ = false; }
 
  private:
   bool from_file() const { return keys_ != "-"; }
@@ -87,6 +109,8 @@ class ScriptInput {
   TerminationSignals& termination_;
   int fd_ = -1;
   bool stopped_ = false;
+  bool regular_ = false;
+  bool waiting_ = true;
   std::size_t delivered_bytes_ = 0;
 };
 
@@ -102,9 +126,14 @@ class ScriptSteps {
         reader_([this](std::span<char> buffer) { return input_.read(buffer); }),
         err_(err) {}
 
-  // Reads and checks the start of the script; false when it is faulty (reported on err).
+  // Reads and checks the start of the script; false when it is faulty (reported on err). From a
+  // pipe it reads no further than what has arrived, once that ends with a whole line: a driver
+  // that writes a line and waits for what it does gets it.
   bool readAhead() {
     while (input_.deliveredBytes() < kReadAheadBytes && !ended_) {
+      if (!input_.regular() && reader_.atLineEnd() && !input_.atHand()) {
+        break;
+      }
       auto step = read();
       if (!step) {
         break;
@@ -128,6 +157,32 @@ class ScriptSteps {
       return step;
     }
     return ended_ ? std::nullopt : read();
+  }
+
+  // Once the program has ended before its script, reads and checks what is left of it: of a file
+  // up to kRestCheckedBytes more (past that a note says the rest was not checked), of a pipe what
+  // has arrived, never waiting for more. A fault there is reported as any other.
+  void checkRest() {
+    if (ended_ || input_.stopped()) {
+      return;
+    }
+    if (!input_.regular()) {
+      input_.stopWaiting();
+      try {
+        while (read()) {
+        }
+      } catch (const NothingAtHand&) {
+      }
+      return;
+    }
+    const std::size_t bound = input_.deliveredBytes() + kRestCheckedBytes;
+    while (!ended_ && input_.deliveredBytes() < bound) {
+      read();
+    }
+    if (!ended_) {
+      err_ << "yomitas: key script " << name_ << ": the program ended; the script past its first "
+           << input_.deliveredBytes() << " bytes was not checked\n";
+    }
   }
 
   bool stopped() { return input_.stopped(); }
@@ -164,9 +219,10 @@ class ScriptSteps {
 };
 
 // What the printer's outputs report in a headless run: each failure and a page cut short by the
-// end of the run go to err at once; the page also goes into final.json.
+// end of the run go to err at once; the page also goes into final.json. stopped tells the outputs
+// when a signal is stopping the run.
 struct PrinterReport {
-  PrinterOutputs::Events events(std::ostream& err) {
+  PrinterOutputs::Events events(std::ostream& err, std::function<bool()> stopped) {
     return PrinterOutputs::Events{
         {},
         [&err](const HostError& error) { err << "yomitas: " << error.what() << "\n"; },
@@ -177,7 +233,8 @@ struct PrinterReport {
                                     " rows of dots printed")
               << "\n";
           cut_short = CutShort{png, printed_rows};
-        }};
+        },
+        std::move(stopped)};
   }
 
   // final.json's pageCutShort: null unless a page was cut short.
@@ -223,7 +280,7 @@ int runHeadless(const HeadlessSettings& settings, const Program& program, int st
   platform::Machine& machine = *owned_machine;
   PrinterReport report;
   PrinterOutputs printer(machine, settings.printer_file, settings.pages_directory,
-                         report.events(err));
+                         report.events(err, [&script] { return script.stopped(); }));
   HeadlessRunner runner(
       StepStream([&script, &opening]() -> std::optional<ScriptStep> {
         if (!opening.empty()) {
@@ -240,6 +297,7 @@ int runHeadless(const HeadlessSettings& settings, const Program& program, int st
   const int status = runProgram(machine, program);
   printer.powerOff();
   dumps.write(machine, "final", {{"pageCutShort", report.cutShortJson()}});
+  script.checkRest();
   if (script.status() != exit_status::kOk) {
     return script.status();
   }

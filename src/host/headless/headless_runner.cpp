@@ -24,9 +24,12 @@ void HeadlessRunner::pump(platform::Machine& machine) {
   if (releaseTapped(machine)) {
     return;
   }
+  if (waitOn(machine)) {
+    return;
+  }
   if (const auto deadline = machine.intervalTimer().deadlineMs()) {
     if (snapComesNext()) {
-      playWithinWait(*deadline, machine);
+      playWithinWait(machine);
     } else {
       clock_.advanceToMs(*deadline);
     }
@@ -86,17 +89,44 @@ bool HeadlessRunner::snapComesNext() {
   return false;
 }
 
-// A WAIT moves the clock on within the timed wait, never past its end; the SNAP takes the screen
-// as it stands.
-void HeadlessRunner::playWithinWait(int64_t deadline_ms, platform::Machine& machine) {
-  ScriptStep step = std::move(ahead_.front());
+// The WAITs before the SNAP are played at once: together they set the moment the clock moves
+// on to, through as many timed waits as end before it, and the SNAP is taken at that moment.
+void HeadlessRunner::playWithinWait(platform::Machine& machine) {
+  int64_t waited_ms = 0;
+  while (const auto* wait = std::get_if<Wait>(&ahead_.front())) {
+    waited_ms += wait->ms;
+    ahead_.pop_front();
+    ++played_;
+  }
+  if (waited_ms > 0) {
+    wait_until_ms_ = clock_.nowMs() + waited_ms;
+    waitOn(machine);
+    return;
+  }
+  ScriptStep snap = std::move(ahead_.front());
   ahead_.pop_front();
   ++played_;
-  if (const auto* wait = std::get_if<Wait>(&step)) {
-    clock_.advanceToMs(std::min(clock_.nowMs() + wait->ms, deadline_ms));
-  } else {
-    play(step, machine);
+  play(snap, machine);
+}
+
+// While the WAITs before a SNAP are still running, each idle moves the clock to the end of the
+// timed wait that ends first, or, with none before the moment they set, to that moment; the rest
+// of a typed text goes in meanwhile, as the program takes it. True while they run.
+bool HeadlessRunner::waitOn(platform::Machine& machine) {
+  if (!wait_until_ms_) {
+    return false;
   }
+  const auto deadline = machine.intervalTimer().deadlineMs();
+  if (deadline && *deadline <= *wait_until_ms_) {
+    clock_.advanceToMs(*deadline);
+    return true;
+  }
+  if (!deadline && typePending(machine)) {
+    return true;
+  }
+  clock_.advanceToMs(*wait_until_ms_);
+  wait_until_ms_.reset();
+  return false;
 }
 
 bool HeadlessRunner::releaseTapped(platform::Machine& machine) {

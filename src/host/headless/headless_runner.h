@@ -1,7 +1,8 @@
 // The headless front end's side of idle(): it plays a key script into the machine on a virtual
 // clock. Each idle first releases what was tapped at the previous one; otherwise a timed wait only
-// has its clock advanced to the deadline; otherwise the next step is played. A used-up script
-// switches the machine off.
+// has its clock advanced to the deadline, unless a SNAP comes next (after WAITs or not), which is
+// taken at its moment, inside the wait or past it; otherwise the next step is played. A used-up
+// script switches the machine off.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +50,8 @@ class HeadlessRunner final : public platform::Host {
   static StepStream listed(std::vector<ScriptStep> steps);
   std::optional<ScriptStep> nextStep();
   bool snapComesNext();
-  void playWithinWait(int64_t deadline_ms, platform::Machine& machine);
+  void playWithinWait(platform::Machine& machine);
+  bool waitOn(platform::Machine& machine);
   bool releaseTapped(platform::Machine& machine);
   bool typePending(platform::Machine& machine);
   void play(const ScriptStep& step, platform::Machine& machine);
@@ -63,6 +65,8 @@ class HeadlessRunner final : public platform::Host {
   // script ended there.
   std::deque<ScriptStep> ahead_;
   bool ahead_ended_ = false;
+  // The moment the WAITs before a SNAP move the clock to, while they run.
+  std::optional<int64_t> wait_until_ms_;
   bool used_up_ = false;  // the script has ended: every later idle switches the machine off
   std::vector<uint8_t> tapped_keys_;  // scan codes to release at the next idle
   bool mouse_clicked_ = false;

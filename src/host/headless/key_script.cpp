@@ -106,6 +106,27 @@ class CharacterStream {
   int line() const { return line_; }
   int column() const { return column_; }
 
+  // Whether the bytes read and not yet taken are only blanks and comments, ending a line.
+  bool onlyBlankLinesLeft() const {
+    const std::string_view left(bytes_.data() + begin_, end_ - begin_);
+    if (left.empty() || left.back() != '\n') {
+      return false;
+    }
+    constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+    for (std::size_t at = 0; at < left.size();) {
+      if (left[at] == '#') {
+        at = left.find('\n', at);
+      } else if (left.substr(at).starts_with(kIdeographicSpace)) {
+        at += kIdeographicSpace.size();
+      } else if (left[at] == ' ' || left[at] == '\t' || left[at] == '\r' || left[at] == '\n') {
+        ++at;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
  private:
   // Whether `wanted` bytes are there, reading more as needed unless the script ends first.
   bool have(std::size_t wanted) {
@@ -286,6 +307,8 @@ bool isSnapName(const std::u32string& text) {
 class Parser {
  public:
   Parser(Tokenizer& tokens, const CharacterStream& in) : tokens_(tokens), in_(in) {}
+
+  bool repeating() const { return repeats_left_ > 0; }
 
   std::optional<ScriptStep> next() {
     if (repeats_left_ > 0) {
@@ -476,6 +499,10 @@ KeyScriptReader::~KeyScriptReader() = default;
 
 std::optional<ScriptStep> KeyScriptReader::next() {
   return state_->parser.next();
+}
+
+bool KeyScriptReader::atLineEnd() const {
+  return !state_->parser.repeating() && state_->characters.onlyBlankLinesLeft();
 }
 
 std::vector<ScriptStep> parseKeyScript(std::string_view text) {

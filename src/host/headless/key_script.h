@@ -94,6 +94,10 @@ class KeyScriptReader {
   // NAME*N gives N taps, one at a time.
   std::optional<ScriptStep> next();
 
+  // Whether every byte read so far is in the steps given, but for blanks, comments and the end
+  // of a line that the bytes end with: the next step then needs bytes not yet read.
+  bool atLineEnd() const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;

@@ -156,8 +156,11 @@ std::vector<FeedStep> keysChoosing(const DataDirectory& data, const std::string&
   filechooser::sortInChooserOrder(entries);
   const std::optional<int> row = filechooser::chooserRowOfFile(entries, dos_name);
   if (!row) {
-    throw OpeningError(shown_name + ": the chooser does not list it (only .IMG files, and only " +
-                       "the first 300 entries of a folder)");
+    // As the batch commands say it of a file they cannot choose.
+    throw OpeningError(shown_name + ": its DOS name " + readable(dos_name) +
+                       " cannot be typed into the file chooser, which does not list it among the "
+                       "first " +
+                       std::to_string(filechooser::kMaxEntries) + " entries");
   }
   std::vector<FeedStep> keys{key(scan::kReturn)};
   keys.insert(keys.end(), static_cast<std::size_t>(*row), key(scan::kDown));

@@ -1,6 +1,7 @@
 #include "host/printer/printer_outputs.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@ namespace {
 
 // The raw stream is written in pieces of this size, and at each page's end.
 constexpr std::size_t kRawPieceBytes = 65536;
+// How often a raw file that takes nothing is tried again while the run is not being stopped.
+constexpr int kRawRetryMs = 50;
 
 }  // namespace
 
@@ -22,13 +25,42 @@ PrinterOutputs::PrinterOutputs(platform::Machine& machine,
       events_(std::move(events)),
       printer_(machine.characterGenerator(), [this](const PrintedPage& page) { pageEnded(page); }) {
   if (raw_path_) {
-    raw_fd_ = ::open(raw_path_->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (raw_fd_ < 0) {
-      throw HostError("cannot open --printer " + raw_path_->string() + ": " + std::strerror(errno));
-    }
+    openRaw();
     raw_buffer_.reserve(kRawPieceBytes);
   }
   machine.printer().addSink([this](uint8_t byte) { receive(byte); });
+}
+
+// Opens the raw file for appending. Without a stop to ask, a FIFO is waited on until a reader
+// opens it; with one, it is opened without waiting and tried again until a reader comes or the
+// run is stopped, which gives the raw file up.
+void PrinterOutputs::openRaw() {
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (events_.stopped ? O_NONBLOCK : 0);
+  for (;;) {
+    raw_fd_ = ::open(raw_path_->c_str(), flags, 0666);
+    if (raw_fd_ >= 0) {
+      return;
+    }
+    if (errno != ENXIO || !events_.stopped) {
+      throw HostError("cannot open --printer " + raw_path_->string() + ": " + std::strerror(errno));
+    }
+    if (!waitForRaw(0)) {  // a FIFO no one reads yet
+      fail(HostError("cannot open --printer " + raw_path_->string() +
+                     ": no one read it before the run was stopped"));
+      return;
+    }
+  }
+}
+
+// Waits a little for the raw file to be ready for `events` (none: only the time); false once the
+// run is being stopped.
+bool PrinterOutputs::waitForRaw(short events) {
+  if (events_.stopped()) {
+    return false;
+  }
+  pollfd ready{events == 0 ? -1 : raw_fd_, events, 0};
+  ::poll(&ready, 1, kRawRetryMs);
+  return !events_.stopped();
 }
 
 PrinterOutputs::~PrinterOutputs() {
@@ -63,6 +95,17 @@ void PrinterOutputs::writeRaw() {
     const ssize_t written = ::write(raw_fd_, left.data(), left.size());
     if (written < 0 && errno == EINTR) {
       continue;
+    }
+    if (written < 0 && errno == EAGAIN) {
+      if (waitForRaw(POLLOUT)) {
+        continue;  // a pipe that is full: its reader has not taken the bytes yet
+      }
+      ::close(raw_fd_);
+      raw_fd_ = -1;
+      fail(HostError("cannot write --printer " + raw_path_->string() +
+                     ": its reader took no more before the run was stopped; " +
+                     std::to_string(left.size()) + " bytes were not written"));
+      break;
     }
     if (written <= 0) {
       const std::string reason = written < 0 ? std::strerror(errno) : "nothing was written";

@@ -23,11 +23,14 @@ class PrinterOutputs {
   // (a page that could not be written, a raw file that could not be written or closed) instead
   // of letting it end the run. cut_short: a page the power-off took out of the printer before it
   // had ended, kept as far as it was printed; the PNG's path (empty when the page could not be
-  // written) and the rows of dots printed.
+  // written) and the rows of dots printed. stopped, when set, says whether the run is being
+  // stopped: the raw file (a FIFO, a pipe) is then never waited on without asking it, and once it
+  // says so, opening or writing a raw file that takes nothing is given up as a failure.
   struct Events {
     std::function<void(const std::filesystem::path&)> written;
     std::function<void(const HostError&)> failed;
     std::function<void(const std::filesystem::path&, int printed_rows)> cut_short;
+    std::function<bool()> stopped;
   };
 
   // Opens the raw file for appending at once; throws HostError when it cannot.
@@ -45,6 +48,8 @@ class PrinterOutputs {
   bool failed() const { return failed_; }
 
  private:
+  void openRaw();
+  bool waitForRaw(short events);
   void receive(uint8_t byte);
   void pageEnded(const PrintedPage& page);
   void writeRaw();

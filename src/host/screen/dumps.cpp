@@ -178,6 +178,9 @@ nlohmann::ordered_json screenJson(const platform::Machine& machine) {
   for (const auto& beep : machine.buzzer().beeps()) {
     beeps.push_back({{"atMs", beep.at_ms}, {"ms", beep.ms}});
   }
+  if (const auto beep = machine.buzzer().soundingBeep()) {
+    beeps.push_back({{"atMs", beep->at_ms}, {"ms", beep->ms}, {"sounding", true}});
+  }
   const int cursor_cell = text.cursorOffset() / 2;
   return {
       {"lines", text.lineCount()},
@@ -336,6 +339,18 @@ void appendBeeps(PrettyJson& json, const platform::Machine& machine) {
     json.out() += std::to_string(beep.at_ms);
     json.key("ms");
     json.out() += std::to_string(beep.ms);
+    json.end('}');
+  }
+  // A beep still sounding is listed last, as far as it has sounded, and marked so.
+  if (const auto beep = machine.buzzer().soundingBeep()) {
+    json.item();
+    json.begin('{');
+    json.key("atMs");
+    json.out() += std::to_string(beep->at_ms);
+    json.key("ms");
+    json.out() += std::to_string(beep->ms);
+    json.key("sounding");
+    json.out() += "true";
     json.end('}');
   }
   json.end(']');

@@ -61,7 +61,8 @@ int runWindow(const WindowFrontEndSettings& settings, const Program& program, st
                                 : png.string() + " holds the " + std::to_string(printed_rows) +
                                       " rows of dots printed")
                 << "\n";
-          }});
+          },
+          {}});
   window.feed(KeyFeed(settings.opening));
   machine.setHost(&window);
   const int status = runProgram(machine, program);

@@ -127,26 +127,31 @@ TEST_F(BatchWalk, AFolderThatCannotBeReadIsReportedAndTheRestWalked) {
   EXPECT_EQ(planned(top()), expected);
 }
 
-TEST_F(BatchWalk, LinkedFoldersAreWalkedEachFolderOnce) {
+// A link is followed only into the folder named, where every folder is walked once already: a
+// link out of it, up above it or into a sibling whose name starts with its own is not followed.
+TEST_F(BatchWalk, LinkedFoldersAreFollowedOnlyInsideTheFolderNamed) {
   image(top() / "a/A.IMG");
   image(top() / "b/B.IMG");
   image(folder_ / "outside/O.IMG");
   image(folder_ / "outside/inner/I.IMG");
+  image(folder_ / "top2/S.IMG");
+  image(folder_ / "ROOT.IMG");
   fs::create_directory_symlink(folder_ / "outside", top() / "a/out");
   fs::create_directory_symlink("../a", top() / "b/to-a");  // into the tree: walked already
   fs::create_directory_symlink("..", top() / "b/up");      // a loop
-  fs::create_directory_symlink(folder_ / "outside", top() / "b/out-again");
+  fs::create_directory_symlink("../../top2", top() / "b/sibling");
+  fs::create_directory_symlink("../..", top() / "b/above");
+  const std::string out = ": a link that leads out of " + top().string() +
+                          ": not followed (only folders inside it are walked)";
   const std::set<std::string> expected = {
       "job a/A.IMG",
       "job b/B.IMG",
-      "job a/out/O.IMG",
-      "job a/out/inner/I.IMG",
+      "note a/out" + out,
+      "note b/sibling" + out,
+      "note b/above" + out,
       "note b/to-a: a link to " + (top() / "a").string() +
-          ", which is walked once: not followed "
-          "again",
-      "note b/up: a link to " + top().string() + ", which is walked once: not followed again",
-      "note b/out-again: a link to " + (top() / "a/out").string() +
           ", which is walked once: not followed again",
+      "note b/up: a link to " + top().string() + ", which is walked once: not followed again",
   };
   EXPECT_EQ(planned(top()), expected);
 }

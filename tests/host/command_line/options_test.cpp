@@ -89,6 +89,7 @@ TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
   const fs::path temporary = folder / "file";
   std::ofstream(temporary) << "x";
   const std::string file = temporary.string();
+  fs::create_symlink("loop", folder / "loop");
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -121,6 +122,10 @@ TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
        2,
        "/no/such/dir is not a directory"},
       {"a printer file that is a directory", {"--printer", here}, 2, "is a directory"},
+      {"a printer file that is a loop of links",
+       {"--printer", (folder / "loop").string()},
+       2,
+       "cannot be opened"},
       {"a script file that is missing",
        {"--headless", "--keys", "/no/such/file", "--out", "o"},
        2,
@@ -154,6 +159,43 @@ bool refusedAsAUser(const std::vector<std::string>& args, const std::string& par
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
          WEXITSTATUS(status) == 0;
+}
+
+// Parses in `directory` as a user without root's power over permissions; true when the command
+// line is taken.
+bool takenAsAUserIn(const fs::path& directory, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(3);
+    if (::chdir(directory.c_str()) != 0)
+      _exit(4);
+    std::ostringstream out;
+    std::ostringstream err;
+    _exit(parse(args, out, err).run ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// The default pages folder is made when the first page is printed: the program starts in a
+// folder it cannot write, and one where a file takes the folder's name; --pages given is checked.
+TEST(CommandLine, TheDefaultPagesFolderIsNotCheckedAtStart) {
+  const testing::TestFolder folder("yomitas-options");
+  const fs::path read_only = folder / "read-only";
+  const fs::path taken = folder / "taken";
+  fs::create_directories(read_only);
+  fs::create_directories(taken);
+  std::ofstream(taken / "printouts") << "x";
+  fs::permissions(folder.path(),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_TRUE(takenAsAUserIn(read_only, {}));
+  EXPECT_TRUE(takenAsAUserIn(taken, {}));
+  EXPECT_FALSE(takenAsAUserIn(read_only, {"--pages", "printouts"}));
+  EXPECT_FALSE(takenAsAUserIn(taken, {"--pages", "printouts"}));
 }
 
 TEST(CommandLine, PlacesThatCannotBeReadOrWrittenAreRefusedWhenTheOptionsAreRead) {

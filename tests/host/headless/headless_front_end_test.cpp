@@ -7,13 +7,20 @@
 
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "host/support/exit_status.h"
@@ -336,6 +343,73 @@ TEST(HeadlessRun, AFaultFoundWhileTheMachineRunsStopsItWithTheDumpsAndStatus2) {
   EXPECT_EQ(run.err.str(),
             "yomitas: key script " + run.options.keys + ":20001:3: unknown key name \"RETUNR\"\n");
   EXPECT_TRUE(allFinalDumps(run.options.out_directory));
+}
+
+// A program that ends before its script still fails the run when what it left holds a fault:
+// a file is checked on to its end within a bound, past which a note says it was not.
+TEST(HeadlessRun, WhatTheProgramLeftOfAScriptFileIsCheckedToo) {
+  std::string waits;
+  for (int line = 0; line < 12000; ++line)
+    waits += "WAIT 0\n";
+  std::string far;
+  for (std::size_t size = 0; size <= (std::size_t{17} << 20); size += waits.size())
+    far += waits;
+  struct Case {
+    std::string name;
+    std::string script;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a fault past the first 64 KB", "ESC\n" + waits + "BOGUS\n", exit_status::kUsage,
+       ":12002:1: unknown key name \"BOGUS\""},
+      {"a fault past the bound", "ESC\n" + far + "BOGUS\n", exit_status::kOk, "was not checked"},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession run("rest");
+    EXPECT_EQ(run(c.script, typingRoutine), c.status) << c.name << ": " << run.err.str();
+    EXPECT_NE(run.err.str().find(c.message), std::string::npos) << c.name << ": " << run.err.str();
+    EXPECT_TRUE(allFinalDumps(run.options.out_directory)) << c.name;
+  }
+}
+
+// A driver on a pipe that writes a line and waits for what it does gets it: the run starts on
+// the lines that have arrived. When the program ends, what has arrived is checked, and the run
+// ends without waiting for the driver to close the pipe.
+TEST(HeadlessRun, AScriptOnAPipeIsPlayedLineByLineAndItsRestCheckedWithoutWaiting) {
+  HeadlessSession run("pipe");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const fs::path snap = run.options.out_directory / "a.png";
+  std::atomic<bool> returned{false};
+  bool snap_came = false;
+  bool closed_first = false;
+  std::thread driver([&] {
+    const auto write = [&](std::string_view text) {
+      EXPECT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return done();
+    };
+    write("\"Hi\" SNAP a\n");
+    snap_came = waitFor([&] { return fs::exists(snap); });
+    write("ESC\nBOGUS\n");
+    closed_first = !waitFor([&] { return returned.load(); });
+    ::close(ends[1]);
+  });
+  run.options.keys = "-";
+  const int status = runHeadless(run.options, typingRoutine, ends[0], run.err);
+  returned = true;
+  driver.join();
+  ::close(ends[0]);
+  EXPECT_TRUE(snap_came) << "a.png was not written while the driver waited for it";
+  EXPECT_FALSE(closed_first) << "the run waited for the driver to close the pipe";
+  EXPECT_EQ(status, exit_status::kUsage);
+  EXPECT_NE(run.err.str().find("<stdin>:3:1: unknown key name \"BOGUS\""), std::string::npos)
+      << run.err.str();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,8 @@ TEST(HeadlessRunner, ATimedWaitOnlyAdvancesTheClockToItsDeadline) {
 }
 
 // A SNAP next in the script is taken during a timed wait, with the screen as it stands then; WAITs
-// before it move the clock on within the wait and never past its end; any other step waits for
-// the wait's end.
+// before it move the clock on by their whole length, within the wait or past its end; any other
+// step waits for the wait's end.
 TEST(HeadlessRunner, ASnapNextInTheScriptIsTakenDuringATimedWait) {
   struct Case {
     const char* name;
@@ -86,7 +87,8 @@ TEST(HeadlessRunner, ASnapNextInTheScriptIsTakenDuringATimedWait) {
       {"a snap at once", "SNAP a RETURN", {"a@0"}, 300},
       {"a wait within the wait, then a snap", "WAIT 40 SNAP b", {"b@40"}, 300},
       {"waits add up within the wait", "WAIT 40 WAIT 60 SNAP c", {"c@100"}, 300},
-      {"a wait never goes past the wait's end", "WAIT 500 SNAP d", {"d@300"}, 300},
+      {"a wait goes on past the wait's end", "WAIT 500 SNAP d", {"d@500"}, 500},
+      {"a wait ending with the wait sees it ended", "WAIT 300 SNAP g", {"g@300"}, 300},
       {"a wait before a key waits for the end, then counts",
        "WAIT 40 RETURN SNAP e",
        {"e@340"},
@@ -103,6 +105,40 @@ TEST(HeadlessRunner, ASnapNextInTheScriptIsTakenDuringATimedWait) {
     EXPECT_TRUE(fired) << c.name;
     EXPECT_EQ(rig.snaps, c.snaps) << c.name;
     EXPECT_EQ(rig.clock.nowMs(), c.clock_ms) << c.name;
+  }
+}
+
+// The WAITs before a SNAP run through every timed wait that ends within them, and the SNAP is
+// taken at their moment, whether or not another wait is going on then.
+TEST(HeadlessRunner, WaitsBeforeASnapRunThroughAnyNumberOfTimedWaits) {
+  struct Case {
+    const char* script;
+    std::string snap;
+    int fired;  // the waits of 300 ms that had ended at the snap
+  };
+  const Case cases[] = {
+      {"WAIT 700 SNAP a", "a@700", 2},
+      {"WAIT 100 WAIT 800 SNAP b", "b@900", 3},
+      {"WAIT 1000 SNAP c", "c@1000", 3},
+      {"WAIT 3000 SNAP d", "d@3000", 4},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.script);
+    int fired = 0;
+    int fired_at_snap = -1;
+    // Four waits of 300 ms, one after the other.
+    std::function<void()> again = [&] {
+      if (++fired < 4) {
+        rig.machine.intervalTimer().start(30, again);
+      }
+    };
+    rig.machine.intervalTimer().start(30, again);
+    for (int idle = 0; idle < 40 && rig.snaps.empty(); ++idle) {
+      rig.machine.idle();
+      fired_at_snap = fired;
+    }
+    EXPECT_EQ(rig.snaps, std::vector<std::string>{c.snap}) << c.script;
+    EXPECT_EQ(fired_at_snap, c.fired) << c.script;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -91,6 +92,10 @@ TEST(KeyScript, MalformedScriptsAreRefusedWithLineAndColumn) {
       {"modifier with a modifier", "SHIFT+CTRL", 1, 1, "modifier"},
       {"modifier with an unknown key", "CTRL+QQ", 1, 1, "unknown key name \"QQ\""},
       {"modifier with a character off the keyboard", "SHIFT+\xC3\xA9", 1, 1, "unknown key name"},
+      {"a word of 256 characters is read whole", "RETURN " + std::string(256, 'X'), 1, 8,
+       "unknown key name \"" + std::string(40, 'X') + "...\""},
+      {"one of 257 is too long", "RETURN " + std::string(257, 'X'), 1, 8,
+       "a word of more than 256 characters"},
       {"a runaway token is cut in the message", std::string(10000, 'X'), 1, 1,
        "\"" + std::string(40, 'X') + "...\""},
       {"after a byte-order mark the columns start anew", "\xEF\xBB\xBF  FOO", 1, 3,
@@ -171,6 +176,31 @@ TEST(KeyScriptReader, ReadsOnlyWhatTheStepsAskedForNeedAndStopsAtTheFirstFault) 
         }() + "...\"");
   }
   EXPECT_LE(zeros.read, 16384u) << "the fault is found in the first piece";
+}
+
+// However the bytes come, a byte at a time or in pieces that split a character, the steps are
+// the ones the whole text gives: the reader reads until it has what it needs.
+TEST(KeyScriptReader, ACharacterSplitAcrossReadsIsReadWhole) {
+  const std::string script = "\"漢字ｶﾅ\" RETURN\n\"ア\" SNAP a";
+  const std::vector<ScriptStep> whole = parseKeyScript(script);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+    std::size_t at = 0;
+    KeyScriptReader reader([&](std::span<char> buffer) {
+      const std::size_t count = std::min({piece, buffer.size(), script.size() - at});
+      std::copy_n(script.begin() + static_cast<std::ptrdiff_t>(at), count, buffer.begin());
+      at += count;
+      return count;
+    });
+    std::vector<ScriptStep> steps;
+    try {
+      while (auto step = reader.next()) {
+        steps.push_back(std::move(*step));
+      }
+    } catch (const ScriptError& e) {
+      ADD_FAILURE() << piece << " bytes a read: " << e.line << ":" << e.column << " " << e.what();
+    }
+    EXPECT_EQ(steps, whole) << piece << " bytes a read";
+  }
 }
 
 }  // namespace

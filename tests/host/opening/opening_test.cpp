@@ -154,6 +154,9 @@ TEST(Opening, PlacesTheProgramCannotBeShownAreRefused) {
   for (int k = 0; k < 300; ++k) {
     fs::create_directories(folder / "mine" / ("D" + std::to_string(k)));
   }
+  for (const char* name : {"ｶﾅ.IMG", "ｶﾅ.dat", "long name one.dat", "long name two.img"}) {
+    writeFile(folder / "few" / name);
+  }
   struct Case {
     std::string name;
     std::string program;
@@ -168,7 +171,14 @@ TEST(Opening, PlacesTheProgramCannotBeShownAreRefused) {
       {"a link out of its folder", "A:\\YOMITAS.EXE", folder / "mine" / "out.img",
        "out.img: the program does not see it in its folder"},
       {"a file past the first 300 entries", "A:\\YOMITAS.EXE", folder / "mine" / "ｶﾅ.IMG",
-       "the chooser does not list it"},
+       "ｶﾅ.IMG: its DOS name ｶﾅ.IMG cannot be typed into the file chooser, which does not list "
+       "it among the first 300 entries"},
+      // Beside a .IMG of the same base name, which its row would show: a file of another
+      // extension that cannot be typed is not listed, as the batch commands find.
+      {"a kana name that is no .IMG", "A:\\YOMITAS.EXE", folder / "few" / "ｶﾅ.dat",
+       "its DOS name ｶﾅ.DAT cannot be typed"},
+      {"a long name that is no .IMG", "A:\\YOMITAS.EXE", folder / "few" / "long name one.dat",
+       "its DOS name LONGNA~1.DAT cannot be typed"},
   };
   for (const Case& c : cases) {
     std::ostringstream err;

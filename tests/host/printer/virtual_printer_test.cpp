@@ -350,7 +350,8 @@ struct Outputs {
                     [this](const HostError& e) { failures.push_back(e.what()); },
                     [this](const std::filesystem::path& png, int rows) {
                       cut_short.emplace_back(png, rows);
-                    }}) {}
+                    },
+                    {}}) {}
   void send(std::string_view bytes) {
     for (const char byte : bytes)
       machine.printer().send(static_cast<uint8_t>(byte));

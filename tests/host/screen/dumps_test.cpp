@@ -304,6 +304,14 @@ TEST(JsonDump, RecordsTextDisplayPaletteBeepsPrinterAndClock) {
       EXPECT_EQ(screenJsonText(*machine, extra), expected.dump(1) + "\n") << extra.dump();
     }
   }
+
+  // A beep still sounding comes last, from its start to this moment, and says so.
+  m.buzzer().on();
+  s.clock.advanceMs(20);
+  const auto sounding = screenJson(m)["beeps"];
+  ASSERT_EQ(sounding.size(), 3u);
+  EXPECT_EQ(sounding[2], (nlohmann::ordered_json{{"atMs", 412}, {"ms", 20}, {"sounding", true}}));
+  EXPECT_EQ(screenJsonText(m, {}), screenJson(m).dump(1) + "\n");
 }
 
 }  // namespace
