@@ -146,6 +146,7 @@ void fillPlaneRows(uint8_t* first_row, int32_t rows, const Span& span, uint8_t v
   const auto left_set = static_cast<uint8_t>(value & span.left_mask);
   const auto right_keep = static_cast<uint8_t>(~span.right_mask);
   const auto right_set = static_cast<uint8_t>(value & span.right_mask);
+  const uint64_t eight = value * 0x0101010101010101u;
   for (int32_t y = 0; y < rows; ++y) {
     uint8_t* const row = first_row + std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow;
     if (left >= 0) {
@@ -154,7 +155,20 @@ void fillPlaneRows(uint8_t* first_row, int32_t rows, const Span& span, uint8_t v
     if (right >= 0) {
       row[right] = static_cast<uint8_t>((row[right] & right_keep) | right_set);
     }
-    fillBytes(row + whole_first, whole_count, value);
+    uint8_t* const whole = row + whole_first;
+    if (whole_count >= 8) {
+      for (int32_t i = 0; i + 8 <= whole_count; i += 8) {
+        std::memcpy(whole + i, &eight, 8);
+      }
+      std::memcpy(whole + whole_count - 8, &eight, 8);
+    } else if (whole_count >= 4) {
+      std::memcpy(whole, &eight, 4);
+      std::memcpy(whole + whole_count - 4, &eight, 4);
+    } else {
+      for (int32_t i = 0; i < whole_count; ++i) {
+        whole[i] = value;
+      }
+    }
   }
 }
 
