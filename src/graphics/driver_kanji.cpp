@@ -140,9 +140,7 @@ void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, u
   const uint32_t width_mask = (1u << glyph.width_px) - 1;
   const int align = 24 - (x & 7) - glyph.width_px;  // places the row in a 3-byte window
   auto& vram = machine_.graphicsVram();
-  const std::array<uint8_t*, GraphicsVram::kPlanes> planes{
-      vram.accessPlane(0).data(), vram.accessPlane(1).data(), vram.accessPlane(2).data(),
-      vram.accessPlane(3).data()};
+  const std::array<uint8_t*, GraphicsVram::kPlanes> planes = vram.accessPlanes();
   for (int r = 0; r < glyph.height_px; ++r) {
     uint32_t bits = 0;
     for (int b = 0; b < row_bytes; ++b) {

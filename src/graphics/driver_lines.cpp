@@ -174,15 +174,6 @@ void fillPlaneRows(uint8_t* first_row, int32_t rows, const Span& span, uint8_t v
 
 using PlanePointers = std::array<uint8_t*, GraphicsVram::kPlanes>;
 
-// The access page's four planes, taken once per drawing.
-PlanePointers accessPlanes(GraphicsVram& vram) {
-  PlanePointers planes{};
-  for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
-    planes[static_cast<std::size_t>(k)] = vram.accessPlane(k).data();
-  }
-  return planes;
-}
-
 // Pixel writes in one colour for slanted lines, gathered per plane byte and applied plane by
 // plane: a shallow line writes each byte once, and a steep one runs down each plane in one pass
 // instead of hopping between the four planes pixel by pixel.
@@ -483,7 +474,7 @@ bool GraphicsDriver::tiledFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   }
   const int shift = view_port_.x1 & 7;
   const Span span = spanOf(left, right);
-  const auto planes = accessPlanes(machine_.graphicsVram());
+  const auto planes = machine_.graphicsVram().accessPlanes();
   for (std::size_t k = 0; k < planes.size(); ++k) {
     for (int32_t y = top; y <= bottom; ++y) {
       const auto row = static_cast<std::size_t>((y - view_port_.y1) % rows) * 4;
@@ -510,7 +501,7 @@ void GraphicsDriver::solidFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
   const PlaneBytes tile = colourTile(colour);
   const Span span = spanOf(left, right);
   const bool whole_rows = left == 0 && right == kScreenRight;
-  const auto planes = accessPlanes(machine_.graphicsVram());
+  const auto planes = machine_.graphicsVram().accessPlanes();
   for (std::size_t k = 0; k < planes.size(); ++k) {
     uint8_t* first_row = planes[k] + std::ptrdiff_t{top} * GraphicsVram::kBytesPerRow;
     if (whole_rows) {
@@ -539,7 +530,7 @@ void GraphicsDriver::drawLine(DevicePoint from, DevicePoint to, LineStyle style)
     pixel_path::line(machine_.graphicsVram(), from, to, style, drawing_colour_);
     return;
   }
-  const PlanePointers planes = accessPlanes(machine_.graphicsVram());
+  const PlanePointers planes = machine_.graphicsVram().accessPlanes();
   const PlaneBytes tile = colourTile(drawing_colour_);
   if (from.y == to.y) {
     drawRow(planes, tile, from.y, from.x, to.x, style);

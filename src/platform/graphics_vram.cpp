@@ -31,6 +31,12 @@ std::span<uint8_t, GraphicsVram::kPlaneBytes> GraphicsVram::accessPlane(int plan
   return std::span<uint8_t, kPlaneBytes>(planes_[access_page_][plane_index & 3]);
 }
 
+std::array<uint8_t*, GraphicsVram::kPlanes> GraphicsVram::accessPlanes() {
+  ++generation_;
+  auto& page = planes_[access_page_];
+  return {page[0].data(), page[1].data(), page[2].data(), page[3].data()};
+}
+
 void GraphicsVram::setPixel(int x, int y, int colour) {
   if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) {
     return;
