@@ -27,6 +27,8 @@ std::string firstDifference(const GraphicsVram& bytes, const GraphicsVram& pixel
     for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
       const auto& a = bytes.plane(page, k);
       const auto& b = pixels.plane(page, k);
+      if (a == b)
+        continue;
       const auto at = std::mismatch(a.begin(), a.end(), b.begin());
       if (at.first != a.end()) {
         const auto offset = at.first - a.begin();
@@ -129,7 +131,7 @@ TEST(DrawingPaths, RandomDriverCallsLeaveTheSameBitsByteWideAsPixelByPixel) {
     paths.bytes.machine.memory().write8(tile.linear() + static_cast<uint32_t>(i), value);
     paths.pixels.machine.memory().write8(tile.linear() + static_cast<uint32_t>(i), value);
   }
-  for (int i = 0; i < 6000; ++i) {
+  for (int i = 0; i < 15000; ++i) {
     const int kind = calls.pick(0, 99);
     std::string what;
     if (kind < 60) {
