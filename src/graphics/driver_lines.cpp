@@ -308,12 +308,16 @@ void drawColumn(const PlanePointers& planes, PlaneBytes tile, int32_t x, int32_t
     uint8_t* const column = planes[k] + x / 8;
     const auto value = static_cast<uint8_t>(tile[k] & bit);
     if (solid) {
-      // The box sides and frames: every pixel on screen, so no per-pixel tests.
+      // The box sides and frames: every pixel on screen, so no per-pixel tests, and each plane's
+      // bit either set or cleared all the way down.
       const int32_t top = std::max(std::min(from_y, to_y), 0);
       const int32_t bottom = std::min(std::max(from_y, to_y), kScreenBottom);
-      for (int32_t y = top; y <= bottom; ++y) {
-        uint8_t& byte = column[std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow];
-        byte = static_cast<uint8_t>((byte & ~bit) | value);
+      const auto clear = static_cast<uint8_t>(~bit);
+      for (int32_t y = top; y <= bottom && value != 0; ++y) {
+        column[std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow] |= bit;
+      }
+      for (int32_t y = top; y <= bottom && value == 0; ++y) {
+        column[std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow] &= clear;
       }
       continue;
     }
