@@ -3,7 +3,8 @@
 // pages, colours, palette, view port). It copies the caller's block and never writes it. Not
 // re-entrant. The functions live in files by concern: entry and shared steps (graphics_driver.cpp),
 // screen set-up (driver_screen.cpp), lines and boxes (driver_lines.cpp), characters
-// (driver_kanji.cpp).
+// (driver_kanji.cpp), and the pixel-at-a-time drawing the byte-wide code is held to
+// (pixel_path.cpp).
 #pragma once
 
 #include <array>
