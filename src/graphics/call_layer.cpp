@@ -310,10 +310,11 @@ void GraphicsCallLayer::grPixelRow(int32_t x, int32_t y, std::span<const uint8_t
   }
   auto& vram = machine_.graphicsVram();
   const std::ptrdiff_t at = std::ptrdiff_t{row} * GraphicsVram::kBytesPerRow;
-  uint8_t* const plane0 = vram.accessPlane(0).data() + at;
-  uint8_t* const plane1 = vram.accessPlane(1).data() + at;
-  uint8_t* const plane2 = vram.accessPlane(2).data() + at;
-  uint8_t* const plane3 = vram.accessPlane(3).data() + at;
+  const RowPlanes page = vram.accessPlanes();
+  uint8_t* const plane0 = page[0] + at;
+  uint8_t* const plane1 = page[1] + at;
+  uint8_t* const plane2 = page[2] + at;
+  uint8_t* const plane3 = page[3] + at;
   // The pixels from..to of one byte, the others kept: their colours put in their places of an
   // eight, the byte's other places left 0 and masked off.
   const auto partByte = [&](int32_t byte, int32_t from, int32_t to) {

@@ -127,22 +127,19 @@ void GraphicsDriver::romGlyph(uint8_t code, Glyph& glyph) const {
   }
 }
 
+namespace {
+
 // Each plane's source row is the glyph row, its inverse, all ones or all zeros, depending on
 // whether the foreground, the background, both or neither colour has that plane's bit. It is
-// shifted to x and combined byte by byte; only pixels x .. x + width - 1 change.
-void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, uint8_t foreground,
-                                     uint8_t background, uint8_t mode) {
-  if (path_ == DrawingPath::kPixels) {
-    pixel_path::oneBitImage(machine_.graphicsVram(), x, y, glyph, foreground, background, mode);
-    return;
-  }
+// shifted to x and combined byte by byte; only pixels x .. x + width - 1 change. The combine mode
+// is a template argument, so that no row decides it again.
+template <uint8_t kMode>
+void drawGlyphRows(std::array<uint8_t*, GraphicsVram::kPlanes> planes, int32_t x, int32_t y,
+                   const Glyph& glyph, uint8_t foreground, uint8_t background) {
   const int row_bytes = glyph.width_px / 8;
   const uint32_t width_mask = (1u << glyph.width_px) - 1;
   const int align = 24 - (x & 7) - glyph.width_px;  // places the row in a 3-byte window
-  auto& vram = machine_.graphicsVram();
-  const std::array<uint8_t*, GraphicsVram::kPlanes> planes{
-      vram.accessPlane(0).data(), vram.accessPlane(1).data(), vram.accessPlane(2).data(),
-      vram.accessPlane(3).data()};
+  const uint32_t mask = width_mask << align;
   for (int r = 0; r < glyph.height_px; ++r) {
     uint32_t bits = 0;
     for (int b = 0; b < row_bytes; ++b) {
@@ -159,7 +156,6 @@ void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, u
                               : in_foreground                ? bits
                                                              : 0;
       const uint32_t shifted = source << align;
-      const uint32_t mask = width_mask << align;
       uint8_t* plane = planes[static_cast<std::size_t>(k)] + offset;
       for (int j = 0; j < 3; ++j) {
         const auto m = static_cast<uint8_t>((mask >> (16 - 8 * j)) & 0xFF);
@@ -167,9 +163,37 @@ void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, u
           continue;
         }
         const auto s = static_cast<uint8_t>((shifted >> (16 - 8 * j)) & 0xFF);
-        plane[j] = static_cast<uint8_t>((plane[j] & ~m) | (combine(mode, s, plane[j]) & m));
+        plane[j] = static_cast<uint8_t>((plane[j] & ~m) | (combine(kMode, s, plane[j]) & m));
       }
     }
+  }
+}
+
+}  // namespace
+
+void GraphicsDriver::drawOneBitImage(int32_t x, int32_t y, const Glyph& glyph, uint8_t foreground,
+                                     uint8_t background, uint8_t mode) {
+  if (path_ == DrawingPath::kPixels) {
+    pixel_path::oneBitImage(machine_.graphicsVram(), x, y, glyph, foreground, background, mode);
+    return;
+  }
+  const auto planes = machine_.graphicsVram().accessPlanes();
+  switch (mode) {
+    case 0:
+      drawGlyphRows<0>(planes, x, y, glyph, foreground, background);
+      break;
+    case 1:
+      drawGlyphRows<1>(planes, x, y, glyph, foreground, background);
+      break;
+    case 2:
+      drawGlyphRows<2>(planes, x, y, glyph, foreground, background);
+      break;
+    case 3:
+      drawGlyphRows<3>(planes, x, y, glyph, foreground, background);
+      break;
+    default:
+      drawGlyphRows<4>(planes, x, y, glyph, foreground, background);
+      break;
   }
 }
 

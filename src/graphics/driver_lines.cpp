@@ -146,6 +146,7 @@ void fillPlaneRows(uint8_t* first_row, int32_t rows, const Span& span, uint8_t v
   const auto left_set = static_cast<uint8_t>(value & span.left_mask);
   const auto right_keep = static_cast<uint8_t>(~span.right_mask);
   const auto right_set = static_cast<uint8_t>(value & span.right_mask);
+  const uint64_t eight = value * 0x0101010101010101u;
   for (int32_t y = 0; y < rows; ++y) {
     uint8_t* const row = first_row + std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow;
     if (left >= 0) {
@@ -154,20 +155,24 @@ void fillPlaneRows(uint8_t* first_row, int32_t rows, const Span& span, uint8_t v
     if (right >= 0) {
       row[right] = static_cast<uint8_t>((row[right] & right_keep) | right_set);
     }
-    fillBytes(row + whole_first, whole_count, value);
+    uint8_t* const whole = row + whole_first;
+    if (whole_count >= 8) {
+      for (int32_t i = 0; i + 8 <= whole_count; i += 8) {
+        std::memcpy(whole + i, &eight, 8);
+      }
+      std::memcpy(whole + whole_count - 8, &eight, 8);
+    } else if (whole_count >= 4) {
+      std::memcpy(whole, &eight, 4);
+      std::memcpy(whole + whole_count - 4, &eight, 4);
+    } else {
+      for (int32_t i = 0; i < whole_count; ++i) {
+        whole[i] = value;
+      }
+    }
   }
 }
 
 using PlanePointers = std::array<uint8_t*, GraphicsVram::kPlanes>;
-
-// The access page's four planes, taken once per drawing.
-PlanePointers accessPlanes(GraphicsVram& vram) {
-  PlanePointers planes{};
-  for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
-    planes[static_cast<std::size_t>(k)] = vram.accessPlane(k).data();
-  }
-  return planes;
-}
 
 // Pixel writes in one colour for slanted lines, gathered per plane byte and applied plane by
 // plane: a shallow line writes each byte once, and a steep one runs down each plane in one pass
@@ -303,12 +308,16 @@ void drawColumn(const PlanePointers& planes, PlaneBytes tile, int32_t x, int32_t
     uint8_t* const column = planes[k] + x / 8;
     const auto value = static_cast<uint8_t>(tile[k] & bit);
     if (solid) {
-      // The box sides and frames: every pixel on screen, so no per-pixel tests.
+      // The box sides and frames: every pixel on screen, so no per-pixel tests, and each plane's
+      // bit either set or cleared all the way down.
       const int32_t top = std::max(std::min(from_y, to_y), 0);
       const int32_t bottom = std::min(std::max(from_y, to_y), kScreenBottom);
-      for (int32_t y = top; y <= bottom; ++y) {
-        uint8_t& byte = column[std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow];
-        byte = static_cast<uint8_t>((byte & ~bit) | value);
+      const auto clear = static_cast<uint8_t>(~bit);
+      for (int32_t y = top; y <= bottom && value != 0; ++y) {
+        column[std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow] |= bit;
+      }
+      for (int32_t y = top; y <= bottom && value == 0; ++y) {
+        column[std::ptrdiff_t{y} * GraphicsVram::kBytesPerRow] &= clear;
       }
       continue;
     }
@@ -469,7 +478,7 @@ bool GraphicsDriver::tiledFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   }
   const int shift = view_port_.x1 & 7;
   const Span span = spanOf(left, right);
-  const auto planes = accessPlanes(machine_.graphicsVram());
+  const auto planes = machine_.graphicsVram().accessPlanes();
   for (std::size_t k = 0; k < planes.size(); ++k) {
     for (int32_t y = top; y <= bottom; ++y) {
       const auto row = static_cast<std::size_t>((y - view_port_.y1) % rows) * 4;
@@ -496,7 +505,7 @@ void GraphicsDriver::solidFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
   const PlaneBytes tile = colourTile(colour);
   const Span span = spanOf(left, right);
   const bool whole_rows = left == 0 && right == kScreenRight;
-  const auto planes = accessPlanes(machine_.graphicsVram());
+  const auto planes = machine_.graphicsVram().accessPlanes();
   for (std::size_t k = 0; k < planes.size(); ++k) {
     uint8_t* first_row = planes[k] + std::ptrdiff_t{top} * GraphicsVram::kBytesPerRow;
     if (whole_rows) {
@@ -525,7 +534,7 @@ void GraphicsDriver::drawLine(DevicePoint from, DevicePoint to, LineStyle style)
     pixel_path::line(machine_.graphicsVram(), from, to, style, drawing_colour_);
     return;
   }
-  const PlanePointers planes = accessPlanes(machine_.graphicsVram());
+  const PlanePointers planes = machine_.graphicsVram().accessPlanes();
   const PlaneBytes tile = colourTile(drawing_colour_);
   if (from.y == to.y) {
     drawRow(planes, tile, from.y, from.x, to.x, style);

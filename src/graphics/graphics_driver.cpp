@@ -91,14 +91,6 @@ uint8_t GraphicsDriver::resolveColour(uint8_t colour) {
   return drawing_colour_;
 }
 
-PlaneBytes GraphicsDriver::colourTile(uint8_t colour) {
-  PlaneBytes tile{};
-  for (std::size_t k = 0; k < tile.size(); ++k) {
-    tile[k] = ((colour >> k) & 1) != 0 ? 0xFF : 0x00;
-  }
-  return tile;
-}
-
 void GraphicsDriver::grcgOff() {
   port(0x7C, 0x00);
 }

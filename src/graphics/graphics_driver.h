@@ -3,7 +3,8 @@
 // pages, colours, palette, view port). It copies the caller's block and never writes it. Not
 // re-entrant. The functions live in files by concern: entry and shared steps (graphics_driver.cpp),
 // screen set-up (driver_screen.cpp), lines and boxes (driver_lines.cpp), characters
-// (driver_kanji.cpp).
+// (driver_kanji.cpp), and the pixel-at-a-time drawing the byte-wide code is held to
+// (pixel_path.cpp).
 #pragma once
 
 #include <array>
@@ -85,7 +86,11 @@ class GraphicsDriver {
   void waitIdle();
   void waitVsync(bool fifo_empty);
   uint8_t resolveColour(uint8_t colour);
-  static PlaneBytes colourTile(uint8_t colour);
+  // The tile of a colour: 00h or FFh in each plane by the colour's bits 0..3.
+  static constexpr PlaneBytes colourTile(uint8_t colour) {
+    return {static_cast<uint8_t>(-(colour & 1)), static_cast<uint8_t>(-((colour >> 1) & 1)),
+            static_cast<uint8_t>(-((colour >> 2) & 1)), static_cast<uint8_t>(-((colour >> 3) & 1))};
+  }
   void grcgOff();
   uint8_t biosByte(uint32_t address) const;
   void setBiosByte(uint32_t address, uint8_t value);

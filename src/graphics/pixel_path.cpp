@@ -80,7 +80,8 @@ void oneBitImage(GraphicsVram& vram, int32_t x, int32_t y, const Glyph& glyph, u
   const int row_bytes = glyph.width_px / 8;
   for (int r = 0; r < glyph.height_px; ++r) {
     for (int c = 0; c < glyph.width_px; ++c) {
-      const uint8_t byte = glyph.rows[static_cast<std::size_t>(r * row_bytes + c / 8)];
+      const int at = r * row_bytes + c / 8;
+      const uint8_t byte = glyph.rows[static_cast<std::size_t>(at)];
       const bool set = ((byte >> (7 - c % 8)) & 1) != 0;
       const int screen = vram.pixel(vram.accessPage(), x + c, y + r);
       vram.setPixel(x + c, y + r, combined(mode, set ? foreground : background, screen));

@@ -31,11 +31,18 @@ std::span<uint8_t, GraphicsVram::kPlaneBytes> GraphicsVram::accessPlane(int plan
   return std::span<uint8_t, kPlaneBytes>(planes_[access_page_][plane_index & 3]);
 }
 
+std::array<uint8_t*, GraphicsVram::kPlanes> GraphicsVram::accessPlanes() {
+  ++generation_;
+  auto& page = planes_[access_page_];
+  return {page[0].data(), page[1].data(), page[2].data(), page[3].data()};
+}
+
 void GraphicsVram::setPixel(int x, int y, int colour) {
   if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) {
     return;
   }
-  const auto at = static_cast<std::size_t>(y * kBytesPerRow + x / 8);
+  const int offset = y * kBytesPerRow + x / 8;
+  const auto at = static_cast<std::size_t>(offset);
   const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
   for (int k = 0; k < kPlanes; ++k) {
     uint8_t& byte = planes_[access_page_][static_cast<std::size_t>(k)][at];

@@ -40,6 +40,8 @@ class GraphicsVram {
 
   // Writable planes of the access page, for writers that bypass the GRCG (direct pixel rows).
   std::span<uint8_t, kPlaneBytes> accessPlane(int plane_index);
+  // The four of them at once, plane 0 first: what a drawing takes before it writes.
+  std::array<uint8_t*, kPlanes> accessPlanes();
   // One pixel of the access page takes the low four bits of `colour`, a plane bit at a time, as
   // a GRCG read-modify-write of a one-bit mask would leave it: the plain writer that the
   // byte-wide ones are held to. A pixel off the screen has no bits and is dropped.

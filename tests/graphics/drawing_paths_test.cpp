@@ -27,6 +27,8 @@ std::string firstDifference(const GraphicsVram& bytes, const GraphicsVram& pixel
     for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
       const auto& a = bytes.plane(page, k);
       const auto& b = pixels.plane(page, k);
+      if (a == b)
+        continue;
       const auto at = std::mismatch(a.begin(), a.end(), b.begin());
       if (at.first != a.end()) {
         const auto offset = at.first - a.begin();
@@ -73,11 +75,12 @@ class RandomCalls {
     GraphicsParamBlock block;
     for (auto& b : block.bytes())
       b = static_cast<uint8_t>(pick(0, 255));
-    const int x1 = near();
+    const bool bytes = pick(0, 3) == 0;  // whole plane bytes: x1 on a byte's first pixel
+    const int x1 = bytes ? pick(-8, 80) * 8 : near();
     const int y1 = pick(-20, 420);
     const int shape = pick(0, 9);
-    const int x2 = shape == 0 ? x1 : near();                       // a column
-    const int y2 = shape <= 6 && shape > 0 ? y1 : pick(-20, 420);  // mostly rows
+    const int x2 = shape == 0 ? x1 : bytes ? x1 + pick(0, 3) * 8 + 7 : near();  // a column
+    const int y2 = shape <= 6 && shape > 0 ? y1 : pick(-20, 420);               // mostly rows
     block.setWord(0, static_cast<uint16_t>(x1));
     block.setWord(2, static_cast<uint16_t>(y1));
     block.setWord(4, static_cast<uint16_t>(x2));
@@ -94,6 +97,8 @@ class RandomCalls {
   }
 
   GraphicsParamBlock view() {
+    if (pick(0, 3) == 0)
+      return testing::viewBlock(0, 0, 639, 399);
     const int x1 = near();
     const int y1 = pick(-40, 440);
     const int x2 = pick(0, 3) == 0 ? x1 + pick(0, 16) : near();
@@ -129,7 +134,7 @@ TEST(DrawingPaths, RandomDriverCallsLeaveTheSameBitsByteWideAsPixelByPixel) {
     paths.bytes.machine.memory().write8(tile.linear() + static_cast<uint32_t>(i), value);
     paths.pixels.machine.memory().write8(tile.linear() + static_cast<uint32_t>(i), value);
   }
-  for (int i = 0; i < 6000; ++i) {
+  for (int i = 0; i < 15000; ++i) {
     const int kind = calls.pick(0, 99);
     std::string what;
     if (kind < 60) {
