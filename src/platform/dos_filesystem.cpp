@@ -267,7 +267,7 @@ struct DosFileSystem::Impl {
   // directory has gone (after asking the critical-error handler).
   uint16_t reach(const DosPath& path, std::size_t steps, Place& place);
   uint16_t reachDrive(std::optional<uint8_t> letter, Place& place);
-  uint16_t driveGone(Drive& drive);
+  uint16_t driveGone(Drive& drive) const;
   uint16_t failedOn(Drive* drive, uint16_t status);
   static uint16_t enterMount(const Mount& mount, Place& place);
   static bool isMountPoint(const Place& place, const std::string& name) {
@@ -311,7 +311,7 @@ uint16_t DosFileSystem::Impl::reachDrive(std::optional<uint8_t> letter, Place& p
 
 // Looks at the drive's directory again: kInvalidDrive, after INT 24h, when it has gone (or is no
 // longer a directory), otherwise kNone with its stat taken anew.
-uint16_t DosFileSystem::Impl::driveGone(Drive& drive) {
+uint16_t DosFileSystem::Impl::driveGone(Drive& drive) const {
   struct stat info {};
   if (::stat(drive.root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     drive.root_info.reset();
