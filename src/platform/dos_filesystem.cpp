@@ -100,9 +100,21 @@ class ReadAhead {
     next_ = 0;
     held_ = 0;
     ssize_t bytes = 0;
-    do {
+    bool blocking = false;
+    for (;;) {
       bytes = ::read(fd, bytes_.get(), capacity_);
-    } while (bytes < 0 && errno == EINTR);
+      if (bytes >= 0 || (errno != EINTR && (errno != EAGAIN || blocking))) {
+        break;
+      }
+      // The open's O_NONBLOCK means nothing to a regular file's reads on a local disk; a file
+      // system that honours it anyway gets the descriptor made blocking, once.
+      if (errno == EAGAIN) {
+        blocking = true;
+        if (::fcntl(fd, F_SETFL, 0) != 0) {
+          break;
+        }
+      }
+    }
     held_ = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
     return bytes;
   }
