@@ -5,7 +5,9 @@
 // next only hands them out. A drive's root with shared names is never read here: its lookups
 // and searches go through those names, and a search there looks at each entry only when find
 // next comes to it, so that a chooser taking the first few hundred entries of a huge folder
-// pays for those alone.
+// pays for those alone. The host is asked as little as keeps each call's meaning: the drive's
+// folder is looked at again only after a call meets a missing entry, a file's bytes come in one
+// host read as large as the file, and a file closed unread stays open for the open that follows.
 #include "platform/dos_filesystem.h"
 
 #include <fcntl.h>
@@ -54,8 +56,9 @@ struct Drive {
   std::vector<std::string> directory;           // current directory, DOS names below the root
   std::shared_ptr<const DosFolderNames> names;  // of the root, when shared
   std::vector<Mount> mounts;
-  // The root's stat, taken at the drive's first use and again whenever a call on the drive
-  // fails, to tell a drive whose directory has gone from a name that is not there.
+  // The root's stat, taken when the drive is mapped and again when a call on the drive meets a
+  // missing entry or a failing host call, to tell a drive whose directory has gone from a name
+  // that is not there; empty while the directory is gone.
   std::optional<struct stat> root_info;
 
   const Mount* mountAt(std::span<const std::string> directory_names) const {
