@@ -5,7 +5,9 @@
 // next only hands them out. A drive's root with shared names is never read here: its lookups
 // and searches go through those names, and a search there looks at each entry only when find
 // next comes to it, so that a chooser taking the first few hundred entries of a huge folder
-// pays for those alone.
+// pays for those alone. The host is asked as little as keeps each call's meaning: the drive's
+// folder is looked at again only after a call meets a missing entry, a file's bytes come in one
+// host read as large as the file, and a file closed unread stays open for the open that follows.
 #include "platform/dos_filesystem.h"
 
 #include <fcntl.h>
@@ -54,8 +56,9 @@ struct Drive {
   std::vector<std::string> directory;           // current directory, DOS names below the root
   std::shared_ptr<const DosFolderNames> names;  // of the root, when shared
   std::vector<Mount> mounts;
-  // The root's stat, taken at the drive's first use and again whenever a call on the drive
-  // fails, to tell a drive whose directory has gone from a name that is not there.
+  // The root's stat, taken when the drive is mapped and again when a call on the drive meets a
+  // missing entry or a failing host call, to tell a drive whose directory has gone from a name
+  // that is not there; empty while the directory is gone.
   std::optional<struct stat> root_info;
 
   const Mount* mountAt(std::span<const std::string> directory_names) const {
@@ -100,9 +103,21 @@ class ReadAhead {
     next_ = 0;
     held_ = 0;
     ssize_t bytes = 0;
-    do {
+    bool blocking = false;
+    for (;;) {
       bytes = ::read(fd, bytes_.get(), capacity_);
-    } while (bytes < 0 && errno == EINTR);
+      if (bytes >= 0 || (errno != EINTR && (errno != EAGAIN || blocking))) {
+        break;
+      }
+      // The open's O_NONBLOCK means nothing to a regular file's reads on a local disk; a file
+      // system that honours it anyway gets the descriptor made blocking, once.
+      if (errno == EAGAIN) {
+        blocking = true;
+        if (::fcntl(fd, F_SETFL, 0) != 0) {
+          break;
+        }
+      }
+    }
     held_ = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
     return bytes;
   }
@@ -267,7 +282,7 @@ struct DosFileSystem::Impl {
   // directory has gone (after asking the critical-error handler).
   uint16_t reach(const DosPath& path, std::size_t steps, Place& place);
   uint16_t reachDrive(std::optional<uint8_t> letter, Place& place);
-  uint16_t driveGone(Drive& drive);
+  uint16_t driveGone(Drive& drive) const;
   uint16_t failedOn(Drive* drive, uint16_t status);
   static uint16_t enterMount(const Mount& mount, Place& place);
   static bool isMountPoint(const Place& place, const std::string& name) {
@@ -311,7 +326,7 @@ uint16_t DosFileSystem::Impl::reachDrive(std::optional<uint8_t> letter, Place& p
 
 // Looks at the drive's directory again: kInvalidDrive, after INT 24h, when it has gone (or is no
 // longer a directory), otherwise kNone with its stat taken anew.
-uint16_t DosFileSystem::Impl::driveGone(Drive& drive) {
+uint16_t DosFileSystem::Impl::driveGone(Drive& drive) const {
   struct stat info {};
   if (::stat(drive.root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     drive.root_info.reset();

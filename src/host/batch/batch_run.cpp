@@ -210,6 +210,11 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
     reporter.failed(problem.source, problem.reason);
   }
   BatchOutputs outputs(inputs, request.out_directory, request.sync);
+  // Several images are asked after each one whether to stop (a look at an atomic, through the
+  // watcher); one image, on this thread, needs neither the watcher nor its thread.
+  if (plan.jobs.size() > 1) {
+    signals.watch();
+  }
   try {
     BatchJobs(plan.jobs, make_worker, outputs, reporter, signals)
         .run(request.jobs, request.start_thread);
@@ -224,6 +229,7 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
   }
   BatchEnding ending;
   if (request.ending && signals.stopSignal() == 0) {
+    signals.watch();  // an ending may wait on the network, where a caught signal would be EINTR
     ending = request.ending([&signals] { return signals.stopSignal() != 0; });
   }
   if (signals.stopSignal() == 0) {

@@ -5,6 +5,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -16,30 +17,31 @@
 
 namespace yomitas::host {
 
+namespace {
+
+// Does nothing: that it ran shows in the action, which SA_RESETHAND makes the default again.
+void noteSignal(int /*signal*/) {}
+
+constexpr std::array<int, 2> kSignals = {SIGINT, SIGTERM};
+
+}  // namespace
+
 BatchSignals::BatchSignals() {
   sigemptyset(&signals_);
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : kSignals) {
     // One the process was started ignoring (a job a shell runs in the background, nohup) stays
-    // ignored: Linux keeps a blocked signal pending even when its action is to ignore it.
-    struct sigaction action {};
-    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+    // ignored.
+    struct sigaction& previous = signal == SIGINT ? previous_int_ : previous_term_;
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction caught {};
+    caught.sa_handler = noteSignal;
+    sigemptyset(&caught.sa_mask);
+    caught.sa_flags = SA_RESETHAND | SA_RESTART;  // no call the batch makes ends with EINTR
+    if (sigaction(signal, &caught, nullptr) == 0) {
       sigaddset(&signals_, signal);
     }
-  }
-  pthread_sigmask(SIG_BLOCK, &signals_, &previous_mask_);
-  signal_fd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC);
-  done_fd_ = ::eventfd(0, EFD_CLOEXEC);
-  if (signal_fd_ < 0 || done_fd_ < 0) {
-    const int error = errno;
-    finish();
-    throw HostError(std::string("cannot watch for signals: ") + std::strerror(error));
-  }
-  // The watcher is started with the signals blocked, as every other thread of the batch.
-  try {
-    watcher_ = std::thread([this] { watch(); });
-  } catch (const std::system_error& error) {
-    finish();
-    throw HostError(std::string("cannot watch for signals: ") + error.code().message());
   }
 }
 
@@ -47,7 +49,69 @@ BatchSignals::~BatchSignals() {
   finish();
 }
 
+int BatchSignals::caughtSignal() const {
+  for (const int signal : kSignals) {
+    struct sigaction now {};
+    if (sigismember(&signals_, signal) == 1 && sigaction(signal, nullptr, &now) == 0 &&
+        now.sa_handler == SIG_DFL) {
+      return signal;
+    }
+  }
+  return 0;
+}
+
+int BatchSignals::stopSignal() const {
+  int signal = stop_signal_.load(std::memory_order_relaxed);
+  if (signal == 0 && !watching_) {
+    signal = caughtSignal();
+    if (signal != 0) {
+      stop_signal_ = signal;
+    }
+  }
+  return signal;
+}
+
+// The actions the process had before, for the signals this instance caught.
+void BatchSignals::restoreActions() {
+  for (const int signal : kSignals) {
+    if (sigismember(&signals_, signal) == 1) {
+      sigaction(signal, signal == SIGINT ? &previous_int_ : &previous_term_, nullptr);
+    }
+  }
+}
+
 void BatchSignals::watch() {
+  if (watching_ || sigisemptyset(&signals_) == 1) {
+    return;
+  }
+  // Blocked first, so that none is lost between the handler and the watcher; a first signal the
+  // handler took already is kept, and a second then ends the process through the watcher.
+  pthread_sigmask(SIG_BLOCK, &signals_, &previous_mask_);
+  const int caught = stopSignal();
+  restoreActions();
+  signal_fd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC);
+  done_fd_ = ::eventfd(0, EFD_CLOEXEC);
+  if (signal_fd_ < 0 || done_fd_ < 0) {
+    const int error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+    throw HostError(std::string("cannot watch for signals: ") + std::strerror(error));
+  }
+  stop_signal_ = caught;
+  watching_ = true;
+  // The watcher is started with the signals blocked, as every other thread of the batch.
+  try {
+    watcher_ = std::thread([this] { watchLoop(); });
+  } catch (const std::system_error& error) {
+    watching_ = false;
+    ::close(signal_fd_);
+    ::close(done_fd_);
+    signal_fd_ = done_fd_ = -1;
+    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+    throw HostError(std::string("cannot watch for signals: ") + error.code().message());
+  }
+}
+
+void BatchSignals::watchLoop() {
   for (;;) {
     pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {done_fd_, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -69,6 +133,14 @@ void BatchSignals::watch() {
 }
 
 int BatchSignals::finish() {
+  if (!watching_) {
+    if (!sigisemptyset(&signals_)) {
+      stopSignal();
+      restoreActions();
+      sigemptyset(&signals_);
+    }
+    return stop_signal_;
+  }
   if (watcher_.joinable()) {
     const uint64_t one = 1;
     while (::write(done_fd_, &one, sizeof one) < 0 && errno == EINTR) {
@@ -90,6 +162,8 @@ int BatchSignals::finish() {
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+  watching_ = false;
+  sigemptyset(&signals_);
   return stop_signal_;
 }
 

@@ -275,9 +275,7 @@ int runHeadless(const HeadlessSettings& settings, const Program& program, int st
   }
   DumpWriter dumps(settings.out_directory);
   platform::VirtualClock clock;
-  // On the heap, its memories fresh from the kernel rather than cleared on the stack.
-  const auto owned_machine = std::make_unique<platform::Machine>(settings.machine, clock);
-  platform::Machine& machine = *owned_machine;
+  platform::Machine machine(settings.machine, clock);
   PrinterReport report;
   PrinterOutputs printer(machine, settings.printer_file, settings.pages_directory,
                          report.events(err, [&script] { return script.stopped(); }));

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <memory>
 #include <ostream>
 #include <span>
 
@@ -185,9 +184,7 @@ Opening prepareOpening(const platform::MachineSettings& settings, const std::str
                        const std::optional<fs::path>& path, std::ostream& err) {
   Opening opening{settings, {}};
   platform::VirtualClock clock;
-  // On the heap, its memories fresh from the kernel rather than cleared on the stack.
-  const auto owned_machine = std::make_unique<platform::Machine>(settings, clock);
-  platform::Machine& machine = *owned_machine;
+  platform::Machine machine(settings, clock);
   filechooser::DosDirectory dos(machine);
   const DataDirectory data = dataDirectory(dos, machine.dos(), program_path);
   std::optional<std::string> file_name;

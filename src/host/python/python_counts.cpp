@@ -97,16 +97,15 @@ ReadCounts readCounts(const host::BatchJob& job) {
   platform::VirtualClock clock;
   platform::MachineSettings settings;
   settings.drives = {platform::DriveMapping{'A', job.drive, job.drive_names}};
-  // On the heap: its memories come fresh from the kernel, not from zeroing the stack.
-  const auto machine = std::make_unique<platform::Machine>(settings, clock);
-  viewer::ImageFile file(machine->dos());
+  platform::Machine machine(settings, clock);
+  viewer::ImageFile file(machine.dos());
   const std::string dos_path = "A:\\" + job.dos_name;
   int32_t maximum = 0;
   int32_t status = 0;
   file.ReadImage(std::span(reinterpret_cast<const uint8_t*>(dos_path.data()), dos_path.size()),
                  read.image, maximum, status);
   if (status != 0) {
-    read.problem = host::imageReadProblem(status, machine->dos().lastHostError());
+    read.problem = host::imageReadProblem(status, machine.dos().lastHostError());
   }
   return read;
 }

@@ -1,7 +1,6 @@
 #include "host/render/render_session.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "host/headless/headless_runner.h"
@@ -35,10 +34,7 @@ RenderedImage renderImage(const BatchJob& job, const RenderSettings& settings,
   platform::VirtualClock clock;
   platform::MachineSettings machine_settings;
   machine_settings.drives = {platform::DriveMapping{'A', job.drive, job.drive_names}};
-  // On the heap: the machine's video memories come fresh from the kernel, where on the stack
-  // each of their pages would first be cleared by hand.
-  const auto owned_machine = std::make_unique<platform::Machine>(machine_settings, clock);
-  platform::Machine& machine = *owned_machine;
+  platform::Machine machine(machine_settings, clock);
   std::optional<PrinterOutputs> printer;
   if (settings.hard_copy) {
     printer.emplace(machine, std::nullopt, pages_directory);

@@ -28,7 +28,10 @@ void deflateInto(std::span<const uint8_t> plain, uint16_t flag, std::vector<uint
     throw HostError("a file of " + std::to_string(plain.size()) +
                     " bytes is too large to compress");
   }
-  std::vector<uint8_t> level(ISAL_DEF_LVL1_DEFAULT);
+  // The level's working memory (hash tables and a token buffer, 280 KB) is left as allocated:
+  // ISA-L clears the part of the hash table it uses at the start of each stream and writes the
+  // tokens before it reads them, and clearing all of it here touched 70 pages for nothing.
+  const std::unique_ptr<uint8_t[]> level(new uint8_t[ISAL_DEF_LVL1_DEFAULT]);
   // Written into a buffer left as it is allocated: clearing room for the stored bound would cost
   // more than a screen's whole stream.
   const std::size_t room = storedBound(plain.size());
@@ -38,8 +41,8 @@ void deflateInto(std::span<const uint8_t> plain, uint16_t flag, std::vector<uint
   isal_zstream stream{};
   isal_deflate_stateless_init(&stream);
   stream.level = 1;
-  stream.level_buf = level.data();
-  stream.level_buf_size = static_cast<uint32_t>(level.size());
+  stream.level_buf = level.get();
+  stream.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
   stream.gzip_flag = flag;
   stream.end_of_stream = 1;
   stream.next_in = const_cast<uint8_t*>(plain.data());  // read only, whatever the type says

@@ -1,6 +1,5 @@
 #include "host/window/window_front_end.h"
 
-#include <memory>
 #include <ostream>
 #include <string>
 
@@ -39,9 +38,7 @@ void reportScreenText(const platform::Machine& machine, std::ostream& err) {
 int runWindow(const WindowFrontEndSettings& settings, const Program& program, std::ostream& err) {
   Window window(settings.window, err);
   platform::RealClock clock;
-  // On the heap, its memories fresh from the kernel rather than cleared on the stack.
-  const auto owned_machine = std::make_unique<platform::Machine>(settings.machine, clock);
-  platform::Machine& machine = *owned_machine;
+  platform::Machine machine(settings.machine, clock);
   PrinterOutputs printer(
       machine, settings.printer_file, settings.pages_directory,
       PrinterOutputs::Events{
