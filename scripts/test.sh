@@ -9,6 +9,11 @@ werror=OFF
 if [ "${CI:-}" = true ]; then
   werror=ON
 fi
+# The web page first, so that the browser tests among the default preset's find it.
+if [ "$preset" = default ] && command -v em++ >/dev/null; then
+  scripts/configure.sh web -DYOMITAS_WERROR="$werror"
+  cmake --build --preset web -j "$(nproc)"
+fi
 scripts/configure.sh "$preset" -DYOMITAS_WERROR="$werror"
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"

@@ -13,11 +13,11 @@ std::optional<HostKeyEvent> keyEvent(const page::Event& event) {
   switch (event.kind) {
     case page::EventKind::kKeyDown:
       if (const auto usage = hidUsageOfCode(event.text)) {
-        return HostKeyDown{.usage = *usage,
-                           .repeat = event.a != 0,
-                           .ctrl = event.b != 0,
-                           .letter = event.c >= 'a' && event.c <= 'z' ? static_cast<char>(event.c)
-                                                                      : '\0'};
+        return HostKeyDown{
+            .usage = *usage,
+            .repeat = event.a != 0,
+            .ctrl = event.b != 0,
+            .letter = event.c >= 'a' && event.c <= 'z' ? static_cast<char>(event.c) : '\0'};
       }
       return std::nullopt;
     case page::EventKind::kKeyUp:
@@ -54,7 +54,9 @@ void Page::pump(platform::Machine& machine) {
   if (delivered) {
     return;
   }
-  page::waitForEvent(waitBudgetMs(machine));
+  const bool quiet =
+      !machine.intervalTimer().deadlineMs() && script_.done() && machine.keyboard().size() == 0;
+  page::waitForEvent(waitBudgetMs(machine), quiet);
   takeEvents(machine);
   presentIfChanged(machine);
 }
@@ -143,16 +145,19 @@ void Page::presentIfChanged(const platform::Machine& machine) {
   const auto& text = machine.textVram();
   const bool blink_on =
       as_dumps_ || !blinks(machine) || (machine.clock().nowMs() / kBlinkHalfPeriodMs) % 2 == 0;
-  const Shown now{text.generation(),   machine.graphicsVram().generation(),
-                  text.cursorOffset(), text.cursorVisible(),
-                  text.lineCount(),    blink_on,
+  const Shown now{text.generation(),
+                  machine.graphicsVram().generation(),
+                  text.cursorOffset(),
+                  text.cursorVisible(),
+                  text.lineCount(),
+                  blink_on,
                   as_dumps_};
   if (now == shown_) {
     return;
   }
   // The dumps show blinking cells on and no cursor; the window blinks both in one phase.
-  compose(machine, as_dumps_ ? FrameComposer::Phase{true, false}
-                             : FrameComposer::Phase{blink_on, blink_on});
+  compose(machine,
+          as_dumps_ ? FrameComposer::Phase{true, false} : FrameComposer::Phase{blink_on, blink_on});
   page::showFrame(frame_);
   shown_ = now;
 }

@@ -18,7 +18,8 @@ EM_JS(int, yomitas_take_event, (int32_t * fields, char* text, int text_size), {
   stringToUTF8(event.text, text, text_size);
   return Math.min(lengthBytesUTF8(event.text), text_size - 1);
 });
-EM_ASYNC_JS(void, yomitas_wait_for_event, (int ms), { await Module.page.waitForEvent(ms); });
+EM_ASYNC_JS(void, yomitas_wait_for_event, (int ms, int quiet),
+            { await Module.page.waitForEvent(ms, quiet != 0); });
 EM_JS(double, yomitas_now_ms, (), { return performance.now(); });
 EM_JS(void, yomitas_show_frame, (const uint32_t* pixels),
       { Module.page.showFrame(HEAPU8.subarray(pixels, pixels + 640 * 400 * 4)); });
@@ -30,7 +31,7 @@ EM_JS(void, yomitas_buzzer, (int sounding), { Module.page.buzzer(sounding != 0);
 EM_JS(void, yomitas_set_status, (const char* text), { Module.page.setStatus(UTF8ToString(text)); });
 EM_JS(int, yomitas_key_script, (char* text, int text_size), {
   const script = Module.page.keyScript();
-  if (script === null) {
+  if (script == = null) {
     return -1;
   }
   stringToUTF8(script, text, text_size);
@@ -59,8 +60,8 @@ std::optional<Event> takeEvent() {
                std::string(text.data(), static_cast<std::size_t>(length))};
 }
 
-void waitForEvent(int ms) {
-  yomitas_wait_for_event(ms);
+void waitForEvent(int ms, bool quiet) {
+  yomitas_wait_for_event(ms, quiet ? 1 : 0);
 }
 
 int64_t nowMs() {

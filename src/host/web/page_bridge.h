@@ -13,11 +13,11 @@ namespace yomitas::host::page {
 
 // What the page queued, as its event's kind and fields (page.js says which are which).
 enum class EventKind : int32_t {
-  kKeyDown = 1,    // text: KeyboardEvent.code; a: repeat, b: CTRL held, c: the key's letter
-  kKeyUp = 2,      // text: KeyboardEvent.code
-  kText = 3,       // text: UTF-8 the key or the input method typed
-  kFocusLost = 4,  // the page lost the keyboard
-  kMouseMove = 5,  // a, b: the pointer on the screen, in its 640 x 400 dots
+  kKeyDown = 1,       // text: KeyboardEvent.code; a: repeat, b: CTRL held, c: the key's letter
+  kKeyUp = 2,         // text: KeyboardEvent.code
+  kText = 3,          // text: UTF-8 the key or the input method typed
+  kFocusLost = 4,     // the page lost the keyboard
+  kMouseMove = 5,     // a, b: the pointer on the screen, in its 640 x 400 dots
   kMouseButtons = 6,  // a: left held, b: right held
   kMouseLeft = 7,     // the pointer left the screen: its next position starts afresh
   kSaveScreen = 8,    // a screen PNG to download
@@ -37,8 +37,10 @@ struct Event {
 
 // The next queued event, if any.
 std::optional<Event> takeEvent();
-// Gives the browser its turn until an event is queued or ms milliseconds have passed.
-void waitForEvent(int ms);
+// Gives the browser its turn until an event is queued or ms milliseconds have passed. quiet: the
+// program waits for the person alone (no timed wait, no script step to come), which the browser
+// tests wait for.
+void waitForEvent(int ms, bool quiet = false);
 // Milliseconds since the page started, from the browser's monotonic clock.
 int64_t nowMs();
 

@@ -24,7 +24,9 @@ class ScriptPlayer {
   // When a WAIT ends, if the player waits for one.
   std::optional<int64_t> wakeAtMs() const { return waiting_until_ms_; }
   // Every step played and let go of.
-  bool done() const { return next_ >= steps_.size() && tapped_.empty() && !clicked_ && typed_.empty(); }
+  bool done() const {
+    return next_ >= steps_.size() && tapped_.empty() && !clicked_ && typed_.empty();
+  }
 
  private:
   bool releaseTapped(platform::Machine& machine);

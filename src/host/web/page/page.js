@@ -31,7 +31,8 @@
 
   // What the browser tests read: when the first frame came, and whether the script has ended.
   const state = { firstFrameMs: null, frames: 0, scriptDone: false, switchedOff: null,
-                  lastFrameMs: null, pagesPrinted: 0, lastPage: null };
+                  lastFrameMs: null, pagesPrinted: 0, lastPage: null, quiet: false,
+                  get queued() { return queue.length; } };
 
   function push(event) {
     queue.push(Object.assign({ text: '', a: 0, b: 0, c: 0 }, event));
@@ -106,13 +107,14 @@
     takeEvent() {
       return queue.length ? queue.shift() : null;
     },
-    waitForEvent(ms) {
+    waitForEvent(ms, quiet) {
       if (queue.length) {
         return Promise.resolve();
       }
+      state.quiet = quiet;
       return new Promise((resolve) => {
-        const timer = setTimeout(() => { wake = null; resolve(); }, ms);
-        wake = () => { clearTimeout(timer); resolve(); };
+        const timer = setTimeout(() => { wake = null; state.quiet = false; resolve(); }, ms);
+        wake = () => { clearTimeout(timer); state.quiet = false; resolve(); };
       });
     },
     showFrame(pixels) {

@@ -1,0 +1,249 @@
+#!/usr/bin/python3
+"""The page in a real browser (Debian's headless Chromium through ChromeDriver): it opens files by
+the picker and by drops, takes keys, and its canvas is held pixel for pixel to the headless
+runner's dumps of the same keys, its printed page to the native page PNG.
+
+Run as: page_test.py PAGE_FOLDER YOMITAS_EXECUTABLE. Exits 77 (skipped) when the page folder has
+not been built (the web preset builds it)."""
+
+import base64
+import functools
+import http.server
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from PIL import Image
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+PAGE = None
+YOMITAS = None
+SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'ECHODATA')
+# The browser and the headless runner show file dates in the same zone.
+os.environ['TZ'] = 'UTC'
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        self.send_header('Cache-Control', 'no-store')
+        super().end_headers()
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def browser(downloads):
+    options = webdriver.ChromeOptions()
+    for argument in ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
+                     '--window-size=1400,1000', '--autoplay-policy=no-user-gesture-required']:
+        options.add_argument(argument)
+    options.binary_location = '/usr/bin/chromium'
+    options.add_experimental_option('prefs', {'download.default_directory': downloads})
+    return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+
+
+def until(condition, what, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.01)
+    raise AssertionError('timed out waiting for ' + what)
+
+
+def headless(folder, script, out, *extra):
+    """The headless runner's final dumps of the script, with FOLDER opened as the page opens it."""
+    keys = os.path.join(out, 'keys.txt')
+    os.makedirs(out, exist_ok=True)
+    with open(keys, 'w', encoding='utf-8') as f:
+        f.write(script + '\n')
+    subprocess.run([YOMITAS, '--headless', '--keys', keys, '--out', os.path.join(out, 'dumps'),
+                    '--pages', os.path.join(out, 'pages'), *extra, *( [folder] if folder else [])],
+                   check=True, cwd=out, stdout=subprocess.DEVNULL)
+    return os.path.join(out, 'dumps')
+
+
+def pixels_of_png(data):
+    return Image.open(io.BytesIO(data)).convert('RGB')
+
+
+def differing(first, second):
+    if first.size != second.size:
+        return -1
+    a = first.tobytes()
+    b = second.tobytes()
+    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix='page_test.%d.' % os.getpid(), dir=os.environ.get('TEST_FOLDER'))
+        cls.server = serve(PAGE)
+        cls.downloads = os.path.join(cls.work, 'downloads')
+        os.makedirs(cls.downloads)
+        cls.driver = browser(cls.downloads)
+        # The person's folder: the samples' images and one under a kanji name, with known dates.
+        cls.folder = os.path.join(cls.work, 'mine')
+        os.makedirs(os.path.join(cls.folder, 'SUB'))
+        names = sorted(n for n in os.listdir(SAMPLES) if n.endswith('.IMG'))
+        for i, name in enumerate(names):
+            shutil.copy(os.path.join(SAMPLES, name), os.path.join(cls.folder, name))
+        shutil.copy(os.path.join(SAMPLES, names[0]), os.path.join(cls.folder, '心臓.IMG'))
+        shutil.copy(os.path.join(SAMPLES, names[1]), os.path.join(cls.folder, 'SUB', 'INNER.IMG'))
+        for i, name in enumerate(sorted(os.listdir(cls.folder))):
+            stamp = 1700000000 + 86400 * 37 * i + 3600 * i
+            os.utime(os.path.join(cls.folder, name), (stamp, stamp))
+        cls.runs = 0
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.shutdown()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def load(self, fragment=''):
+        port = self.server.server_address[1]
+        self.driver.get('http://127.0.0.1:%d/index.html%s' % (port, fragment))
+        until(lambda: self.state()['frames'] > 0 if self.state() else False, 'the first frame')
+
+    def state(self):
+        return self.driver.execute_script('return window.yomitasPage && window.yomitasPage.state')
+
+    def settle(self):
+        """Until the program waits for the person with nothing left to do."""
+        until(lambda: self.driver.execute_script(
+            'const s = window.yomitasPage.state; return s.quiet && s.queued === 0'), 'a quiet page')
+
+    def press(self, *keys):
+        for key in keys:
+            ActionChains(self.driver).send_keys(key).perform()
+            self.settle()
+
+    def canvas(self):
+        """The canvas as the dumps show the screen (blinking cells on, no cursor)."""
+        frames = self.state()['frames']
+        self.driver.execute_script('window.yomitasPage.showAsDumps()')
+        until(lambda: self.state()['frames'] > frames, 'the dumps frame')
+        url = self.driver.execute_script('return document.getElementById("screen").toDataURL()')
+        return pixels_of_png(base64.b64decode(url.split(',', 1)[1]))
+
+    def expect_like_headless(self, script, what, folder=None):
+        self.runs += 1
+        dumps = headless(folder, script, os.path.join(self.work, 'run%d' % self.runs))
+        with open(os.path.join(dumps, 'final.png'), 'rb') as f:
+            reference = pixels_of_png(f.read())
+        self.assertEqual(differing(self.canvas(), reference), 0, what + ': ' + script)
+        return dumps
+
+    def open_by_picker(self, paths, folder_input=False):
+        element = self.driver.find_element('id', 'open-folder' if folder_input else 'open-files')
+        opened = self.state().get('opened') or 0
+        element.send_keys('\n'.join(paths))
+        until(lambda: (self.state().get('opened') or 0) > opened, 'the files opened')
+
+    def drop(self, paths):
+        opened = self.state().get('opened') or 0
+        rect = self.driver.execute_script(
+            'const r = document.getElementById("screen").getBoundingClientRect();'
+            'return [r.left + r.width / 2, r.top + r.height / 2];')
+        data = {'items': [], 'files': paths, 'dragOperationsMask': 1}
+        for kind in ['dragEnter', 'dragOver', 'drop']:
+            self.driver.execute_cdp_cmd('Input.dispatchDragEvent',
+                                        {'type': kind, 'x': rect[0], 'y': rect[1], 'data': data})
+        until(lambda: (self.state().get('opened') or 0) > opened, 'the dropped files opened')
+
+    def test_a_session_matches_the_headless_dumps(self):
+        self.load()
+        self.settle()
+        self.expect_like_headless('', 'the start-up screen')
+        self.open_by_picker([self.folder], folder_input=True)
+        keys = []
+        stages = [
+            ([Keys.RETURN], ['RETURN'], 'the chooser, a kanji name among the files'),
+            ([Keys.DOWN, Keys.DOWN, Keys.RETURN], ['DOWN', 'DOWN', 'RETURN'], 'an image'),
+            ([Keys.DOWN, Keys.RETURN], ['DOWN', 'RETURN'], 'colour scale 2'),
+            ([Keys.RETURN], ['RETURN'], 'colour scale 3'),
+            ([Keys.RETURN], ['RETURN'], 'colour scale 4'),
+            ([Keys.RETURN], ['RETURN'], 'colour scale 5'),
+            ([Keys.RETURN], ['RETURN'], 'colour scale 1'),
+            ([Keys.DOWN, Keys.RETURN], ['DOWN', 'RETURN'], 'the window dialog'),
+            (['1', '0', '0', Keys.RETURN, '5', '0', Keys.RETURN, Keys.RETURN],
+             ['"100"', 'RETURN', '"50"', 'RETURN', 'RETURN'], 'the image in a new window'),
+        ]
+        for page_keys, script_keys, what in stages:
+            self.press(*page_keys)
+            keys += script_keys
+            dumps = self.expect_like_headless(' '.join(keys), what, self.folder)
+        # COPY from the page's button: the page's PNG has the native page's pixels.
+        self.driver.find_element('css selector', 'button[data-code="PrintScreen"]').click()
+        until(lambda: self.state()['pagesPrinted'] > 0, 'a printed page')
+        self.settle()
+        keys.append('COPY')
+        dumps = self.expect_like_headless(' '.join(keys), 'after COPY', self.folder)
+        with open(os.path.join(dumps, '..', 'pages', 'page-001.png'), 'rb') as f:
+            native_page = pixels_of_png(f.read())
+        page_png = base64.b64decode(self.state()['lastPage']['png'].split(',', 1)[1])
+        self.assertEqual(differing(pixels_of_png(page_png), native_page), 0, 'the printed page')
+        self.press(Keys.ESCAPE)
+        keys.append('ESC')
+        self.expect_like_headless(' '.join(keys), 'the end question', self.folder)
+        ActionChains(self.driver).send_keys(Keys.RETURN).perform()
+        until(lambda: self.state()['switchedOff'] is not None, 'the machine switched off')
+        self.assertEqual(self.state()['switchedOff'], 0)
+        self.assertTrue(self.driver.find_element('id', 'restart').is_displayed())
+
+    def test_a_key_script_in_the_address_opens_the_screen(self):
+        script = 'RETURN DOWN RETURN DOWN RETURN'
+        self.load('#keys=' + script.replace(' ', '%20'))
+        until(lambda: self.state()['scriptDone'], 'the script played')
+        self.settle()
+        self.expect_like_headless(script, 'the screen the link shows')
+
+    def test_drops_of_files_and_of_a_folder_list_as_yomitas_folder(self):
+        self.load()
+        self.settle()
+        self.drop([self.folder])
+        self.press(Keys.RETURN)
+        self.expect_like_headless('RETURN', 'a dropped folder in the chooser', self.folder)
+        only = os.path.join(self.work, 'dropped')
+        os.makedirs(only, exist_ok=True)
+        picked = sorted(os.path.join(self.folder, n) for n in os.listdir(self.folder)
+                        if n.endswith('.IMG'))[:2]
+        for path in picked:
+            shutil.copy2(path, only)
+        self.drop(picked)
+        # The chooser lists again on its next entry: back to the menu and in again.
+        self.press(Keys.ESCAPE, Keys.RETURN)
+        self.expect_like_headless('RETURN ESC RETURN', 'dropped files in the chooser', only)
+
+
+def main():
+    global PAGE, YOMITAS
+    PAGE, YOMITAS = sys.argv[1], sys.argv[2]
+    if not os.path.exists(os.path.join(PAGE, 'yomitas.wasm')):
+        print('no page built in ' + PAGE + ' (the web preset builds it): skipped')
+        return 77
+    program = unittest.main(argv=[sys.argv[0]] + sys.argv[3:], exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
