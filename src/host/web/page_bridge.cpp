@@ -5,7 +5,8 @@
 #include <array>
 
 // The functions of page.js, reached through the module's `page` object; see that file.
-// NOLINTBEGIN: the bodies are JavaScript
+// NOLINTBEGIN: the bodies are JavaScript, which clang-format would take for C++
+// clang-format off
 EM_JS(int, yomitas_take_event, (int32_t * fields, char* text, int text_size), {
   const event = Module.page.takeEvent();
   if (!event) {
@@ -31,7 +32,7 @@ EM_JS(void, yomitas_buzzer, (int sounding), { Module.page.buzzer(sounding != 0);
 EM_JS(void, yomitas_set_status, (const char* text), { Module.page.setStatus(UTF8ToString(text)); });
 EM_JS(int, yomitas_key_script, (char* text, int text_size), {
   const script = Module.page.keyScript();
-  if (script == = null) {
+  if (script === null) {
     return -1;
   }
   stringToUTF8(script, text, text_size);
@@ -39,6 +40,7 @@ EM_JS(int, yomitas_key_script, (char* text, int text_size), {
 });
 EM_JS(void, yomitas_script_done, (), { Module.page.scriptDone(); });
 EM_JS(void, yomitas_switched_off, (int status), { Module.page.switchedOff(status); });
+// clang-format on
 // NOLINTEND
 
 namespace yomitas::host::page {
