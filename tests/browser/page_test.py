@@ -234,6 +234,28 @@ class PageTest(unittest.TestCase):
         self.press(Keys.ESCAPE, Keys.RETURN)
         self.expect_like_headless('RETURN ESC RETURN', 'dropped files in the chooser', only)
 
+    def key_event(self, kind, code, key, virtual_key):
+        self.driver.execute_cdp_cmd('Input.dispatchKeyEvent', {
+            'type': kind, 'code': code, 'key': key, 'windowsVirtualKeyCode': virtual_key})
+
+    def test_focus_loss_lets_go_of_held_keys(self):
+        self.load()
+        self.settle()
+        held = lambda: self.state()['heldKeys']
+        for code, key, virtual_key in [('ShiftLeft', 'Shift', 16), ('ArrowDown', 'ArrowDown', 40)]:
+            self.key_event('keyDown', code, key, virtual_key)
+            until(lambda: held() == 1, code + ' held')
+            self.key_event('keyUp', code, key, virtual_key)
+            until(lambda: held() == 0, code + ' let go')
+            self.key_event('keyDown', code, key, virtual_key)
+            until(lambda: held() == 1, code + ' held again')
+            # Another tab takes the focus, and the key's release goes to it.
+            first = self.driver.current_window_handle
+            self.driver.switch_to.new_window('tab')
+            self.driver.switch_to.window(first)
+            until(lambda: held() == 0, code + ' let go at the focus loss')
+            self.key_event('keyUp', code, key, virtual_key)
+
 
 def main():
     global PAGE, YOMITAS

@@ -66,6 +66,14 @@ bool Page::takeEvents(platform::Machine& machine) {
   while (const auto event = page::takeEvent()) {
     delivered = handle(*event, machine) || delivered;
   }
+  int held = 0;
+  for (int scan_code = 0; scan_code < 0x80; ++scan_code) {
+    held += machine.keyboard().held(static_cast<uint8_t>(scan_code)) ? 1 : 0;
+  }
+  if (held != held_keys_) {
+    page::heldKeys(held);
+    held_keys_ = held;
+  }
   return delivered;
 }
 

@@ -52,6 +52,7 @@ class Page final : public platform::Host {
   Shown shown_;
   bool as_dumps_ = false;  // the frame is held as the dumps show it until the next event
   bool buzzer_on_ = false;
+  int held_keys_ = 0;  // as the page was last told
   uint64_t blink_checked_generation_ = ~uint64_t{0};
   bool any_blinking_ = false;
   bool mouse_left_ = false;

@@ -38,6 +38,7 @@ EM_JS(int, yomitas_key_script, (char* text, int text_size), {
   stringToUTF8(script, text, text_size);
   return Math.min(lengthBytesUTF8(script), text_size - 1);
 });
+EM_JS(void, yomitas_held_keys, (int count), { Module.page.heldKeys(count); });
 EM_JS(void, yomitas_script_done, (), { Module.page.scriptDone(); });
 EM_JS(void, yomitas_switched_off, (int status), { Module.page.switchedOff(status); });
 // clang-format on
@@ -98,6 +99,10 @@ std::optional<std::string> keyScript() {
   }
   text.resize(static_cast<std::size_t>(length));
   return text;
+}
+
+void heldKeys(int count) {
+  yomitas_held_keys(count);
 }
 
 void scriptDone() {

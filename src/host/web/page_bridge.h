@@ -54,6 +54,9 @@ void buzzer(bool sounding);
 // A line under the screen: what was printed, saved, or went wrong.
 void setStatus(const std::string& text);
 
+// How many PC-98 keys the machine holds down now, for the browser tests of focus loss.
+void heldKeys(int count);
+
 // The key script in the page's address (#keys=...), or nothing.
 std::optional<std::string> keyScript();
 // The script has been played to its end and the machine waits for the person.

@@ -31,7 +31,7 @@
 
   // What the browser tests read: when the first frame came, and whether the script has ended.
   const state = { firstFrameMs: null, frames: 0, scriptDone: false, switchedOff: null,
-                  lastFrameMs: null, pagesPrinted: 0, lastPage: null, quiet: false,
+                  lastFrameMs: null, pagesPrinted: 0, lastPage: null, quiet: false, heldKeys: 0,
                   get queued() { return queue.length; } };
 
   function push(event) {
@@ -188,6 +188,9 @@
     },
     scriptDone() {
       state.scriptDone = true;
+    },
+    heldKeys(count) {
+      state.heldKeys = count;
     },
     switchedOff(status) {
       running = false;
