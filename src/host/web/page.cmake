@@ -25,12 +25,12 @@ target_link_options(yomitas_page PRIVATE ${YOMITAS_WEB_FLAGS}
   -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
   -sEXIT_RUNTIME=0
   --embed-file ${PROJECT_SOURCE_DIR}/data/ECHODATA@/a/ECHODATA)
-set(page_files index.html page.js page.css)
-foreach(file IN LISTS page_files)
-  add_custom_command(TARGET yomitas_page POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/web/page/${file}
-            ${page_folder}/${file}
+set(page_copies)
+foreach(file IN ITEMS index.html page.js page.css)
+  add_custom_command(OUTPUT ${page_folder}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/page/${file} ${page_folder}/${file}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/page/${file}
     VERBATIM)
+  list(APPEND page_copies ${page_folder}/${file})
 endforeach()
-set_property(TARGET yomitas_page APPEND PROPERTY LINK_DEPENDS
-             ${CMAKE_CURRENT_SOURCE_DIR}/web/page/index.html)
+add_custom_target(yomitas_page_files ALL DEPENDS ${page_copies})
