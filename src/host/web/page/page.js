@@ -220,8 +220,13 @@
     return /^[a-zA-Z]$/.test(event.key) ? event.key.toLowerCase().charCodeAt(0) : 0;
   }
 
+  // Keys typed into the page's own controls (a focused button) stay theirs.
+  function ownControl(event) {
+    return event.target instanceof Element && event.target.closest('.controls') !== null;
+  }
+
   document.addEventListener('keydown', (event) => {
-    if (!running || event.target.closest('.controls')) {
+    if (!running || ownControl(event)) {
       return;
     }
     startAudio();
