@@ -208,7 +208,22 @@ class PageTest(unittest.TestCase):
         ActionChains(self.driver).send_keys(Keys.RETURN).perform()
         until(lambda: self.state()['switchedOff'] is not None, 'the machine switched off')
         self.assertEqual(self.state()['switchedOff'], 0)
-        self.assertTrue(self.driver.find_element('id', 'restart').is_displayed())
+        # Started again: the machine as at power-on.
+        self.driver.find_element('id', 'restart').click()
+        until(lambda: self.state()['switchedOff'] is None, 'the machine started again')
+        self.settle()
+        self.expect_like_headless('', 'the start-up screen after starting again', self.folder)
+
+    def test_an_input_methods_kanji_reach_the_program_in_shift_jis(self):
+        self.load()
+        self.settle()
+        self.open_by_picker([self.folder], folder_input=True)
+        self.press(Keys.RETURN)
+        self.driver.execute_cdp_cmd('Input.insertText', {'text': '心臓.IMG'})
+        self.settle()
+        self.expect_like_headless('RETURN "心臓.IMG"', 'kanji typed into the path field (which keeps what the program keeps of them)', self.folder)
+        self.press(Keys.RETURN)
+        self.expect_like_headless('RETURN "心臓.IMG" RETURN', 'the typed path taken', self.folder)
 
     def test_a_key_script_in_the_address_opens_the_screen(self):
         script = 'RETURN DOWN RETURN DOWN RETURN'
