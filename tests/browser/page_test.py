@@ -232,6 +232,12 @@ class PageTest(unittest.TestCase):
         self.settle()
         self.expect_like_headless(script, 'the screen the link shows')
 
+    def test_the_bundled_samples_list_as_natively_when_nothing_is_opened(self):
+        self.load('#keys=RETURN')
+        until(lambda: self.state()['scriptDone'], 'the script played')
+        self.settle()
+        self.expect_like_headless('RETURN', 'the samples in the chooser, with their files\' dates')
+
     def test_drops_of_files_and_of_a_folder_list_as_yomitas_folder(self):
         self.load()
         self.settle()
