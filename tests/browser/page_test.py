@@ -121,6 +121,7 @@ class PageTest(unittest.TestCase):
 
     def load(self, fragment=''):
         port = self.server.server_address[1]
+        self.driver.get('about:blank')  # a new #keys= alone would not load the page again
         self.driver.get('http://127.0.0.1:%d/index.html%s' % (port, fragment))
         until(lambda: self.state()['frames'] > 0 if self.state() else False, 'the first frame')
 

@@ -255,11 +255,22 @@
     push({ kind: kind.keyUp, text: event.code });
     event.preventDefault();
   });
+  // An input method's text: what it composed, or what it inserted without a composition (a
+  // character palette, dictation). The keys' own text never reaches the box: their key-downs are
+  // taken above.
   ime.addEventListener('compositionend', (event) => {
     if (running && event.data) {
       push({ kind: kind.text, text: event.data });
     }
     ime.value = '';
+  });
+  ime.addEventListener('input', (event) => {
+    if (running && !event.isComposing && event.inputType === 'insertText' && event.data) {
+      push({ kind: kind.text, text: event.data });
+    }
+    if (!event.isComposing) {
+      ime.value = '';
+    }
   });
   window.addEventListener('blur', () => push({ kind: kind.focusLost }));
   document.addEventListener('visibilitychange', () => {
@@ -358,6 +369,7 @@
     setStatus('Opened ' + files.length + ' file' + (files.length === 1 ? '' : 's') +
               ' as A:\\ECHODATA\\ (held in this page only).');
     state.opened = (state.opened || 0) + 1;
+    ime.focus({ preventScroll: true });  // the keys go to the screen again
   }
 
   document.getElementById('open-files').addEventListener('change', (event) => {
@@ -418,7 +430,17 @@
   });
 
   window.yomitasPage = { state, showAsDumps: () => push({ kind: kind.showAsDumps }) };
-  window.Module = { page, canvas };
+  // Before the program starts: the bundled samples dated as their files are.
+  function dateSamples() {
+    const FS = window.Module.FS;
+    for (const [name, seconds] of Object.entries(window.yomitasSampleDates || {})) {
+      const path = kDataFolder + '/' + name;
+      if (FS.analyzePath(path).exists) {
+        FS.utime(path, seconds * 1000, seconds * 1000);
+      }
+    }
+  }
+  window.Module = { page, canvas, onRuntimeInitialized: dateSamples };
   fit();
   ime.focus({ preventScroll: true });
 })();
