@@ -203,6 +203,17 @@ class PageTest(unittest.TestCase):
             native_page = pixels_of_png(f.read())
         page_png = base64.b64decode(self.state()['lastPage']['png'].split(',', 1)[1])
         self.assertEqual(differing(pixels_of_png(page_png), native_page), 0, 'the printed page')
+        # Printed on paper, the page has the native PDF's size: 8 inches across, its dot rows at
+        # 1/60 inch (96 CSS pixels to the inch).
+        self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'media': 'print'})
+        size = self.driver.execute_script(
+            'const figure = document.querySelector("#pages figure");'
+            'figure.classList.add("printing");'
+            'const r = figure.querySelector("img").getBoundingClientRect();'
+            'figure.classList.remove("printing"); return [r.width, r.height];')
+        self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'media': ''})
+        self.assertAlmostEqual(size[0], 8 * 96, places=1)
+        self.assertAlmostEqual(size[1], native_page.size[1] / 60 * 96, places=1)
         self.press(Keys.ESCAPE)
         keys.append('ESC')
         self.expect_like_headless(' '.join(keys), 'the end question', self.folder)
@@ -225,6 +236,18 @@ class PageTest(unittest.TestCase):
         self.expect_like_headless('RETURN "心臓.IMG"', 'kanji typed into the path field (which keeps what the program keeps of them)', self.folder)
         self.press(Keys.RETURN)
         self.expect_like_headless('RETURN "心臓.IMG" RETURN', 'the typed path taken', self.folder)
+
+    def test_alt_s_downloads_the_screen_as_the_window_saves_it(self):
+        self.load()
+        self.settle()
+        self.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
+                                    {'behavior': 'allow', 'downloadPath': self.downloads})
+        shot = os.path.join(self.downloads, 'screenshot-001.png')
+        ActionChains(self.driver).key_down(Keys.ALT).send_keys('s').key_up(Keys.ALT).perform()
+        until(lambda: os.path.exists(shot) and os.path.getsize(shot) > 0, 'the screenshot')
+        dumps = headless(None, '', os.path.join(self.work, 'shot'))
+        with open(shot, 'rb') as f, open(os.path.join(dumps, 'final.png'), 'rb') as g:
+            self.assertEqual(differing(pixels_of_png(f.read()), pixels_of_png(g.read())), 0)
 
     def test_a_key_script_in_the_address_opens_the_screen(self):
         script = 'RETURN DOWN RETURN DOWN RETURN'
