@@ -243,9 +243,10 @@ class PageTest(unittest.TestCase):
         self.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
                                     {'behavior': 'allow', 'downloadPath': self.downloads})
         shot = os.path.join(self.downloads, 'screenshot-001.png')
+        self.press(Keys.RETURN)  # the chooser, whose path field shows the cursor
         ActionChains(self.driver).key_down(Keys.ALT).send_keys('s').key_up(Keys.ALT).perform()
         until(lambda: os.path.exists(shot) and os.path.getsize(shot) > 0, 'the screenshot')
-        dumps = headless(None, '', os.path.join(self.work, 'shot'))
+        dumps = headless(None, 'RETURN', os.path.join(self.work, 'shot'))
         with open(shot, 'rb') as f, open(os.path.join(dumps, 'final.png'), 'rb') as g:
             self.assertEqual(differing(pixels_of_png(f.read()), pixels_of_png(g.read())), 0)
 
