@@ -263,6 +263,22 @@ class PageTest(unittest.TestCase):
         self.settle()
         self.expect_like_headless('RETURN', 'the samples in the chooser, with their files\' dates')
 
+    def test_files_kept_in_the_browser_come_back_until_forgotten(self):
+        self.load()
+        self.driver.find_element('id', 'keep').click()
+        self.open_by_picker([self.folder], folder_input=True)
+        self.load()
+        until(lambda: self.state().get('opened'), 'the kept files opened')
+        self.press(Keys.RETURN)
+        self.expect_like_headless('RETURN', 'the kept files in the chooser', self.folder)
+        self.driver.find_element('id', 'forget').click()
+        until(lambda: self.state().get('forgotten'), 'the kept files forgotten')
+        self.load('#keys=RETURN')
+        until(lambda: self.state()['scriptDone'], 'the script played')
+        self.settle()
+        self.assertFalse(self.state().get('opened'))
+        self.expect_like_headless('RETURN', 'the samples again once forgotten')
+
     def test_drops_of_files_and_of_a_folder_list_as_yomitas_folder(self):
         self.load()
         self.settle()

@@ -352,6 +352,9 @@
       return;
     }
     const contents = await Promise.all(files.map(([, file]) => file.arrayBuffer()));
+    if (keep.checked && window.indexedDB) {
+      await keepFiles(files, contents);
+    }
     removeTree(FS, kDataFolder);
     files.forEach(([path, file], i) => {
       let folder = kDataFolder;
@@ -367,10 +370,62 @@
       FS.utime(target, file.lastModified, file.lastModified);
     });
     setStatus('Opened ' + files.length + ' file' + (files.length === 1 ? '' : 's') +
-              ' as A:\\ECHODATA\\ (held in this page only).');
+              ' as A:\\ECHODATA\\ (' +
+              (keep.checked ? 'kept in this browser too' : 'held in this page only') + ').');
     state.opened = (state.opened || 0) + 1;
     ime.focus({ preventScroll: true });  // the keys go to the screen again
   }
+
+  // ---- kept between visits, when the person asks: the opened files in IndexedDB ----
+  const keep = document.getElementById('keep');
+  keep.checked = localStorage.getItem('yomitas.keep') === 'yes';
+
+  function keptStore(mode, work) {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.open('yomitas', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('opened');
+      request.onerror = () => reject(request.error);
+      request.onsuccess = () => {
+        const db = request.result;
+        const transaction = db.transaction('opened', mode);
+        const result = work(transaction.objectStore('opened'));
+        transaction.oncomplete = () => { db.close(); resolve(result && result.result); };
+        transaction.onerror = () => { db.close(); reject(transaction.error); };
+      };
+    });
+  }
+
+  async function keepFiles(files, contents) {
+    const kept = files.map(([path, file], i) => ({ path, lastModified: file.lastModified,
+                                                   bytes: contents[i] }));
+    await keptStore('readwrite', (store) => store.put(kept, 'files'));
+  }
+
+  async function restoreKept() {
+    if (!keep.checked || !window.indexedDB) {
+      return;
+    }
+    const kept = await keptStore('readonly', (store) => store.get('files'));
+    if (kept && kept.length) {
+      await openFiles(kept.map((k) => [k.path, new File([k.bytes], k.path.split('/').pop(),
+                                                         { lastModified: k.lastModified })]));
+      setStatus('Opened the ' + kept.length + ' kept file' + (kept.length === 1 ? '' : 's') +
+                ' as A:\\ECHODATA\\ (kept in this browser; "Forget kept files" removes them).');
+    }
+  }
+
+  keep.addEventListener('change', () => {
+    localStorage.setItem('yomitas.keep', keep.checked ? 'yes' : 'no');
+  });
+  document.getElementById('forget').addEventListener('click', async () => {
+    if (window.indexedDB) {
+      await keptStore('readwrite', (store) => store.clear());
+    }
+    keep.checked = false;
+    localStorage.setItem('yomitas.keep', 'no');
+    setStatus('No files are kept in this browser.');
+    state.forgotten = (state.forgotten || 0) + 1;
+  });
 
   document.getElementById('open-files').addEventListener('change', (event) => {
     openFiles([...event.target.files].map((file) => [file.name, file]));
@@ -440,7 +495,14 @@
       }
     }
   }
-  window.Module = { page, canvas, onRuntimeInitialized: dateSamples };
+  window.Module = {
+    page, canvas,
+    onRuntimeInitialized: () => {
+      dateSamples();
+      // Read while the program starts; they replace the samples as files opened by hand do.
+      restoreKept().catch((error) => setStatus('Kept files not read: ' + error));
+    },
+  };
   fit();
   ime.focus({ preventScroll: true });
 })();
