@@ -273,11 +273,14 @@ class PageTest(unittest.TestCase):
         self.expect_like_headless('RETURN', 'the kept files in the chooser', self.folder)
         self.driver.find_element('id', 'forget').click()
         until(lambda: self.state().get('forgotten'), 'the kept files forgotten')
+        self.assertFalse(self.driver.find_element('id', 'keep').is_selected())
+        self.driver.find_element('id', 'keep').click()  # kept files asked for again: none
         self.load('#keys=RETURN')
         until(lambda: self.state()['scriptDone'], 'the script played')
         self.settle()
         self.assertFalse(self.state().get('opened'))
         self.expect_like_headless('RETURN', 'the samples again once forgotten')
+        self.driver.find_element('id', 'keep').click()
 
     def test_drops_of_files_and_of_a_folder_list_as_yomitas_folder(self):
         self.load()
