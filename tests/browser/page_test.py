@@ -282,6 +282,17 @@ class PageTest(unittest.TestCase):
         self.expect_like_headless('RETURN', 'the samples again once forgotten')
         self.driver.find_element('id', 'keep').click()
 
+    def test_clicks_on_the_screen_are_the_mouse_keys(self):
+        self.load()
+        self.settle()
+        screen = self.driver.find_element('id', 'screen')
+        ActionChains(self.driver).move_to_element(screen).click().perform()
+        self.settle()
+        self.expect_like_headless('MOUSE LEFT', 'a left click: RETURN, the chooser')
+        ActionChains(self.driver).move_to_element(screen).context_click().perform()
+        self.settle()
+        self.expect_like_headless('MOUSE LEFT MOUSE RIGHT', 'a right click: ESC, the menu')
+
     def test_drops_of_files_and_of_a_folder_list_as_yomitas_folder(self):
         self.load()
         self.settle()

@@ -42,7 +42,7 @@ void Page::pump(platform::Machine& machine) {
     page::buzzer(sounding);
     buzzer_on_ = sounding;
   }
-  bool delivered = keyboard_.startPump(machine);
+  bool delivered = keyboard_.startPump(machine) || releaseClicked(machine);
   delivered = keyboard_.typeWaiting(machine) || delivered;
   delivered = script_.play(machine) || delivered;
   if (!script_reported_ && script_.done()) {
@@ -81,7 +81,7 @@ bool Page::handle(const page::Event& event, platform::Machine& machine) {
   as_dumps_ = false;
   switch (event.kind) {
     case page::EventKind::kFocusLost:
-      mouse_left_ = mouse_right_ = false;
+      mouse_left_ = mouse_right_ = release_due_ = false;
       machine.mouse().setButtons(false, false);
       break;
     case page::EventKind::kMouseMove:
@@ -119,8 +119,27 @@ bool Page::mouse(const page::Event& event, platform::Machine& machine) {
     mouse_known_ = true;
     return true;
   }
-  mouse_left_ = event.a != 0;
-  mouse_right_ = event.b != 0;
+  const bool left = event.a != 0;
+  const bool right = event.b != 0;
+  pressed_left_ = pressed_left_ || (left && !mouse_left_);
+  pressed_right_ = pressed_right_ || (right && !mouse_right_);
+  mouse_left_ = left;
+  mouse_right_ = right;
+  // A button let go in the pump it went down in stays down until the next, as a key does: the
+  // program polls the buttons, and a quick click would otherwise never reach it.
+  const bool shown_left = left || pressed_left_;
+  const bool shown_right = right || pressed_right_;
+  release_due_ = shown_left != left || shown_right != right;
+  machine.mouse().setButtons(shown_left, shown_right);
+  return true;
+}
+
+bool Page::releaseClicked(platform::Machine& machine) {
+  pressed_left_ = pressed_right_ = false;
+  if (!release_due_) {
+    return false;
+  }
+  release_due_ = false;
   machine.mouse().setButtons(mouse_left_, mouse_right_);
   return true;
 }

@@ -38,6 +38,7 @@ class Page final : public platform::Host {
 
   bool handle(const page::Event& event, platform::Machine& machine);
   bool mouse(const page::Event& event, platform::Machine& machine);
+  bool releaseClicked(platform::Machine& machine);
   bool takeEvents(platform::Machine& machine);
   int waitBudgetMs(platform::Machine& machine);
   bool blinks(const platform::Machine& machine);
@@ -57,6 +58,9 @@ class Page final : public platform::Host {
   bool any_blinking_ = false;
   bool mouse_left_ = false;
   bool mouse_right_ = false;
+  bool pressed_left_ = false;  // went down in this pump
+  bool pressed_right_ = false;
+  bool release_due_ = false;  // let go in the pump it went down in: released at the next
   bool mouse_known_ = false;
   int mouse_x_ = 0;
   int mouse_y_ = 0;
