@@ -286,9 +286,13 @@ class PageTest(unittest.TestCase):
         self.load()
         self.settle()
         screen = self.driver.find_element('id', 'screen')
-        ActionChains(self.driver).move_to_element(screen).click().perform()
+        # A click whose press and release reach the page before the program looks.
+        self.driver.execute_script(
+            'const screen = document.getElementById("screen");'
+            'screen.dispatchEvent(new MouseEvent("mousedown", {buttons: 1}));'
+            'screen.dispatchEvent(new MouseEvent("mouseup", {buttons: 0}));')
         self.settle()
-        self.expect_like_headless('MOUSE LEFT', 'a left click: RETURN, the chooser')
+        self.expect_like_headless('MOUSE LEFT', 'a quick left click: RETURN, the chooser')
         ActionChains(self.driver).move_to_element(screen).context_click().perform()
         self.settle()
         self.expect_like_headless('MOUSE LEFT MOUSE RIGHT', 'a right click: ESC, the menu')
