@@ -297,6 +297,18 @@ class PageTest(unittest.TestCase):
         self.settle()
         self.expect_like_headless('MOUSE LEFT MOUSE RIGHT', 'a right click: ESC, the menu')
 
+    def test_more_than_the_page_holds_is_refused_and_the_samples_stay(self):
+        self.load()
+        self.settle()
+        big = os.path.join(self.work, 'BIG.IMG')
+        with open(big, 'wb') as f:
+            f.truncate(64 * 1024 * 1024 + 1)
+        self.driver.find_element('id', 'open-files').send_keys(big)
+        until(lambda: 'Not opened' in self.driver.find_element('id', 'status').text, 'the refusal')
+        self.assertFalse(self.state().get('opened'))
+        self.press(Keys.RETURN)
+        self.expect_like_headless('RETURN', 'the samples, still there')
+
     def test_drops_of_files_and_of_a_folder_list_as_yomitas_folder(self):
         self.load()
         self.settle()
