@@ -32,6 +32,9 @@ endfunction()
 # libraries as the executable. Without semantic interposition the compiler still inlines and calls
 # our own functions directly, as it does in the executable's position-independent (PIE) code.
 function(yomitas_shareable target)
+  if(EMSCRIPTEN)
+    return()  # the page is one module, and there is no Python module beside it
+  endif()
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_compile_options(${target} PRIVATE -fno-semantic-interposition)
 endfunction()

@@ -42,6 +42,9 @@ dev_packages=(
   python3-pil  # PIL, which the export tests read PNG text and TIFF tags back with
   python3-pytest  # runs the package's tests
   python3-dask python3-distributed  # yomitas.dask's arrays, and the local cluster its test runs
+  emscripten  # builds the web page (the web preset)
+  chromium chromium-driver python3-selenium  # the page's tests in a real browser
+  brotli  # the page's size as served compressed (bench/page_bench.py)
 )
 
 dev=false

@@ -17,6 +17,11 @@ werror=OFF
 if [ "${CI:-}" = true ]; then
   werror=ON
 fi
+# The web page first, so that the browser tests among the default preset's find it.
+if [ "$preset" = default ] && command -v em++ >/dev/null; then
+  scripts/configure.sh web -DYOMITAS_WERROR="$werror"
+  cmake --build --preset web -j "$jobs"
+fi
 options=(-DYOMITAS_WERROR="$werror" -DYOMITAS_BUILD_TESTS=ON)
 if [ "$preset" = default ]; then
   options+=(-DYOMITAS_BUILD_BENCH=ON)

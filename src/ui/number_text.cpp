@@ -1,5 +1,6 @@
 // Writing a value through an edit descriptor and reading the decimal notation. Digits come from
-// std::to_chars and std::from_chars, which know no locale, so a point is always a point.
+// to_chars and from_chars (platform/portable.h), which know no locale, so a point is always a
+// point.
 #include "ui/number_text.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+
+#include "platform/portable.h"
 
 namespace yomitas::ui {
 namespace {
@@ -42,8 +45,9 @@ bool fixedText(double value, int32_t decimals, Digits& buffer, std::string_view&
     return false;
   }
   char* start = buffer.data() + 1;  // room for the sign
-  const auto result = std::to_chars(start, buffer.data() + buffer.size() - 1, std::fabs(value),
-                                    std::chars_format::fixed, decimals);
+  const auto result =
+      platform::portable::toChars(start, buffer.data() + buffer.size() - 1, std::fabs(value),
+                                  std::chars_format::fixed, decimals);
   if (result.ec != std::errc{}) {
     return false;
   }
@@ -73,8 +77,9 @@ bool exponentText(double value, int32_t decimals, Digits& buffer, std::string_vi
   if (value == 0) {
     mantissa.assign(static_cast<std::size_t>(digits), '0');
   } else {
-    const auto result = std::to_chars(scientific.data(), scientific.data() + scientific.size(),
-                                      std::fabs(value), std::chars_format::scientific, digits - 1);
+    const auto result =
+        platform::portable::toChars(scientific.data(), scientific.data() + scientific.size(),
+                                    std::fabs(value), std::chars_format::scientific, digits - 1);
     const std::string_view text(scientific.data(),
                                 static_cast<std::size_t>(result.ptr - scientific.data()));
     const std::size_t e = text.find('e');
@@ -194,7 +199,8 @@ std::optional<double> readDecimal(console::TextView bytes) {
   const std::string notation = (sign == "-" ? sign : "") + (whole.empty() ? "0" : whole) + "." +
                                (fraction.empty() ? "0" : fraction) + "e" + std::to_string(power);
   double value = 0;
-  const auto result = std::from_chars(notation.data(), notation.data() + notation.size(), value);
+  const auto result =
+      platform::portable::fromChars(notation.data(), notation.data() + notation.size(), value);
   if (result.ec != std::errc{} || result.ptr != notation.data() + notation.size()) {
     return std::nullopt;
   }

@@ -1,7 +1,6 @@
 #include "host/screen/frame_composer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -9,6 +8,7 @@
 #endif
 
 #include "host/screen/processor.h"
+#include "platform/portable.h"
 
 namespace yomitas::host {
 namespace {
@@ -201,7 +201,7 @@ constexpr std::array<uint64_t, 256> bytesOfBits(uint8_t set) {
     for (int pixel = 0; pixel < 8; ++pixel) {
       bytes[static_cast<std::size_t>(pixel)] = (value & (0x80 >> pixel)) ? set : 0;
     }
-    table[static_cast<std::size_t>(value)] = std::bit_cast<uint64_t>(bytes);
+    table[static_cast<std::size_t>(value)] = platform::portable::bit_cast<uint64_t>(bytes);
   }
   return table;
 }
@@ -309,11 +309,17 @@ inline __attribute__((always_inline)) void overlayCells(const TextCell* cells, s
   }
 }
 
-// The same blends compiled for AVX2, eight pixels in one register each.
+// The same blends compiled for AVX2, eight pixels in one register each; elsewhere never chosen.
+#if defined(__x86_64__)
 __attribute__((target("avx2"))) void overlayAvx2(const TextCell* cells, std::size_t count,
                                                  int glyph_row, uint32_t* out) {
   overlayCells(cells, count, glyph_row, out);
 }
+#else
+void overlayAvx2(const TextCell* cells, std::size_t count, int glyph_row, uint32_t* out) {
+  overlayCells(cells, count, glyph_row, out);
+}
+#endif
 
 // The cells of a text row that are drawn; blank and hidden cells cost nothing per pixel row.
 class TextRow {

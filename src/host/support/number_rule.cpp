@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/support/command_line_parse.h"
+#include "platform/portable.h"
 
 namespace yomitas::host {
 namespace {
@@ -86,7 +87,8 @@ std::optional<double> realOf(std::string_view text) {
     return std::nullopt;
   }
   double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] =
+      platform::portable::fromChars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
     return std::nullopt;
   }
