@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <vector>
 
 #include "host/support/run_program.h"
@@ -97,7 +98,7 @@ void BM_WindowFrames(benchmark::State& state) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   for (auto _ : state) {
     const auto start = Clock::now();
-    yomitas::host::Window window(yomitas::host::WindowSettings{});
+    yomitas::host::Window window(yomitas::host::WindowSettings{}, std::cerr);
     yomitas::platform::RealClock clock;
     yomitas::platform::MachineSettings settings;
     settings.drives = {yomitas::platform::DriveMapping{'A', YOMITAS_SOURCE_DIR "/data"}};

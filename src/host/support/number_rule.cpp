@@ -56,11 +56,20 @@ std::string IntegerRange::text() const {
 
 std::string RealRange::text() const {
   // The shortest spelling that reads back as the same double, as the number rule writes it.
+  // Fewest digits after the point first, as the shortest spelling has them.
   const auto spelt = [](double value) {
-    std::array<char, 32> digits{};
-    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                                            std::chars_format::fixed);
-    return error == std::errc() ? std::string(digits.data(), end) : std::string("?");
+    std::array<char, 48> digits{};
+    for (int precision = 0; precision <= 17; ++precision) {
+      const auto [end, error] = platform::portable::toChars(
+          digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, precision);
+      double back = 0;
+      if (error == std::errc() &&
+          platform::portable::fromChars(digits.data(), end, back).ec == std::errc() &&
+          back == value) {
+        return std::string(digits.data(), end);
+      }
+    }
+    return std::string("?");
   };
   return spelt(lowest) + " to " + spelt(highest);
 }
