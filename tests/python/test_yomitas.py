@@ -5,6 +5,7 @@ import subprocess
 import warnings
 
 import numpy
+import PIL.Image
 import pytest
 
 import yomitas
@@ -105,6 +106,44 @@ def test_render_gives_the_pixels_of_the_commands_png(executable, bundled, tmp_pa
             # The screen's title names the file; samples alone are drawn as IMAGE.IMG.
             samples = yomitas.read(image)
             numpy.testing.assert_array_equal(yomitas.render(samples, **call), expected)
+
+
+@pytest.mark.parametrize("options, call", [
+    ([], {}),
+    (["--picture", "--level", "60", "--width", "90", "--colour-scale", "rainbow"],
+     {"picture": True, "level": 60, "width": 90, "colour_scale": "rainbow"}),
+])
+def test_render_indexed_gives_the_commands_png_indices_and_palette(executable, bundled, tmp_path,
+                                                                   options, call):
+    for number, image in enumerate(bundled):
+        out = tmp_path / str(number)
+        rendered_png(executable, image, out, *options)
+        with PIL.Image.open(out / (image.stem + ".png")) as png:
+            assert png.mode == "P"
+            expected_indices = numpy.asarray(png)
+            expected_palette = numpy.asarray(png.getpalette(), numpy.uint8).reshape(-1, 3)
+        indices, palette = yomitas.render_indexed(image, **call)
+        numpy.testing.assert_array_equal(indices, expected_indices)
+        numpy.testing.assert_array_equal(palette, expected_palette[:len(palette)])
+        numpy.testing.assert_array_equal(palette[indices], yomitas.render(image, **call))
+
+
+@pytest.mark.parametrize("options, call", [
+    ([], {}),
+    (["--level", "40", "--width", "200", "--colour-scale", "hot"],
+     {"level": 40, "width": 200, "colour_scale": "hot"}),
+])
+def test_the_hard_copy_is_the_printed_pages_png(executable, bundled, tmp_path, options, call):
+    for number, image in enumerate(bundled[:3]):
+        out = tmp_path / str(number)
+        rendered_png(executable, image, out, "--hard-copy", *options)
+        with PIL.Image.open(out / (image.stem + ".page.png")) as png:
+            expected = numpy.asarray(png)
+        page = yomitas.render(image, hard_copy=True, **call)
+        assert page.dtype == numpy.uint8 and page.ndim == 2
+        numpy.testing.assert_array_equal(page, expected)
+    with pytest.raises(ValueError, match="picture and hard_copy"):
+        yomitas.render(bundled[0], picture=True, hard_copy=True)
 
 
 def test_eight_threads_give_the_same_renders_and_reads(bundled):
