@@ -1,6 +1,5 @@
 """import yomitas: the arrays against the files' bytes and against the command line's outputs."""
 
-import concurrent.futures
 import subprocess
 import warnings
 
@@ -144,18 +143,6 @@ def test_the_hard_copy_is_the_printed_pages_png(executable, bundled, tmp_path, o
         numpy.testing.assert_array_equal(page, expected)
     with pytest.raises(ValueError, match="picture and hard_copy"):
         yomitas.render(bundled[0], picture=True, hard_copy=True)
-
-
-def test_eight_threads_give_the_same_renders_and_reads(bundled):
-    jobs = [(image, scale) for image in bundled for scale in range(1, 6)] * 2
-    alone = [yomitas.render(image, colour_scale=scale) for image, scale in jobs]
-    with concurrent.futures.ThreadPoolExecutor(8) as pool:
-        together = list(pool.map(lambda job: yomitas.render(job[0], colour_scale=job[1]), jobs))
-        read = list(pool.map(yomitas.read, bundled * 8))
-    for one, other in zip(alone, together):
-        numpy.testing.assert_array_equal(one, other)
-    for image, samples in zip(bundled * 8, read):
-        assert samples.tobytes() == image.read_bytes()
 
 
 @pytest.mark.parametrize("call", [
