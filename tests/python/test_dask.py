@@ -1,4 +1,4 @@
-"""yomitas.dask.read_folder on a local cluster of worker processes."""
+"""yomitas.dask: a folder read and rendered in blocks, on a local cluster of worker processes."""
 
 import dask
 import numpy
@@ -34,6 +34,12 @@ def test_a_folder_reads_in_blocks_on_a_local_cluster(images, tmp_path):
         numpy.testing.assert_array_equal(client.compute(array).result(), expected)
         assert client.compute(array.max(axis=(1, 2))).result().tolist() == [
             yomitas.max_counts(image) for image in expected]
+        pictures = yomitas.dask.render_folder(images, picture=True, colour_scale="rainbow",
+                                              block_images=100)
+        numpy.testing.assert_array_equal(
+            client.compute(pictures[::60]).result(),
+            numpy.stack([folder.render(i, picture=True, colour_scale="rainbow")
+                         for i in range(0, 600, 60)]))
 
 
 @pytest.mark.parametrize("block_images, chunks", [(1000, (600,)), (200, (200, 200, 200))])
