@@ -24,6 +24,7 @@ packages=(
   python3-numpy  # the package's arrays
   python3-pytest  # runs the package's tests
   python3-dask python3-distributed  # yomitas.dask's arrays, and the local cluster its test runs
+  mypy  # stubgen, which made the package's type stubs, and stubtest, which checks them
 )
 
 missing=()

@@ -29,14 +29,16 @@ def read(path):
 
 
 def max_counts(image):
-    """The largest sample of a 256 x 256 image, as the viewer shows it after MAX COUNTS=."""
+    """The largest sample of ``image`` (256 x 256 samples), as the viewer shows it after
+    "MAX COUNTS="."""
     return _yomitas.max_counts(_samples(image))
 
 
 def window_table(level, width):
-    """The display window (level, width) as the viewer's 256-entry table.
+    """The display window of centre ``level`` and breadth ``width`` as the viewer's table.
 
-    Entry i is the colour index 0..15 a sample of value i is drawn in.
+    A ``uint8`` array of 256 entries: entry i is the colour index 0..15 a sample of value i is
+    drawn in, as the viewer builds it for the window.
     """
     return _yomitas.window_table(int(level), int(width))
 
@@ -70,7 +72,8 @@ def render(path_or_image, level=128, width=256, colour_scale="grey", picture=Fal
 def render_indexed(path_or_image, level=128, width=256, colour_scale="grey", picture=False):
     """Render as :func:`render` does, as the PNG's palette indices and its palette.
 
-    Returns ``(indices, palette)``: ``indices`` a ``uint8`` array of shape (400, 640), or
+    ``path_or_image``, ``level``, ``width``, ``colour_scale`` and ``picture`` are as for
+    :func:`render` (the printed page is :func:`render`'s alone). Returns ``(indices, palette)``: ``indices`` a ``uint8`` array of shape (400, 640), or
     (256, 256) with ``picture=True``, and ``palette`` a (colours, 3) ``uint8`` array of red,
     green and blue in the order the colours first appear, as the PNG of ``yomitas render``
     holds them: ``palette[indices]`` is what :func:`render` gives.
@@ -81,8 +84,8 @@ def render_indexed(path_or_image, level=128, width=256, colour_scale="grey", pic
 class Folder:
     """A folder's images as ``yomitas render`` and ``yomitas export`` plan them.
 
-    The files whose names end in .IMG in any case (with ``recursive=True``, those of its
-    subfolders too), indexed from 0 in the order the viewer's file chooser lists them, the order
+    The files of the folder ``path`` (``str`` or path-like) whose names end in .IMG in any case
+    (with ``recursive`` true, those of its subfolders too), indexed from 0 in the order the viewer's file chooser lists them, the order
     ``yomitas export`` numbers their DICOM instances in: each folder in the order the walk reaches
     it, and in a folder by the chooser's sort of the DOS names (``b.img`` shows as ``B.IMG``, and
     ``A.IMG`` lists before ``A-B.IMG``). Files the plan sets aside (short, unreadable) are not
@@ -92,6 +95,8 @@ class Folder:
     """
 
     def __init__(self, path, recursive=False):
+        """Plan the folder at ``path`` (``str`` or path-like), with ``recursive`` its
+        subfolders too."""
         self._path = os.fspath(path)
         self._recursive = bool(recursive)
         self._images = _yomitas.FolderImages(self._path, self._recursive)
@@ -134,18 +139,22 @@ class Folder:
         return self._images.set_aside()
 
     def read(self, index):
-        """Image ``index``'s samples, as :func:`read` gives them."""
+        """Image ``index``'s samples, as :func:`read` gives them; a file that can no longer be
+        read raises ``ValueError`` with its name."""
         return self._images.read(index)
 
     def render(self, index, level=128, width=256, colour_scale="grey", picture=False,
                hard_copy=False):
-        """Image ``index`` rendered, as :func:`render` renders its file."""
+        """Image ``index`` rendered as :func:`render` renders its file: the window ``level``
+        and ``width``, the ``colour_scale``, and ``picture`` or ``hard_copy`` for the picture
+        alone or the printed page."""
         _check_one_picture(picture, hard_copy)
         return self._images.render(index, int(level), int(width), _scale_number(colour_scale),
                                    bool(picture), bool(hard_copy), False)
 
     def render_indexed(self, index, level=128, width=256, colour_scale="grey", picture=False):
-        """Image ``index`` rendered, as :func:`render_indexed` renders its file."""
+        """Image ``index`` as :func:`render_indexed` renders its file: the window ``level``
+        and ``width``, the ``colour_scale``, and ``picture`` for the picture alone."""
         return self._images.render(index, int(level), int(width), _scale_number(colour_scale),
                                    bool(picture), False, True)
 

@@ -31,13 +31,14 @@ _ERRORS = ("raise", "mask")
 
 
 def read_folder(path, recursive=False, block_images=BLOCK_IMAGES, errors="raise"):
-    """The folder's images as a dask array (images, 256, 256) of ``uint8``.
+    """The images of the folder ``path`` as a dask array (images, 256, 256) of ``uint8``.
 
-    The array is in blocks of ``block_images`` along the first axis (the last may be shorter),
-    its images indexed as :class:`yomitas.Folder` indexes them. ``errors="raise"`` (the default)
-    raises ``ValueError`` naming a file that cannot be read; ``errors="mask"`` gives zeros for
-    it and returns ``(images, valid)``, ``valid`` a boolean dask array (images,). The folder
-    should not change while the array is computed: its images are those planned here.
+    They are those :class:`yomitas.Folder` plans (with ``recursive`` true, its subfolders'
+    too), indexed as it indexes them, in blocks of ``block_images`` along the first axis (the
+    last may be shorter). With ``errors`` "raise" (the default) a file that cannot be read
+    raises ``ValueError`` naming it; with "mask" it gives zeros, and the call returns
+    ``(images, valid)``, ``valid`` a boolean dask array (images,), false for such files. The
+    folder should not change while the array is computed: its images are those planned here.
     """
     folder = yomitas.Folder(path, recursive)
     return _blocks(folder, _read_one, (256, 256), (), block_images, errors)
@@ -45,9 +46,11 @@ def read_folder(path, recursive=False, block_images=BLOCK_IMAGES, errors="raise"
 
 def render_folder(path, recursive=False, level=128, width=256, colour_scale="grey",
                   picture=False, hard_copy=False, block_images=BLOCK_IMAGES, errors="raise"):
-    """The folder's images rendered as :func:`yomitas.render` renders them, as a dask array.
+    """The images of the folder ``path`` rendered, as a dask array.
 
-    Its shape is (images,) and the shape of one render: (400, 640, 3) for the screen,
+    ``recursive`` is as for :func:`read_folder`; each image is rendered as
+    :func:`yomitas.render` renders it for the window ``level`` and ``width``, the
+    ``colour_scale`` and ``picture`` or ``hard_copy``. Its shape is (images,) and the shape of one render: (400, 640, 3) for the screen,
     (256, 256, 3) with ``picture=True``, the page's grey levels (402, 640) with
     ``hard_copy=True``. ``block_images`` and ``errors`` are as for :func:`read_folder`.
     """

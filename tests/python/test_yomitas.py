@@ -1,5 +1,6 @@
 """import yomitas: the arrays against the files' bytes and against the command line's outputs."""
 
+import inspect
 import subprocess
 import warnings
 
@@ -8,6 +9,7 @@ import PIL.Image
 import pytest
 
 import yomitas
+import yomitas.dask
 from conftest import decode_png, rendered_png
 
 
@@ -168,3 +170,15 @@ def test_colour_scale_holds_the_pngs_levels(executable, bundled, tmp_path):
                                "rainbow")
     assert {tuple(p) for p in picture.reshape(-1, 3)} <= {tuple(c) for c in
                                                          yomitas.colour_scale(2)}
+
+
+def test_every_public_call_says_what_each_argument_is():
+    calls = [getattr(yomitas, name) for name in yomitas.__all__]
+    calls += [getattr(yomitas.dask, name) for name in yomitas.dask.__all__]
+    calls += [member for name, member in vars(yomitas.Folder).items()
+              if callable(member) and not name.startswith("_")]
+    for call in calls:
+        assert call.__doc__, call
+        for name in inspect.signature(call).parameters:
+            if name not in ("self", "index"):
+                assert f"``{name}``" in call.__doc__, (call, name)
