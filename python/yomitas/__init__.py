@@ -73,10 +73,11 @@ def render_indexed(path_or_image, level=128, width=256, colour_scale="grey", pic
     """Render as :func:`render` does, as the PNG's palette indices and its palette.
 
     ``path_or_image``, ``level``, ``width``, ``colour_scale`` and ``picture`` are as for
-    :func:`render` (the printed page is :func:`render`'s alone). Returns ``(indices, palette)``: ``indices`` a ``uint8`` array of shape (400, 640), or
-    (256, 256) with ``picture=True``, and ``palette`` a (colours, 3) ``uint8`` array of red,
-    green and blue in the order the colours first appear, as the PNG of ``yomitas render``
-    holds them: ``palette[indices]`` is what :func:`render` gives.
+    :func:`render` (the printed page is :func:`render`'s alone). Returns ``(indices, palette)``:
+    ``indices`` a ``uint8`` array of shape (400, 640), or (256, 256) with ``picture=True``, and
+    ``palette`` a (colours, 3) ``uint8`` array of red, green and blue in the order the colours first
+    appear, as the PNG of ``yomitas render`` holds them: ``palette[indices]`` is what :func:`render`
+    gives.
     """
     return _render(path_or_image, level, width, colour_scale, picture, False, True)
 
@@ -85,13 +86,14 @@ class Folder:
     """A folder's images as ``yomitas render`` and ``yomitas export`` plan them.
 
     The files of the folder ``path`` (``str`` or path-like) whose names end in .IMG in any case
-    (with ``recursive`` true, those of its subfolders too), indexed from 0 in the order the viewer's file chooser lists them, the order
-    ``yomitas export`` numbers their DICOM instances in: each folder in the order the walk reaches
-    it, and in a folder by the chooser's sort of the DOS names (``b.img`` shows as ``B.IMG``, and
-    ``A.IMG`` lists before ``A-B.IMG``). Files the plan sets aside (short, unreadable) are not
-    indexed; ``set_aside`` names them with the reason. A folder that cannot be read raises
-    ``ValueError``. The folder is listed once, here: a Folder pickles as its plan (each image's
-    host and DOS names, its folder's DOS names) and is not listed again where it is unpickled.
+    (with ``recursive`` true, those of its subfolders too), indexed from 0 in the order the viewer's
+    file chooser lists them, the order ``yomitas export`` numbers their DICOM instances in: each
+    folder in the order the walk reaches it, and in a folder by the chooser's sort of the DOS names
+    (``b.img`` shows as ``B.IMG``, and ``A.IMG`` lists before ``A-B.IMG``). Files the plan sets
+    aside (short, unreadable) are not indexed; ``set_aside`` names them with the reason. A folder
+    that cannot be read raises ``ValueError``. The folder is listed once, here: a Folder pickles as
+    its plan (each image's host and DOS names, its folder's DOS names) and is not listed again where
+    it is unpickled.
     """
 
     def __init__(self, path, recursive=False):

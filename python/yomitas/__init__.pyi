@@ -38,7 +38,8 @@ def render(path_or_image: _Image, level: int = ..., width: int = ...,
            colour_scale: _Scale = ..., picture: bool = ...,
            hard_copy: bool = ...) -> _Samples: ...
 def render_indexed(path_or_image: _Image, level: int = ..., width: int = ...,
-                   colour_scale: _Scale = ..., picture: bool = ...) -> tuple[_Samples, _Samples]: ...
+                   colour_scale: _Scale = ...,
+                   picture: bool = ...) -> tuple[_Samples, _Samples]: ...
 
 class Folder:
     def __init__(self, path: Union[str, bytes, os.PathLike[str]],

@@ -48,11 +48,11 @@ def render_folder(path, recursive=False, level=128, width=256, colour_scale="gre
                   picture=False, hard_copy=False, block_images=BLOCK_IMAGES, errors="raise"):
     """The images of the folder ``path`` rendered, as a dask array.
 
-    ``recursive`` is as for :func:`read_folder`; each image is rendered as
-    :func:`yomitas.render` renders it for the window ``level`` and ``width``, the
-    ``colour_scale`` and ``picture`` or ``hard_copy``. Its shape is (images,) and the shape of one render: (400, 640, 3) for the screen,
-    (256, 256, 3) with ``picture=True``, the page's grey levels (402, 640) with
-    ``hard_copy=True``. ``block_images`` and ``errors`` are as for :func:`read_folder`.
+    ``recursive`` is as for :func:`read_folder`; each image is rendered as :func:`yomitas.render`
+    renders it for the window ``level`` and ``width``, the ``colour_scale`` and ``picture`` or
+    ``hard_copy``. Its shape is (images,) and the shape of one render: (400, 640, 3) for the screen,
+    (256, 256, 3) with ``picture=True``, the page's grey levels (402, 640) with ``hard_copy=True``.
+    ``block_images`` and ``errors`` are as for :func:`read_folder`.
     """
     folder = yomitas.Folder(path, recursive)
     options = {"level": level, "width": width, "colour_scale": colour_scale,
