@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -64,8 +65,8 @@ PlannedFile planFile(const fs::path& path) {
   return planned;
 }
 
-// The PNG's pixels in the form asked: RGB, grey levels, or its palette indices and palette.
-RenderedPixels decodedPng(const std::string& png, uint32_t format) {
+// A PNG's pixels as grey levels, one byte each, read back through libpng.
+RenderedPixels decodedGreyPng(const std::string& png) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   RenderedPixels pixels;
@@ -73,25 +74,45 @@ RenderedPixels decodedPng(const std::string& png, uint32_t format) {
     pixels.problem = std::string("its PNG cannot be read back: ") + image.message;
     return pixels;
   }
-  image.format = format;
+  image.format = PNG_FORMAT_GRAY;
   pixels.width = static_cast<int>(image.width);
   pixels.height = static_cast<int>(image.height);
-  pixels.channels =
-      (format & PNG_FORMAT_FLAG_COLOR) != 0 && (format & PNG_FORMAT_FLAG_COLORMAP) == 0 ? 3 : 1;
+  pixels.channels = 1;
   pixels.pixels.resize(PNG_IMAGE_SIZE(image));
-  std::vector<uint8_t> colour_map;
-  if ((format & PNG_FORMAT_FLAG_COLORMAP) != 0) {
-    colour_map.resize(PNG_IMAGE_COLORMAP_SIZE(image));
-  }
-  if (png_image_finish_read(&image, nullptr, pixels.pixels.data(), 0,
-                            colour_map.empty() ? nullptr : colour_map.data()) == 0) {
+  if (png_image_finish_read(&image, nullptr, pixels.pixels.data(), 0, nullptr) == 0) {
     pixels.problem = std::string("its PNG cannot be read back: ") + image.message;
     pixels.pixels.clear();
-  } else if (!colour_map.empty()) {
-    colour_map.resize(std::size_t{image.colormap_entries} * 3);
-    pixels.palette = std::move(colour_map);
   }
   png_image_free(&image);
+  return pixels;
+}
+
+// The screen's pixels as its PNG holds them: the indices and the palette, or each index's
+// colour looked up.
+RenderedPixels pixelsOf(const host::CompositeIndices& composite, bool indexed) {
+  RenderedPixels pixels;
+  pixels.width = composite.width;
+  pixels.height = composite.height;
+  std::vector<uint8_t> palette;
+  palette.reserve(composite.palette.size() * 3);
+  for (const uint32_t colour : composite.palette) {
+    palette.push_back(static_cast<uint8_t>(colour >> 16));
+    palette.push_back(static_cast<uint8_t>(colour >> 8));
+    palette.push_back(static_cast<uint8_t>(colour));
+  }
+  if (indexed) {
+    pixels.channels = 1;
+    pixels.pixels = composite.indices;
+    pixels.palette = std::move(palette);
+    return pixels;
+  }
+  pixels.channels = 3;
+  pixels.pixels.resize(composite.indices.size() * 3);
+  uint8_t* out = pixels.pixels.data();
+  for (const uint8_t index : composite.indices) {
+    std::memcpy(out, palette.data() + std::size_t{index} * 3, 3);
+    out += 3;
+  }
   return pixels;
 }
 
@@ -159,6 +180,7 @@ RenderedPixels renderCounts(const host::BatchJob& job, const RenderRequest& requ
   settings.window = request.window;
   settings.picture = request.picture;
   settings.hard_copy = request.hard_copy;
+  settings.indices = !request.hard_copy;
   std::optional<host::ScratchDirectory> pages;
   if (request.hard_copy) {
     pages.emplace(fs::temp_directory_path());
@@ -177,9 +199,9 @@ RenderedPixels renderCounts(const host::BatchJob& job, const RenderRequest& requ
       failed.problem = "the printer gave no page";
       return failed;
     }
-    return decodedPng(*page, PNG_FORMAT_GRAY);
+    return decodedGreyPng(*page);
   }
-  return decodedPng(rendered.png, request.indexed ? PNG_FORMAT_RGB_COLORMAP : PNG_FORMAT_RGB);
+  return pixelsOf(rendered.indexed, request.indexed);
 }
 
 RenderedPixels renderCounts(const fs::path& path, const RenderRequest& request) {
