@@ -5,12 +5,15 @@
     (ROUNDS=5, IMAGES=10000 by default)
 
 Figures, each the median of ROUNDS rounds:
-- read: wall per image of yomitas.read against numpy.fromfile of the same 1,000 files;
-- render: CPU per image of yomitas.render (the screen, RGB) on one thread, against the CPU per
-  image of `yomitas render --jobs 1` rendering the same 1,000 files to PNGs (user + system of
-  the process), and of yomitas.render_indexed;
+- read: wall per image of yomitas.read(path) (each file planned alone, its folder's DOS names
+  read for it) and of Folder.read(i) (the folder planned once) against numpy.fromfile of the
+  same files, in a folder of 1,000;
+- render: CPU per image of Folder.render(i) (the screen, RGB) and Folder.render_indexed(i) on
+  one thread, against the CPU per image of `yomitas render --jobs 1` rendering the same folder
+  to PNGs (user + system of the process);
 - a Dask pipeline over IMAGES images on a distributed.LocalCluster of one single-threaded worker
-  process per core: the maximum and mean of each image, its screen rendered and its mean colour;
+  process per core, in blocks that give each worker several: the maximum and mean of each image,
+  and its screen rendered and the histogram of its red levels;
   wall per image against `yomitas render --jobs CORES` writing the same images' screens as PNGs.
   The module's render runs the same session as the command, which encodes the screen's PNG; the
   module decodes it into the array, the command writes it to a file.
@@ -84,19 +87,26 @@ def command_cpu_per(executable, inputs, count, out, jobs):
     return cpu / count, wall / count
 
 
-def dask_pipeline(client, folder):
+def red_histograms(block):
+    return numpy.stack([numpy.bincount(screen[:, :, 0].ravel(), minlength=256)
+                        for screen in block])
+
+
+def dask_pipeline(client, folder, block_images):
     import dask
     import yomitas.dask
 
-    images = yomitas.dask.read_folder(folder)
-    screens = yomitas.dask.render_folder(folder)
+    images = yomitas.dask.read_folder(folder, block_images=block_images)
+    screens = yomitas.dask.render_folder(folder, block_images=block_images)
     peaks = images.max(axis=(1, 2))
     means = images.mean(axis=(1, 2))
-    colours = screens.mean(axis=(1, 2))
+    histograms = screens.map_blocks(red_histograms, drop_axis=(2, 3), chunks=(screens.chunks[0],
+                                                                            (256,)),
+                                    dtype=numpy.intp)
     start = time.perf_counter()
-    results = dask.compute(peaks, means, colours, scheduler=client.get)
+    results = dask.compute(peaks, means, histograms, scheduler=client.get)
     wall = time.perf_counter() - start
-    if len(results[0]) != IMAGES:
+    if len(results[0]) != IMAGES or results[2].shape != (IMAGES, 256):
         raise RuntimeError("the pipeline gave a figure short")
     return wall / IMAGES
 
@@ -108,20 +118,26 @@ def main():
     try:
         files = make_folder(work / "thousand", 1000)
         rows = []
+        folder = yomitas.Folder(work / "thousand")
         fromfile = lambda p: numpy.fromfile(p, numpy.uint8).reshape(256, 256)  # noqa: E731
+        indices = range(len(folder))
         for call in (fromfile, yomitas.read):  # warm the page cache
             wall_per(files, call)
-        read = median_of(ROUNDS, lambda: wall_per(files, yomitas.read))
         numpy_read = median_of(ROUNDS, lambda: wall_per(files, fromfile))
-        rows.append(("read, wall per image", read, numpy_read, "numpy.fromfile"))
+        read = median_of(ROUNDS, lambda: wall_per(files[:200], yomitas.read))
+        folder_read = median_of(ROUNDS, lambda: wall_per(indices, folder.read))
+        rows.append(("yomitas.read(path), each planned alone, wall per image", read, numpy_read,
+                     "numpy.fromfile"))
+        rows.append(("Folder.read(i), planned once, wall per image", folder_read, numpy_read,
+                     "numpy.fromfile"))
 
-        render = median_of(ROUNDS, lambda: cpu_per(files[:300], yomitas.render))
-        indexed = median_of(ROUNDS, lambda: cpu_per(files[:300], yomitas.render_indexed))
-        command = median_of(ROUNDS, lambda: command_cpu_per(executable, files, len(files),
-                                                            work / "out", 1)[0])
-        rows.append(("render (screen, RGB), CPU per image", render, command,
+        command = median_of(ROUNDS, lambda: command_cpu_per(executable, [work / "thousand"],
+                                                            len(files), work / "out", 1)[0])
+        render = median_of(ROUNDS, lambda: cpu_per(indices, folder.render))
+        indexed = median_of(ROUNDS, lambda: cpu_per(indices, folder.render_indexed))
+        rows.append(("Folder.render(i) (screen, RGB), CPU per image", render, command,
                      "yomitas render --jobs 1"))
-        rows.append(("render_indexed (screen), CPU per image", indexed, command,
+        rows.append(("Folder.render_indexed(i) (screen), CPU per image", indexed, command,
                      "yomitas render --jobs 1"))
 
         import distributed
@@ -130,14 +146,18 @@ def main():
                                       local_directory=str(work / "dask"),
                                       dashboard_address=None) as cluster, \
                 distributed.Client(cluster) as client:
-            dask_pipeline(client, work / "many")  # start the workers' imports
-            pipeline = median_of(ROUNDS, lambda: dask_pipeline(client, work / "many"))
+            # Blocks enough for every worker to have several.
+            block_images = max(1, min(256, IMAGES // (CORES * 8)))
+            dask_pipeline(client, work / "many", block_images)  # the workers' imports
+            pipeline = median_of(ROUNDS, lambda: dask_pipeline(client, work / "many",
+                                                               block_images))
         command_wall = median_of(ROUNDS, lambda: command_cpu_per(
             executable, [work / "many"], len(many), work / "out", CORES)[1])
-        rows.append((f"Dask pipeline, {IMAGES:,} images, {CORES} workers, wall per image",
+        rows.append((f"Dask pipeline, {IMAGES:,} images, {CORES} workers, blocks of "
+                     f"{block_images}, wall per image",
                      pipeline, command_wall, f"yomitas render --jobs {CORES}"))
 
-        print(f"| figure | yomitas (Python) | against | ratio |")
+        print("| figure | yomitas (Python) | against | ratio |")
         print("|---|---|---|---|")
         for name, ours, theirs, against in rows:
             print(f"| {name} | {ours * 1e6:,.1f} µs | {against}: {theirs * 1e6:,.1f} µs | "
