@@ -116,8 +116,8 @@ class Folder:
 
     def __iter__(self):
         """The images' samples in index order, as :meth:`read` gives them."""
-        for index in range(len(self)):
-            yield self.read(index)
+        for start in range(0, len(self), 256):
+            yield from self.read_range(start, min(start + 256, len(self)))
 
     def __repr__(self):
         return f"yomitas.Folder({self._path!r}, recursive={self._recursive}): {len(self)} images"
@@ -144,6 +144,19 @@ class Folder:
         """Image ``index``'s samples, as :func:`read` gives them; a file that can no longer be
         read raises ``ValueError`` with its name."""
         return self._images.read(index)
+
+    def read_range(self, start, stop, errors="raise"):
+        """Images ``start`` to ``stop`` (not included) read as one array (images, 256, 256).
+
+        They are read as ``yomitas export`` reads a batch, one stand-in machine for the images of
+        each folder, so a range costs less than its images read one by one. With ``errors``
+        "raise" (the default) the first image that cannot be read raises ``ValueError`` naming
+        it; with "mask" its samples are zeros and the call returns ``(images, valid)``,
+        ``valid`` a boolean array false for such images.
+        """
+        if errors not in ("raise", "mask"):
+            raise ValueError(f"errors={errors!r}: expected 'raise' or 'mask'")
+        return self._images.read_range(int(start), int(stop), errors == "mask")
 
     def render(self, index, level=128, width=256, colour_scale="grey", picture=False,
                hard_copy=False):

@@ -3,7 +3,7 @@
 import os
 import pathlib
 from collections.abc import Iterator
-from typing import Any, Literal, TypedDict, Union
+from typing import Any, Literal, TypedDict, Union, overload
 
 import numpy
 import numpy.typing
@@ -54,6 +54,12 @@ class Folder:
     @property
     def set_aside(self) -> list[tuple[pathlib.Path, str]]: ...
     def read(self, index: int) -> _Samples: ...
+    @overload
+    def read_range(self, start: int, stop: int,
+                   errors: Literal["raise"] = ...) -> _Samples: ...
+    @overload
+    def read_range(self, start: int, stop: int, *, errors: Literal["mask"]
+                   ) -> tuple[_Samples, numpy.typing.NDArray[numpy.bool_]]: ...
     def render(self, index: int, level: int = ..., width: int = ..., colour_scale: _Scale = ...,
                picture: bool = ..., hard_copy: bool = ...) -> _Samples: ...
     def render_indexed(self, index: int, level: int = ..., width: int = ...,

@@ -41,7 +41,7 @@ def read_folder(path, recursive=False, block_images=BLOCK_IMAGES, errors="raise"
     folder should not change while the array is computed: its images are those planned here.
     """
     folder = yomitas.Folder(path, recursive)
-    return _blocks(folder, _read_one, (256, 256), (), block_images, errors)
+    return _blocks(folder, None, (256, 256), (), block_images, errors)
 
 
 def render_folder(path, recursive=False, level=128, width=256, colour_scale="grey",
@@ -92,6 +92,8 @@ def _blocks(folder, work, shape, options, block_images, errors):
 
 
 def _block(folder, work, options, shape, start, stop, masked):
+    if work is None:  # reads: the block at once, as export reads a batch
+        return folder.read_range(start, stop, "mask" if masked else "raise")
     block = numpy.zeros((stop - start, *shape), numpy.uint8)
     valid = numpy.ones(stop - start, bool)
     for index in range(start, stop):
@@ -104,8 +106,6 @@ def _block(folder, work, options, shape, start, stop, masked):
     return (block, valid) if masked else block
 
 
-def _read_one(folder, index, _options):
-    return folder.read(index)
 
 
 def _render_one(folder, index, options):

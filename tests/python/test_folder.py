@@ -98,7 +98,24 @@ def test_a_folder_pickles_as_its_plan_and_is_not_listed_again(folder):
     assert len(yomitas.Folder(folder, recursive=True)) == len(images) + 1
 
 
+def test_a_range_is_its_images_read_one_by_one_and_masks_what_cannot_be_read(folder):
+    images = yomitas.Folder(folder, recursive=True)
+    one_by_one = numpy.stack([images.read(i) for i in range(len(images))])
+    numpy.testing.assert_array_equal(images.read_range(0, len(images)), one_by_one)
+    numpy.testing.assert_array_equal(images.read_range(7, 9), one_by_one[7:9])  # two folders
+    assert images.read_range(3, 3).shape == (0, 256, 256)
+    images.info(8)["path"].unlink()
+    with pytest.raises(ValueError, match="sub/a.IMG: cannot be read"):
+        images.read_range(6, 10)
+    samples, valid = images.read_range(6, 10, errors="mask")
+    assert valid.tolist() == [True, True, False, True]
+    assert not samples[2].any()
+    numpy.testing.assert_array_equal(samples[[0, 1, 3]], one_by_one[[6, 7, 9]])
+
+
 @pytest.mark.parametrize("call, error", [
+    (lambda f: f.read_range(0, 9), IndexError),
+    (lambda f: f.read_range(0, 1, errors="ignore"), ValueError),
     (lambda f: f.read(8), IndexError),
     (lambda f: f.info(-9), IndexError),
     (lambda f: f.render(0, colour_scale="mauve"), ValueError),

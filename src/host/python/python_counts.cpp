@@ -357,6 +357,44 @@ FolderPlan FolderImages::plan() const {
   return plan;
 }
 
+FolderImages::ReadRange FolderImages::readRange(std::size_t start, std::size_t stop) const {
+  if (start > stop || stop > jobs_.size()) {
+    throw std::out_of_range("images " + std::to_string(start) + " to " + std::to_string(stop) +
+                            " of a folder of " + std::to_string(jobs_.size()));
+  }
+  ReadRange read;
+  read.samples.resize((stop - start) * viewer::kImageBytes);
+  read.problems.resize(stop - start);
+  platform::VirtualClock clock;
+  std::unique_ptr<platform::Machine> machine;
+  std::unique_ptr<viewer::ImageFile> file;
+  const fs::path* drive = nullptr;
+  viewer::CountImage image{};
+  for (std::size_t k = start; k < stop; ++k) {
+    const host::BatchJob& job = jobs_[k];
+    if (!machine || *drive != job.drive) {
+      file.reset();
+      platform::MachineSettings settings;
+      settings.drives = {platform::DriveMapping{'A', job.drive, job.drive_names}};
+      machine = std::make_unique<platform::Machine>(settings, clock);
+      file = std::make_unique<viewer::ImageFile>(machine->dos());
+      drive = &job.drive;
+    }
+    const std::string dos_path = "A:\\" + job.dos_name;
+    int32_t maximum = 0;
+    int32_t status = 0;
+    file->ReadImage(std::span(reinterpret_cast<const uint8_t*>(dos_path.data()), dos_path.size()),
+                    image, maximum, status);
+    if (status != 0) {
+      read.problems[k - start] = host::imageReadProblem(status);
+    } else {
+      std::copy(image.begin(), image.end(),
+                read.samples.begin() + static_cast<std::ptrdiff_t>((k - start) * image.size()));
+    }
+  }
+  return read;
+}
+
 ImageSummary FolderImages::summary(std::size_t index) const {
   const host::BatchJob& planned = job(index);
   ImageSummary summary;

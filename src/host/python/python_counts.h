@@ -111,6 +111,14 @@ class FolderImages {
   FolderPlan plan() const;
   // The image read, and the summary's figures of it.
   ImageSummary summary(std::size_t index) const;
+  // Images start to stop (not included) read into samples, 65,536 bytes each, as export reads
+  // a batch: one machine for each run of images of one folder. problems holds, per image, why
+  // it was not read (its samples then zero). Throws std::out_of_range past the end.
+  struct ReadRange {
+    std::vector<uint8_t> samples;
+    std::vector<std::optional<std::string>> problems;
+  };
+  ReadRange readRange(std::size_t start, std::size_t stop) const;
 
  private:
   void sortAsListed();

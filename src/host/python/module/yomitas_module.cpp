@@ -178,6 +178,35 @@ py::array_t<uint8_t> folderRead(const FolderImages& folder, py::ssize_t index) {
   return samples;
 }
 
+// Images start to stop: their samples (images, 256, 256), and with masked their validity
+// beside them; else the first that could not be read raises with its name.
+py::object folderReadRange(const FolderImages& folder, py::ssize_t start, py::ssize_t stop,
+                           bool masked) {
+  if (start < 0 || stop < start || stop > static_cast<py::ssize_t>(folder.size())) {
+    throw py::index_error("images " + std::to_string(start) + " to " + std::to_string(stop) +
+                          " of a folder of " + std::to_string(folder.size()));
+  }
+  FolderImages::ReadRange read;
+  {
+    const py::gil_scoped_release unlocked;
+    read = folder.readRange(static_cast<std::size_t>(start), static_cast<std::size_t>(stop));
+  }
+  py::array_t<bool> valid(static_cast<py::ssize_t>(read.problems.size()));
+  for (std::size_t k = 0; k < read.problems.size(); ++k) {
+    if (read.problems[k] && !masked) {
+      throw py::value_error(folder.job(static_cast<std::size_t>(start) + k).source.string() + ": " +
+                            *read.problems[k]);
+    }
+    valid.mutable_data()[k] = !read.problems[k];
+  }
+  py::array_t<uint8_t> samples({stop - start, kSide, kSide});
+  std::memcpy(samples.mutable_data(), read.samples.data(), read.samples.size());
+  if (masked) {
+    return py::make_tuple(samples, valid);
+  }
+  return samples;
+}
+
 py::object folderRender(const FolderImages& folder, py::ssize_t index, int level, int width,
                         int scale, bool picture, bool hard_copy, bool indexed) {
   const yomitas::host::BatchJob& job = folder.job(indexIn(folder, index));
@@ -319,6 +348,7 @@ PYBIND11_MODULE(_yomitas, m) {
       .def("render", &folderRender, py::arg("index"), py::arg("level"), py::arg("width"),
            py::arg("scale"), py::arg("picture"), py::arg("hard_copy"), py::arg("indexed"))
       .def("info", &folderInfo, py::arg("index"))
+      .def("read_range", &folderReadRange, py::arg("start"), py::arg("stop"), py::arg("masked"))
       .def("set_aside",
            [](const FolderImages& folder) {
              py::list set_aside;
