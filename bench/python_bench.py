@@ -6,8 +6,8 @@
 
 Figures, each the median of ROUNDS rounds:
 - read: wall per image of yomitas.read(path) (each file planned alone, its folder's DOS names
-  read for it) and of Folder.read(i) (the folder planned once) against numpy.fromfile of the
-  same files, in a folder of 1,000;
+  read for it), of Folder.read(i) (the folder planned once) and of Folder.read_range (the
+  folder's 1,000 images as one array) against numpy.fromfile of the same files;
 - render: CPU per image of Folder.render(i) (the screen, RGB) and Folder.render_indexed(i) on
   one thread, against the CPU per image of `yomitas render --jobs 1` rendering the same folder
   to PNGs (user + system of the process);
@@ -130,6 +130,12 @@ def main():
                      "numpy.fromfile"))
         rows.append(("Folder.read(i), planned once, wall per image", folder_read, numpy_read,
                      "numpy.fromfile"))
+        ranged = median_of(ROUNDS, lambda: wall_per([None], lambda _: folder.read_range(
+            0, len(folder))) / len(folder))
+        stacked = median_of(ROUNDS, lambda: wall_per([None], lambda _: numpy.stack(
+            [fromfile(path) for path in files])) / len(files))
+        rows.append(("Folder.read_range(0, 1000) as one array, wall per image", ranged, stacked,
+                     "numpy.stack of numpy.fromfile"))
 
         command = median_of(ROUNDS, lambda: command_cpu_per(executable, [work / "thousand"],
                                                             len(files), work / "out", 1)[0])

@@ -357,14 +357,14 @@ FolderPlan FolderImages::plan() const {
   return plan;
 }
 
-FolderImages::ReadRange FolderImages::readRange(std::size_t start, std::size_t stop) const {
-  if (start > stop || stop > jobs_.size()) {
+std::vector<std::optional<std::string>> FolderImages::readRange(std::size_t start, std::size_t stop,
+                                                                std::span<uint8_t> samples) const {
+  if (start > stop || stop > jobs_.size() ||
+      samples.size() != (stop - start) * viewer::kImageBytes) {
     throw std::out_of_range("images " + std::to_string(start) + " to " + std::to_string(stop) +
                             " of a folder of " + std::to_string(jobs_.size()));
   }
-  ReadRange read;
-  read.samples.resize((stop - start) * viewer::kImageBytes);
-  read.problems.resize(stop - start);
+  std::vector<std::optional<std::string>> problems(stop - start);
   platform::VirtualClock clock;
   std::unique_ptr<platform::Machine> machine;
   std::unique_ptr<viewer::ImageFile> file;
@@ -385,14 +385,15 @@ FolderImages::ReadRange FolderImages::readRange(std::size_t start, std::size_t s
     int32_t status = 0;
     file->ReadImage(std::span(reinterpret_cast<const uint8_t*>(dos_path.data()), dos_path.size()),
                     image, maximum, status);
+    const std::span<uint8_t> out = samples.subspan((k - start) * image.size(), image.size());
     if (status != 0) {
-      read.problems[k - start] = host::imageReadProblem(status);
+      problems[k - start] = host::imageReadProblem(status);
+      std::fill(out.begin(), out.end(), uint8_t{0});
     } else {
-      std::copy(image.begin(), image.end(),
-                read.samples.begin() + static_cast<std::ptrdiff_t>((k - start) * image.size()));
+      std::copy(image.begin(), image.end(), out.begin());
     }
   }
-  return read;
+  return problems;
 }
 
 ImageSummary FolderImages::summary(std::size_t index) const {

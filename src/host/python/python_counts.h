@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -112,13 +113,11 @@ class FolderImages {
   // The image read, and the summary's figures of it.
   ImageSummary summary(std::size_t index) const;
   // Images start to stop (not included) read into samples, 65,536 bytes each, as export reads
-  // a batch: one machine for each run of images of one folder. problems holds, per image, why
-  // it was not read (its samples then zero). Throws std::out_of_range past the end.
-  struct ReadRange {
-    std::vector<uint8_t> samples;
-    std::vector<std::optional<std::string>> problems;
-  };
-  ReadRange readRange(std::size_t start, std::size_t stop) const;
+  // a batch: one machine for each run of images of one folder. Gives, per image, why it was not
+  // read (its samples then zero). Throws std::out_of_range past the end, or when samples does not
+  // hold the images.
+  std::vector<std::optional<std::string>> readRange(std::size_t start, std::size_t stop,
+                                                    std::span<uint8_t> samples) const;
 
  private:
   void sortAsListed();

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -186,21 +188,22 @@ py::object folderReadRange(const FolderImages& folder, py::ssize_t start, py::ss
     throw py::index_error("images " + std::to_string(start) + " to " + std::to_string(stop) +
                           " of a folder of " + std::to_string(folder.size()));
   }
-  FolderImages::ReadRange read;
+  py::array_t<uint8_t> samples({stop - start, kSide, kSide});
+  const std::span<uint8_t> into(samples.mutable_data(), static_cast<std::size_t>(samples.size()));
+  std::vector<std::optional<std::string>> problems;
   {
     const py::gil_scoped_release unlocked;
-    read = folder.readRange(static_cast<std::size_t>(start), static_cast<std::size_t>(stop));
+    problems =
+        folder.readRange(static_cast<std::size_t>(start), static_cast<std::size_t>(stop), into);
   }
-  py::array_t<bool> valid(static_cast<py::ssize_t>(read.problems.size()));
-  for (std::size_t k = 0; k < read.problems.size(); ++k) {
-    if (read.problems[k] && !masked) {
+  py::array_t<bool> valid(static_cast<py::ssize_t>(problems.size()));
+  for (std::size_t k = 0; k < problems.size(); ++k) {
+    if (problems[k] && !masked) {
       throw py::value_error(folder.job(static_cast<std::size_t>(start) + k).source.string() + ": " +
-                            *read.problems[k]);
+                            *problems[k]);
     }
-    valid.mutable_data()[k] = !read.problems[k];
+    valid.mutable_data()[k] = !problems[k];
   }
-  py::array_t<uint8_t> samples({stop - start, kSide, kSide});
-  std::memcpy(samples.mutable_data(), read.samples.data(), read.samples.size());
   if (masked) {
     return py::make_tuple(samples, valid);
   }
