@@ -135,3 +135,22 @@ def test_a_file_removed_after_planning_raises_the_dos_layers_reason(folder):
     images.info(0)["path"].unlink()
     with pytest.raises(ValueError, match="no such file"):
         images.read(0)
+
+
+def test_what_a_worker_receives_pickles(folder):
+    # distributed sends functions and their arguments with pickle, or cloudpickle for what pickle
+    # cannot name; the package's own names go by reference, a Folder as its plan.
+    import yomitas.dask
+    cloudpickle = pytest.importorskip("cloudpickle")
+    images = yomitas.Folder(folder)
+    sent = [getattr(yomitas, name) for name in yomitas.__all__ if name != "Folder"]
+    sent += [yomitas.Folder, yomitas.dask.read_folder, yomitas.dask.render_folder,
+             yomitas.dask._block]
+    for dumps in (pickle.dumps, cloudpickle.dumps):
+        for thing in sent:
+            assert pickle.loads(dumps(thing)) == thing
+        copy = pickle.loads(dumps(images))
+        numpy.testing.assert_array_equal(copy.read_range(0, len(copy)),
+                                         images.read_range(0, len(images)))
+        numpy.testing.assert_array_equal(pickle.loads(dumps(images.render))(2, picture=True),
+                                         images.render(2, picture=True))
