@@ -3,6 +3,8 @@
 #include "platform/dos_folder_names.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -28,6 +30,25 @@ std::shared_ptr<const DosFolderNames> DosFolderNames::read(const std::filesystem
   // Not make_shared: the constructor is private, so that every instance is read whole first.
   return std::shared_ptr<const DosFolderNames>(new DosFolderNames(
       std::move(root), reader.info().st_dev, reader.info().st_ino, std::move(names)));
+}
+
+std::shared_ptr<const DosFolderNames> DosFolderNames::named(const std::filesystem::path& directory,
+                                                            std::vector<std::string> host_names,
+                                                            int& error) {
+  error = 0;
+  std::error_code canonical_error;
+  std::string root = std::filesystem::canonical(directory, canonical_error).string();
+  if (canonical_error) {
+    error = canonical_error.value();
+    return nullptr;
+  }
+  struct stat info {};
+  if (::stat(root.c_str(), &info) != 0) {
+    error = errno;
+    return nullptr;
+  }
+  return std::shared_ptr<const DosFolderNames>(
+      new DosFolderNames(std::move(root), info.st_dev, info.st_ino, std::move(host_names)));
 }
 
 DosFolderNames::DosFolderNames(std::string root, dev_t device, ino_t inode,

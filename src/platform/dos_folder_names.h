@@ -36,6 +36,13 @@ class DosFolderNames {
   // errno of the failure.
   static std::shared_ptr<const DosFolderNames> read(const std::filesystem::path& directory,
                                                     int& error);
+  // The names a read of directory gave, made again from its host names as they were (another
+  // process's read, sent here) without listing the folder: the same names for the same entries.
+  // Only the folder itself is looked at, to know it again. nullptr when it cannot be; error is
+  // then the errno of the failure.
+  static std::shared_ptr<const DosFolderNames> named(const std::filesystem::path& directory,
+                                                     std::vector<std::string> host_names,
+                                                     int& error);
 
   DosFolderNames(const DosFolderNames&) = delete;
   DosFolderNames& operator=(const DosFolderNames&) = delete;

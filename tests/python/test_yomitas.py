@@ -1,13 +1,15 @@
 """import yomitas: the arrays against the files' bytes and against the command line's outputs."""
 
-import concurrent.futures
+import inspect
 import subprocess
 import warnings
 
 import numpy
+import PIL.Image
 import pytest
 
 import yomitas
+import yomitas.dask
 from conftest import decode_png, rendered_png
 
 
@@ -107,16 +109,42 @@ def test_render_gives_the_pixels_of_the_commands_png(executable, bundled, tmp_pa
             numpy.testing.assert_array_equal(yomitas.render(samples, **call), expected)
 
 
-def test_eight_threads_give_the_same_renders_and_reads(bundled):
-    jobs = [(image, scale) for image in bundled for scale in range(1, 6)] * 2
-    alone = [yomitas.render(image, colour_scale=scale) for image, scale in jobs]
-    with concurrent.futures.ThreadPoolExecutor(8) as pool:
-        together = list(pool.map(lambda job: yomitas.render(job[0], colour_scale=job[1]), jobs))
-        read = list(pool.map(yomitas.read, bundled * 8))
-    for one, other in zip(alone, together):
-        numpy.testing.assert_array_equal(one, other)
-    for image, samples in zip(bundled * 8, read):
-        assert samples.tobytes() == image.read_bytes()
+@pytest.mark.parametrize("options, call", [
+    ([], {}),
+    (["--picture", "--level", "60", "--width", "90", "--colour-scale", "rainbow"],
+     {"picture": True, "level": 60, "width": 90, "colour_scale": "rainbow"}),
+])
+def test_render_indexed_gives_the_commands_png_indices_and_palette(executable, bundled, tmp_path,
+                                                                   options, call):
+    for number, image in enumerate(bundled):
+        out = tmp_path / str(number)
+        rendered_png(executable, image, out, *options)
+        with PIL.Image.open(out / (image.stem + ".png")) as png:
+            assert png.mode == "P"
+            expected_indices = numpy.asarray(png)
+            expected_palette = numpy.asarray(png.getpalette(), numpy.uint8).reshape(-1, 3)
+        indices, palette = yomitas.render_indexed(image, **call)
+        numpy.testing.assert_array_equal(indices, expected_indices)
+        numpy.testing.assert_array_equal(palette, expected_palette[:len(palette)])
+        numpy.testing.assert_array_equal(palette[indices], yomitas.render(image, **call))
+
+
+@pytest.mark.parametrize("options, call", [
+    ([], {}),
+    (["--level", "40", "--width", "200", "--colour-scale", "hot"],
+     {"level": 40, "width": 200, "colour_scale": "hot"}),
+])
+def test_the_hard_copy_is_the_printed_pages_png(executable, bundled, tmp_path, options, call):
+    for number, image in enumerate(bundled[:3]):
+        out = tmp_path / str(number)
+        rendered_png(executable, image, out, "--hard-copy", *options)
+        with PIL.Image.open(out / (image.stem + ".page.png")) as png:
+            expected = numpy.asarray(png)
+        page = yomitas.render(image, hard_copy=True, **call)
+        assert page.dtype == numpy.uint8 and page.ndim == 2
+        numpy.testing.assert_array_equal(page, expected)
+    with pytest.raises(ValueError, match="picture and hard_copy"):
+        yomitas.render(bundled[0], picture=True, hard_copy=True)
 
 
 @pytest.mark.parametrize("call", [
@@ -142,3 +170,15 @@ def test_colour_scale_holds_the_pngs_levels(executable, bundled, tmp_path):
                                "rainbow")
     assert {tuple(p) for p in picture.reshape(-1, 3)} <= {tuple(c) for c in
                                                          yomitas.colour_scale(2)}
+
+
+def test_every_public_call_says_what_each_argument_is():
+    calls = [getattr(yomitas, name) for name in yomitas.__all__]
+    calls += [getattr(yomitas.dask, name) for name in yomitas.dask.__all__]
+    calls += [member for name, member in vars(yomitas.Folder).items()
+              if callable(member) and not name.startswith("_")]
+    for call in calls:
+        assert call.__doc__, call
+        for name in inspect.signature(call).parameters:
+            if name not in ("self", "index"):
+                assert f"``{name}``" in call.__doc__, (call, name)

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "filechooser/file_entry.h"
 #include "host/batch/read_problem.h"
@@ -18,6 +22,7 @@
 #include "host/render/render_session.h"
 #include "host/render/scale_names.h"
 #include "platform/clock.h"
+#include "platform/dos_folder_names.h"
 #include "platform/machine.h"
 #include "viewer/colour_scale_table.h"
 #include "viewer/image_file.h"
@@ -60,8 +65,8 @@ PlannedFile planFile(const fs::path& path) {
   return planned;
 }
 
-// The viewer's PNG as rows of RGB, read back through libpng.
-RenderedPixels decodedPng(const std::string& png) {
+// A PNG's pixels as grey levels, one byte each, read back through libpng.
+RenderedPixels decodedGreyPng(const std::string& png) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   RenderedPixels pixels;
@@ -69,25 +74,73 @@ RenderedPixels decodedPng(const std::string& png) {
     pixels.problem = std::string("its PNG cannot be read back: ") + image.message;
     return pixels;
   }
-  image.format = PNG_FORMAT_RGB;
+  image.format = PNG_FORMAT_GRAY;
   pixels.width = static_cast<int>(image.width);
   pixels.height = static_cast<int>(image.height);
-  pixels.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, pixels.rgb.data(), 0, nullptr) == 0) {
+  pixels.channels = 1;
+  pixels.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.pixels.data(), 0, nullptr) == 0) {
     pixels.problem = std::string("its PNG cannot be read back: ") + image.message;
-    pixels.rgb.clear();
+    pixels.pixels.clear();
   }
   png_image_free(&image);
   return pixels;
 }
 
-// The name as the chooser's listing compares it: the base name in its 8 blank-padded bytes.
-std::array<uint8_t, filechooser::kEntryNameBytes> chooserName(std::string_view dos_name) {
-  std::array<uint8_t, filechooser::kEntryNameBytes> base{};
-  base.fill(' ');
-  const std::string_view stem = dos_name.substr(0, dos_name.find('.'));
-  std::copy_n(stem.begin(), std::min(stem.size(), base.size()), base.begin());
-  return base;
+// The screen's pixels as its PNG holds them: the indices and the palette, or each index's
+// colour looked up.
+RenderedPixels pixelsOf(const host::CompositeIndices& composite, bool indexed) {
+  RenderedPixels pixels;
+  pixels.width = composite.width;
+  pixels.height = composite.height;
+  std::vector<uint8_t> palette;
+  palette.reserve(composite.palette.size() * 3);
+  for (const uint32_t colour : composite.palette) {
+    palette.push_back(static_cast<uint8_t>(colour >> 16));
+    palette.push_back(static_cast<uint8_t>(colour >> 8));
+    palette.push_back(static_cast<uint8_t>(colour));
+  }
+  if (indexed) {
+    pixels.channels = 1;
+    pixels.pixels = composite.indices;
+    pixels.palette = std::move(palette);
+    return pixels;
+  }
+  pixels.channels = 3;
+  pixels.pixels.resize(composite.indices.size() * 3);
+  uint8_t* out = pixels.pixels.data();
+  for (const uint8_t index : composite.indices) {
+    std::memcpy(out, palette.data() + std::size_t{index} * 3, 3);
+    out += 3;
+  }
+  return pixels;
+}
+
+// The first printed page's PNG, read from the session's pages directory.
+std::optional<std::string> firstPagePng(const std::vector<fs::path>& pages) {
+  for (const fs::path& page : pages) {
+    if (page.extension() == ".png") {
+      std::ifstream in(page, std::ios::binary);
+      std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (in.bad()) {
+        return std::nullopt;
+      }
+      return png;
+    }
+  }
+  return std::nullopt;
+}
+
+// The entry the chooser's listing holds for a file of this DOS name: its marker and its base
+// name blank-padded to 8 bytes, the rest blank, as export lists a folder's images.
+filechooser::FileEntry listedEntry(const std::string& dos_name) {
+  filechooser::FileEntry entry{};
+  entry.fill(' ');
+  entry[0] = filechooser::kFileMarker;
+  const std::size_t base =
+      std::min({dos_name.find('.'), dos_name.size(), filechooser::kEntryNameBytes});
+  std::copy_n(dos_name.begin(), base, entry.begin() + 1);
+  return entry;
 }
 
 }  // namespace
@@ -122,34 +175,48 @@ ReadCounts readCounts(const fs::path& path) {
   return read;
 }
 
-RenderedPixels renderCounts(const host::BatchJob& job, const host::RenderWindow& window,
-                            bool picture) {
+RenderedPixels renderCounts(const host::BatchJob& job, const RenderRequest& request) {
   host::RenderSettings settings;
-  settings.window = window;
-  settings.picture = picture;
-  const host::RenderedImage rendered = host::renderImage(job, settings, {});
+  settings.window = request.window;
+  settings.picture = request.picture;
+  settings.hard_copy = request.hard_copy;
+  settings.indices = !request.hard_copy;
+  std::optional<host::ScratchDirectory> pages;
+  if (request.hard_copy) {
+    pages.emplace(fs::temp_directory_path());
+  }
+  const host::RenderedImage rendered =
+      host::renderImage(job, settings, pages ? pages->path() : fs::path());
   if (!rendered.drawn) {
     RenderedPixels failed;
     failed.problem = rendered.reason;
     return failed;
   }
-  return decodedPng(rendered.png);
+  if (request.hard_copy) {
+    const std::optional<std::string> page = firstPagePng(rendered.pages);
+    if (!page) {
+      RenderedPixels failed;
+      failed.problem = "the printer gave no page";
+      return failed;
+    }
+    return decodedGreyPng(*page);
+  }
+  return pixelsOf(rendered.indexed, request.indexed);
 }
 
-RenderedPixels renderCounts(const fs::path& path, const host::RenderWindow& window, bool picture) {
+RenderedPixels renderCounts(const fs::path& path, const RenderRequest& request) {
   PlannedFile planned = planFile(path);
   if (!planned.job) {
     RenderedPixels failed;
     failed.problem = planned.problem;
     return failed;
   }
-  RenderedPixels pixels = renderCounts(*planned.job, window, picture);
+  RenderedPixels pixels = renderCounts(*planned.job, request);
   pixels.note = planned.note;
   return pixels;
 }
 
-RenderedPixels renderCounts(const viewer::CountImage& image, const host::RenderWindow& window,
-                            bool picture) {
+RenderedPixels renderCounts(const viewer::CountImage& image, const RenderRequest& request) {
   const host::ScratchDirectory scratch(fs::temp_directory_path());
   const fs::path file = scratch.path() / "IMAGE.IMG";
   {
@@ -162,7 +229,7 @@ RenderedPixels renderCounts(const viewer::CountImage& image, const host::RenderW
       return failed;
     }
   }
-  return renderCounts(file, window, picture);
+  return renderCounts(file, request);
 }
 
 FolderImages::FolderImages(const fs::path& folder, bool recursive) {
@@ -179,24 +246,81 @@ FolderImages::FolderImages(const fs::path& folder, bool recursive) {
     throw std::invalid_argument(plan.folder_problems.front().source.string() + ": " +
                                 plan.folder_problems.front().reason);
   }
-  // Each folder keeps its place in the walk; within it the images go as the chooser lists them.
-  std::map<fs::path, std::size_t> folder_place;
-  for (const host::BatchJob& job : plan.jobs) {
-    folder_place.try_emplace(job.drive, folder_place.size());
-  }
   jobs_ = std::move(plan.jobs);
-  std::stable_sort(jobs_.begin(), jobs_.end(),
-                   [&folder_place](const host::BatchJob& a, const host::BatchJob& b) {
-                     const std::size_t place_a = folder_place.at(a.drive);
-                     const std::size_t place_b = folder_place.at(b.drive);
-                     if (place_a != place_b) {
-                       return place_a < place_b;
-                     }
-                     return chooserName(a.dos_name) < chooserName(b.dos_name);
-                   });
   for (const host::BatchProblem& problem : plan.problems) {
     set_aside_.push_back({problem.source, problem.reason});
   }
+  sortAsListed();
+}
+
+FolderImages::FolderImages(const FolderPlan& plan) : set_aside_(plan.set_aside) {
+  std::vector<std::shared_ptr<const platform::DosFolderNames>> names;
+  names.reserve(plan.drives.size());
+  for (const FolderPlan::Drive& drive : plan.drives) {
+    // A folder gone or moved here gets no names: its drive looks at it itself and says so.
+    int ignored = 0;
+    names.push_back(platform::DosFolderNames::named(drive.directory, drive.host_names, ignored));
+  }
+  jobs_.reserve(plan.images.size());
+  for (const FolderPlan::Image& image : plan.images) {
+    if (image.drive >= plan.drives.size()) {
+      throw std::invalid_argument("a folder's plan names a folder it does not hold");
+    }
+    host::BatchJob job;
+    job.source = image.source;
+    job.output_stem = image.output_stem;
+    job.drive = plan.drives[image.drive].directory;
+    job.drive_names = names[image.drive];
+    job.dos_name = image.dos_name;
+    if (image.typed_path) {
+      job.choice = host::TypedPath{*image.typed_path};
+    } else {
+      job.choice = host::ListedEntry{image.rows_down};
+    }
+    jobs_.push_back(std::move(job));
+  }
+  sortAsListed();
+}
+
+// Each folder keeps its place in the walk and is one DICOM series; within it the images go as
+// the chooser lists them, numbered as export numbers the series' instances.
+void FolderImages::sortAsListed() {
+  std::map<fs::path, std::vector<std::size_t>> by_folder;
+  std::vector<fs::path> folders;  // in the order the walk reached them
+  for (std::size_t k = 0; k < jobs_.size(); ++k) {
+    auto [at, added] = by_folder.try_emplace(jobs_[k].drive);
+    if (added) {
+      folders.push_back(jobs_[k].drive);
+    }
+    at->second.push_back(k);
+  }
+  std::vector<host::BatchJob> sorted;
+  sorted.reserve(jobs_.size());
+  series_.clear();
+  instance_.clear();
+  for (std::size_t series = 0; series < folders.size(); ++series) {
+    const std::vector<std::size_t>& members = by_folder.at(folders[series]);
+    std::vector<filechooser::FileEntry> entries;
+    entries.reserve(members.size());
+    for (const std::size_t k : members) {
+      entries.push_back(listedEntry(jobs_[k].dos_name));
+    }
+    filechooser::sortInChooserOrder(entries);
+    std::vector<std::pair<int, std::size_t>> rows;  // row in the listing, job
+    rows.reserve(members.size());
+    for (const std::size_t k : members) {
+      rows.emplace_back(filechooser::chooserRowOfFile(entries, jobs_[k].dos_name)
+                            .value_or(static_cast<int>(entries.size())),
+                        k);
+    }
+    std::sort(rows.begin(), rows.end());
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      sorted.push_back(std::move(jobs_[rows[n].second]));
+      series_.push_back(series + 1);
+      instance_.push_back(n + 1);
+    }
+  }
+  jobs_ = std::move(sorted);
 }
 
 const host::BatchJob& FolderImages::job(std::size_t index) const {
@@ -205,6 +329,91 @@ const host::BatchJob& FolderImages::job(std::size_t index) const {
                             std::to_string(jobs_.size()));
   }
   return jobs_[index];
+}
+
+FolderPlan FolderImages::plan() const {
+  FolderPlan plan;
+  plan.set_aside = set_aside_;
+  std::map<fs::path, std::size_t> drive_of;
+  for (const host::BatchJob& job : jobs_) {
+    const auto [at, added] = drive_of.try_emplace(job.drive, plan.drives.size());
+    if (added) {
+      FolderPlan::Drive drive{job.drive, {}};
+      if (job.drive_names) {
+        for (const platform::DosNameTable::Listed& listed : job.drive_names->listed()) {
+          drive.host_names.push_back(*listed.host);
+        }
+      }
+      plan.drives.push_back(std::move(drive));
+    }
+    FolderPlan::Image image{job.source, job.output_stem, at->second, job.dos_name, {}, 0};
+    if (const auto* typed = std::get_if<host::TypedPath>(&job.choice)) {
+      image.typed_path = typed->dos_path;
+    } else {
+      image.rows_down = std::get<host::ListedEntry>(job.choice).rows_down;
+    }
+    plan.images.push_back(std::move(image));
+  }
+  return plan;
+}
+
+std::vector<std::optional<std::string>> FolderImages::readRange(std::size_t start, std::size_t stop,
+                                                                std::span<uint8_t> samples) const {
+  if (start > stop || stop > jobs_.size() ||
+      samples.size() != (stop - start) * viewer::kImageBytes) {
+    throw std::out_of_range("images " + std::to_string(start) + " to " + std::to_string(stop) +
+                            " of a folder of " + std::to_string(jobs_.size()));
+  }
+  std::vector<std::optional<std::string>> problems(stop - start);
+  platform::VirtualClock clock;
+  std::unique_ptr<platform::Machine> machine;
+  std::unique_ptr<viewer::ImageFile> file;
+  const fs::path* drive = nullptr;
+  viewer::CountImage image{};
+  for (std::size_t k = start; k < stop; ++k) {
+    const host::BatchJob& job = jobs_[k];
+    if (!machine || *drive != job.drive) {
+      file.reset();
+      platform::MachineSettings settings;
+      settings.drives = {platform::DriveMapping{'A', job.drive, job.drive_names}};
+      machine = std::make_unique<platform::Machine>(settings, clock);
+      file = std::make_unique<viewer::ImageFile>(machine->dos());
+      drive = &job.drive;
+    }
+    const std::string dos_path = "A:\\" + job.dos_name;
+    int32_t maximum = 0;
+    int32_t status = 0;
+    file->ReadImage(std::span(reinterpret_cast<const uint8_t*>(dos_path.data()), dos_path.size()),
+                    image, maximum, status);
+    const std::span<uint8_t> out = samples.subspan((k - start) * image.size(), image.size());
+    if (status != 0) {
+      problems[k - start] = host::imageReadProblem(status);
+      std::fill(out.begin(), out.end(), uint8_t{0});
+    } else {
+      std::copy(image.begin(), image.end(), out.begin());
+    }
+  }
+  return problems;
+}
+
+ImageSummary FolderImages::summary(std::size_t index) const {
+  const host::BatchJob& planned = job(index);
+  ImageSummary summary;
+  summary.series = series_[index];
+  summary.instance = instance_[index];
+  const ReadCounts read = readCounts(planned);
+  if (read.problem) {
+    summary.problem = read.problem;
+    return summary;
+  }
+  std::error_code error;
+  summary.size_bytes = fs::file_size(planned.source, error);
+  summary.max_counts = viewer::maximumCount(read.image);
+  for (const uint8_t sample : read.image) {
+    summary.total_counts += sample;
+    summary.nonzero_samples += sample != 0 ? 1 : 0;
+  }
+  return summary;
 }
 
 int32_t maxCounts(const viewer::CountImage& image) {

@@ -50,12 +50,15 @@ RenderedImage renderImage(const BatchJob& job, const RenderSettings& settings,
         }
         taken.emplace();
         taken->drawn = true;
-        if (settings.picture) {
-          // The picture rectangle of the state is in plot coordinates, y upwards.
-          taken->png = compositePng(at, state.x0, FrameComposer::kHeight - 1 - state.y1,
-                                    state.x1 - state.x0 + 1, state.y1 - state.y0 + 1);
+        // The picture rectangle of the state is in plot coordinates, y upwards.
+        const int left = settings.picture ? state.x0 : 0;
+        const int top = settings.picture ? FrameComposer::kHeight - 1 - state.y1 : 0;
+        const int width = settings.picture ? state.x1 - state.x0 + 1 : FrameComposer::kWidth;
+        const int height = settings.picture ? state.y1 - state.y0 + 1 : FrameComposer::kHeight;
+        if (settings.indices) {
+          taken->indexed = compositeIndices(at, left, top, width, height);
         } else {
-          taken->png = compositePng(at, 0, 0, FrameComposer::kWidth, FrameComposer::kHeight);
+          taken->png = compositePng(at, left, top, width, height);
         }
       });
   machine.setHost(&runner);

@@ -11,6 +11,7 @@
 
 #include "host/batch/batch_plan.h"
 #include "host/render/render_keys.h"
+#include "host/screen/dumps.h"
 
 namespace yomitas::host {
 
@@ -18,12 +19,14 @@ struct RenderSettings {
   RenderWindow window;
   bool picture = false;
   bool hard_copy = false;
+  bool indices = false;  // the screen (or picture) as its PNG's indices and palette, no PNG
 };
 
 struct RenderedImage {
   bool drawn = false;  // false when the viewer did not draw the image (reason says why)
   std::string reason;
   std::string png;                           // the screen, or only the picture
+  CompositeIndices indexed;                  // the same without the PNG, when indices were asked
   std::vector<std::filesystem::path> pages;  // the printed pages' PNG and PDF files, in order
 };
 

@@ -112,6 +112,19 @@ std::string compositePng(const platform::Machine& machine, int left, int top, in
   return image.png();
 }
 
+CompositeIndices compositeIndices(const platform::Machine& machine, int left, int top, int width,
+                                  int height) {
+  PaletteImage image(width, height);
+  composeSourcePng(FrameComposer(), machine, image, left, top);
+  CompositeIndices composite{width, height, {}, {image.colours().begin(), image.colours().end()}};
+  composite.indices.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const std::span<const uint8_t> row = image.indexRow(y);
+    composite.indices.insert(composite.indices.end(), row.begin(), row.end());
+  }
+  return composite;
+}
+
 std::vector<uint8_t> compositeRgb(const platform::Machine& machine) {
   const std::vector<uint32_t> frame = compositePixels(machine);
   std::vector<uint8_t> rgb(frame.size() * 3);

@@ -27,6 +27,16 @@ std::vector<uint32_t> compositePixels(const platform::Machine& machine);
 // the whole screen gives the dump's PNG byte for byte. Composed a row at a time.
 std::string compositePng(const platform::Machine& machine, int left, int top, int width,
                          int height);
+// A rectangle of the composite as its PNG holds it, without the PNG: the palette indices, rows
+// from the top, and the colours (0x00RRGGBB) in palette order.
+struct CompositeIndices {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> indices;
+  std::vector<uint32_t> palette;
+};
+CompositeIndices compositeIndices(const platform::Machine& machine, int left, int top, int width,
+                                  int height);
 // The composite, 3 bytes (R, G, B) per pixel.
 std::vector<uint8_t> compositeRgb(const platform::Machine& machine);
 // One line per shown text row, each the characters of its 80 cells, not trimmed.

@@ -249,6 +249,13 @@ bool PaletteImage::indexSources(std::span<const uint8_t> sources, std::span<cons
   return true;
 }
 
+std::span<const uint8_t> PaletteImage::indexRow(int y) const {
+  assert(rows_ == height_ && y >= 0 && y < height_);
+  const std::size_t stride = static_cast<std::size_t>(width_) + 1;
+  return {indices_.data() + static_cast<std::size_t>(y) * stride + 1,
+          static_cast<std::size_t>(width_)};
+}
+
 std::string PaletteImage::png() const {
   assert(rows_ == height_ && colours_ <= 256);
   return encodePng(

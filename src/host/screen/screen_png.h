@@ -34,6 +34,12 @@ class PaletteImage {
   bool addSourceRow(std::span<const uint8_t> sources, std::span<const uint32_t> colours);
   // The PNG file's bytes of a complete image.
   std::string png() const;
+  // What the PNG holds of a complete image: its colours (0x00RRGGBB) in palette order, and a
+  // row's palette indices (width bytes).
+  std::span<const uint32_t> colours() const {
+    return {palette_.data(), static_cast<std::size_t>(colours_)};
+  }
+  std::span<const uint8_t> indexRow(int y) const;
 
   friend bool operator==(const PaletteImage&, const PaletteImage&) = default;
 
