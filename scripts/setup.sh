@@ -46,7 +46,6 @@ dev_packages=(
   chromium chromium-driver python3-selenium  # the page's tests in a real browser
   brotli  # the page's size as served compressed (bench/page_bench.py)
   mypy  # stubgen, which made the package's type stubs, and stubtest, which checks them
-  lintian  # checks the two Debian packages
 )
 
 dev=false
