@@ -217,7 +217,16 @@ if command -v valgrind >/dev/null; then
         --out "$work/ir-$size-$n" --picture --jobs 1 "${paths[@]}" >"$work/ir-$size-$n.log" 2>&1 &
     done
   done
+  # The plan of the 1,000-image folder alone: runBatch with workers that do nothing.
+  plan_cost=$build/bench/plan_cost
+  if [[ -x $plan_cost ]]; then
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null '--toggle-collect=yomitas::host::runBatch*' \
+      "$plan_cost" "$work/k" >"$work/ir-plan.log" 2>&1 &
+  fi
   wait
+  if [[ -x $plan_cost ]]; then
+    instructions[plan]=$(awk '/Collected :/ {gsub(",", "", $NF); print $NF}' "$work/ir-plan.log")
+  fi
   for size in "${sizes[@]}"; do
     for n in 150 50; do
       instructions[$size $n]=$(awk '/I +refs:/ {gsub(",", "", $NF); print $NF}' \
@@ -256,6 +265,11 @@ if [[ -n ${instructions[${sizes[0]} 150]:-} ]]; then
       "$(awk -v d="$d" 'BEGIN {printf "%.3f", d / 100 / 1e6}')" "$(ratio "$d" "$first")" \
       "${sizes[0]}"
   done
+fi
+if [[ -n ${instructions[plan]:-} ]]; then
+  echo
+  printf 'Planning a folder of 1,000 images (plan_cost, the whole of runBatch): %s M instructions\n' \
+    "$(awk -v d="${instructions[plan]}" 'BEGIN {printf "%.2f", d / 1e6}')"
 fi
 
 echo

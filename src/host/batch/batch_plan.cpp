@@ -364,6 +364,7 @@ namespace {
 // from its folder resolved once for all its files. One lstat serves as the stat of a file that
 // is no link.
 struct Checked {
+  FileIds ids;
   std::string problem;
   std::string note;
   std::string folder;  // the real folder's path
@@ -376,9 +377,13 @@ Checked check(const Candidate& candidate, ResolvedFolders& folders) {
   struct stat info {};
   const bool named = ::lstat(file.c_str(), &info) == 0;
   const bool link = named && S_ISLNK(info.st_mode);
+  checked.ids = {named, link, {info.st_dev, info.st_ino}, std::nullopt};
   if ((!named || link) && ::stat(file.c_str(), &info) != 0) {
     checked.problem = std::strerror(errno);
     return checked;
+  }
+  if (link) {
+    checked.ids.target = std::pair{info.st_dev, info.st_ino};
   }
   checked.problem = imageProblem(file, info, checked.note);
   if (!checked.problem.empty()) {
@@ -495,6 +500,7 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
   // Two images must not share an output; the same file named twice is rendered once.
   struct InOrder {
     const Candidate* candidate;
+    std::size_t input;   // its place in plan.inputs
     std::string shared;  // why it is set aside: its output is another's; else empty
   };
   // Output stem to the first candidate with it.
@@ -506,29 +512,32 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
     const Candidate& candidate = candidates[k];
     plan.inputs.emplace_back(candidate.source);
     if (naming == OutputNaming::kPerFolder) {
-      order.push_back({&candidate, {}});
+      order.push_back({&candidate, plan.inputs.size() - 1, {}});
       continue;
     }
     const auto [at, added] = taken.emplace(candidate.output_stem, &candidate);
     if (added) {
-      order.push_back({&candidate, {}});
+      order.push_back({&candidate, plan.inputs.size() - 1, {}});
       continue;
     }
     std::error_code error;
     const std::string& kept = at->second->source;
     if (!fs::equivalent(fs::path(kept), fs::path(candidate.source), error)) {
-      order.push_back(
-          {&candidate, "would be written to the same file as " + kept + ", which is kept"});
+      order.push_back({&candidate, plan.inputs.size() - 1,
+                       "would be written to the same file as " + kept + ", which is kept"});
     }
   }
   ResolvedFolders folders;
   Planner planner(naming);
   plan.jobs.reserve(order.size());
+  plan.input_ids.resize(plan.inputs.size());
   for (const InOrder& next : order) {
     if (!next.shared.empty()) {
       plan.problems.push_back({next.candidate->source, next.shared});
     } else {
-      planner.plan(*next.candidate, check(*next.candidate, folders), plan);
+      const Checked checked = check(*next.candidate, folders);
+      plan.input_ids[next.input] = checked.ids;
+      planner.plan(*next.candidate, checked, plan);
     }
   }
   return plan;
