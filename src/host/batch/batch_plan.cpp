@@ -224,9 +224,10 @@ class FolderWalk {
 };
 
 // Whether an open of the file for reading would be let through (permissions, access lists),
-// without opening it: its owner reads by the owner's bits alone, which info has; anyone else asks.
-bool readable(const std::string& file, const struct stat& info) {
-  if (::geteuid() == info.st_uid && (info.st_mode & S_IRUSR) != 0) {
+// without opening it: its owner (user is the effective user) reads by the owner's bits alone,
+// which info has; anyone else asks.
+bool readable(const std::string& file, const struct stat& info, uid_t user) {
+  if (user == info.st_uid && (info.st_mode & S_IRUSR) != 0) {
     return true;
   }
   return ::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) == 0;
@@ -234,7 +235,8 @@ bool readable(const std::string& file, const struct stat& info) {
 
 // Why the file (info: what stat says of it) cannot be an image for the viewer, as the DOS layer
 // would find it; empty when it can be. note says what is read of a longer file.
-std::string imageProblem(const std::string& file, const struct stat& info, std::string& note) {
+std::string imageProblem(const std::string& file, const struct stat& info, uid_t user,
+                         std::string& note) {
   if (S_ISDIR(info.st_mode)) {
     return "is a directory";
   }
@@ -245,7 +247,7 @@ std::string imageProblem(const std::string& file, const struct stat& info, std::
   if ((info.st_mode & 0444) == 0) {
     return "cannot be read: it has no read permission";
   }
-  if (!readable(file, info)) {
+  if (!readable(file, info, user)) {
     return std::string("cannot be read: ") + std::strerror(errno);
   }
   if (info.st_size == 0) {
@@ -371,7 +373,8 @@ struct Checked {
   std::string name;    // the real name in it
 };
 
-Checked check(const Candidate& candidate, ResolvedFolders& folders) {
+// user: the effective user, asked once for the whole plan.
+Checked check(const Candidate& candidate, ResolvedFolders& folders, uid_t user) {
   Checked checked;
   const std::string& file = candidate.source;
   struct stat info {};
@@ -385,7 +388,7 @@ Checked check(const Candidate& candidate, ResolvedFolders& folders) {
   if (link) {
     checked.ids.target = std::pair{info.st_dev, info.st_ino};
   }
-  checked.problem = imageProblem(file, info, checked.note);
+  checked.problem = imageProblem(file, info, user, checked.note);
   if (!checked.problem.empty()) {
     return checked;
   }
@@ -531,11 +534,12 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
   Planner planner(naming);
   plan.jobs.reserve(order.size());
   plan.input_ids.resize(plan.inputs.size());
+  const uid_t user = ::geteuid();
   for (const InOrder& next : order) {
     if (!next.shared.empty()) {
       plan.problems.push_back({next.candidate->source, next.shared});
     } else {
-      const Checked checked = check(*next.candidate, folders);
+      const Checked checked = check(*next.candidate, folders, user);
       plan.input_ids[next.input] = checked.ids;
       planner.plan(*next.candidate, checked, plan);
     }
