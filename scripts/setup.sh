@@ -24,6 +24,8 @@ packages=(
   python3-numpy  # the package's arrays
   python3-pytest  # runs the package's tests
   python3-dask python3-distributed  # yomitas.dask's arrays, and the local cluster its test runs
+  imagemagick  # mogrify and convert, the peers bench/render_bench.sh and whole_process.sh run beside ours
+  valgrind  # the benches' instruction counts (callgrind), which the machine's load cannot move
 )
 
 missing=()
