@@ -10,9 +10,10 @@
 # the same run.
 # Every run must end with status 0 and write its output afresh: each run is given an empty
 # folder of its own to write into (medcon refuses to write over a file it wrote before, and a run
-# that refused is no figure). Prints the median wall time of each, its ratio to /bin/true and to
-# our render, the targets' ratios, the CPU time of our runs (perf stat, when there is perf) and
-# the peak resident set (GNU time, when there).
+# that refused is no figure). The commands take turns, one run each per round, so that a change
+# in the machine's load falls on all of them. Prints the median wall time of each, its ratio to
+# /bin/true and to our render, the targets' ratios, the CPU time of our runs (perf stat, when
+# there is perf) and the peak resident set (GNU time, when there).
 #   bench/whole_process.sh [path/to/yomitas [runs [path/to/base/yomitas]]]
 #   (default: the default preset's build, 21 runs, no base)
 set -euo pipefail
@@ -30,33 +31,29 @@ mkdir one
 ln "$image" one/I000000.IMG
 
 # Fails the bench unless the last run ($2: its status) ended with 0 and, when $3 is "writes",
-# left a file in run/.
+# left something in its folder $RUN. Shell built-ins only: no process is started between runs.
 checked() {
   if (($2 != 0)); then
     echo "whole_process: exit status $2: $1" >&2
     exit 1
   fi
-  if [[ $3 == writes && -z $(find run -type f | head -n 1) ]]; then
+  local made=("$RUN"/*)
+  if [[ $3 == writes && ! -e ${made[0]} ]]; then
     echo "whole_process: wrote nothing: $1" >&2
     exit 1
   fi
 }
 
-# The median, in milliseconds, of the wall time of `runs` runs of the command $1 (a line of
-# shell; its output discarded), each in a fresh empty folder run/ (made outside the timing) and
-# checked; $2 says whether it writes a file there.
-median_ms() {
-  local times=() start end i status
-  for ((i = 0; i <= runs; i++)); do  # run 0 warms up: every run then finds the files cached
-    rm -rf run && mkdir run
-    status=0
-    start=$EPOCHREALTIME
-    eval "$1" >/dev/null 2>&1 || status=$?
-    end=$EPOCHREALTIME
-    checked "$1" "$status" "$2"
-    ((i == 0)) || times+=("$(((${end/./} - ${start/./})))")
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/1000}'
+# The wall time in microseconds of one run of the command $1 (a line of shell, which names its
+# folder $RUN; its output discarded) in the fresh empty folder $RUN, checked; $2 says whether it
+# writes a file there.
+timed_us() {
+  local start end status=0
+  start=$EPOCHREALTIME
+  eval "$1" >/dev/null 2>&1 || status=$?
+  end=$EPOCHREALTIME
+  checked "$1" "$status" "$2"
+  echo "$((${end/./} - ${start/./}))"
 }
 
 names=()
@@ -70,23 +67,23 @@ add() {
 }
 
 q() { printf '%q' "$1"; }
-add "yomitas render, one image" "$(q "$yomitas") render --out run --jobs 1 one/I000000.IMG"
-add "yomitas headless, one SNAP" "$(q "$yomitas") --headless --keys snap.keys --out run"
+add "yomitas render, one image" "$(q "$yomitas") render --out \$RUN --jobs 1 one/I000000.IMG"
+add "yomitas headless, one SNAP" "$(q "$yomitas") --headless --keys snap.keys --out \$RUN"
 add "yomitas --help" "$(q "$yomitas") --help" quiet
 add "/bin/true" /bin/true quiet
 if [[ -n $base ]]; then
-  add "base: render, one image" "$(q "$base") render --out run --jobs 1 one/I000000.IMG"
-  add "base: headless, one SNAP" "$(q "$base") --headless --keys snap.keys --out run"
+  add "base: render, one image" "$(q "$base") render --out \$RUN --jobs 1 one/I000000.IMG"
+  add "base: headless, one SNAP" "$(q "$base") --headless --keys snap.keys --out \$RUN"
 fi
 if [[ -x $floor ]]; then
-  add "png_floor (read, picture, write)" "$(q "$floor") $(q "$image") run/floor.png"
-  add "png_floor --copy (read, write)" "$(q "$floor") --copy $(q "$image") run/copy.img"
+  add "png_floor (read, picture, write)" "$(q "$floor") $(q "$image") \$RUN/floor.png"
+  add "png_floor --copy (read, write)" "$(q "$floor") --copy $(q "$image") \$RUN/copy.img"
 fi
 # ImageMagick: the grey image through a 256-entry colour table into a PNG. A real ImageMagick
 # only: some machines have a stand-in `convert` that cannot do this.
 if convert -version 2>/dev/null | grep -q ImageMagick; then
   convert -size 1x256 gradient:blue-red clut.png
-  add "ImageMagick convert" "convert -size 256x256 -depth 8 gray:$(q "$image") clut.png -clut run/im.png"
+  add "ImageMagick convert" "convert -size 256x256 -depth 8 gray:$(q "$image") clut.png -clut \$RUN/im.png"
 fi
 # medcon reads the raw image through an InterFile header and writes a PNG through its rainbow
 # map, into the run's own folder: it refuses to write over its own output of an earlier run.
@@ -96,12 +93,29 @@ if command -v medcon >/dev/null; then
     '!name of data file := image.img' '!total number of images := 1' \
     '!number format := unsigned integer' '!number of bytes per pixel := 1' \
     '!matrix size [1] := 256' '!matrix size [2] := 256' '!END OF INTERFILE :=' >image.hdr
-  add "medcon" "medcon -f image.hdr -c png -mr -o run/medcon"
+  add "medcon" "medcon -f image.hdr -c png -mr -o \$RUN/medcon"
 fi
 
+# Interleaved: each round runs every command once, so that the machine's load, which moves
+# from second to second, falls on all of them alike. Round 0 warms up (every run then finds the
+# files cached) and is not counted. The folders are all made beforehand, so that no other process
+# runs between the timed ones.
+rm -rf fresh && mkdir fresh
+(cd fresh && mkdir $(seq 0 $(((runs + 1) * ${#names[@]} - 1))))
+declare -A times
+folder=0
+for ((round = 0; round <= runs; round++)); do
+  for i in "${!names[@]}"; do
+    RUN=fresh/$folder
+    folder=$((folder + 1))
+    us=$(timed_us "${commands[$i]}" "${writes[$i]}") || exit 1
+    ((round == 0)) || times[$i]+="$us "
+  done
+done
 declare -A wall
 for i in "${!names[@]}"; do
-  wall[$i]="$(median_ms "${commands[$i]}" "${writes[$i]}")"
+  wall[$i]="$(tr ' ' '\n' <<<"${times[$i]}" | awk 'NF' | sort -n |
+    awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/1000}')"
 done
 ours_ms="${wall[0]}"
 true_ms="${wall[3]}"
