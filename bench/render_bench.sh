@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # yomitas render beside the peers' own batches, in one run: medcon and ImageMagick's mogrify each
-# given the images split over one process per core; /bin/true as the floor of any process; and
-# png_floor (start, read one image, write a 640 x 400 palette PNG with our encoder) as the floor
-# of one image as a whole process. With a second build directory (an older build, say) every
-# figure of ours is measured for it too, in the same rounds.
-#   bench/render_bench.sh [BUILD_DIR [BASELINE_BUILD_DIR]]    (ROUNDS=5 by default)
+# given the images split over one process per core; `cp -r` of the same files; /bin/true as the
+# floor of any process; and png_floor's floors: one image as a whole process (start, read the
+# image, compose a 640 x 400 palette picture and deflate it with ISA-L as the screen dumps are,
+# write it), the same reading and writing with no picture, ISA-L's deflate of one 256 x 256
+# picture, and the kernel's create-and-write of one file. With a second build (an older commit's,
+# say: its build directory or its yomitas) every figure of ours is measured for it too, in the
+# same rounds, and the targets are given as ratios between the two.
+#   bench/render_bench.sh [BUILD_DIR [BASE_BUILD_DIR_OR_YOMITAS]]    (ROUNDS=3 by default)
 # Every figure is the median of ROUNDS interleaved rounds; CPU is user + system of the whole
-# process tree. Figures:
+# process tree. A run that fails, or writes fewer files than it was given, stops the bench: it is
+# no figure. Figures:
 # - flatness: the CPU of `render --picture --jobs 1` of 150 images less that of 50, over 100,
-#   from folders of 200, 10,000 and 100,000 entries (the images spread over the folder, given by
-#   path), with the CPU of one image of that folder (the listing paid once) and the peak memory
+#   from folders of 1,100, 10,000 and 100,000 entries (the images spread over the folder, given
+#   by path), with the CPU of one image of that folder (the listing paid once) and the peak memory
 #   of 150 images with 15 jobs; and the same difference in instructions, with valgrind;
-# - 1,000 images: wall and CPU per image, ours with --jobs = cores and the peers;
+# - 1,000 images: wall and CPU per image, ours (render --picture, --jobs = cores), the peers and
+#   cp -r;
 # - one image as a whole process, and a headless start-up with one SNAP, against /bin/true and
 #   against the floors of each: png_floor, and `yomitas --version` (starting the executable);
 # - what a fork per image (the common prefix kept in a server process) would cost, beside the CPU
@@ -21,7 +26,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$repo/build/default}")
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-3}
 sample=$repo/data/ECHODATA/CT01.IMG
 cores=$(nproc)
 builds=(new)
@@ -29,7 +34,8 @@ declare -A bin=([new]=$build/src/host/yomitas)
 [[ -x ${bin[new]} ]] || { echo "no ${bin[new]}: build the default preset first" >&2; exit 1; }
 if [[ -n ${2:-} ]]; then
   builds+=(base)
-  bin[base]=$(realpath "$2")/src/host/yomitas
+  if [[ -f $2 ]]; then bin[base]=$(realpath "$2"); else bin[base]=$(realpath "$2")/src/host/yomitas; fi
+  [[ -x ${bin[base]} ]] || { echo "no ${bin[base]}" >&2; exit 1; }
 fi
 floor=$build/bench/png_floor
 fork_cost=$build/bench/fork_cost
@@ -55,34 +61,59 @@ spread() {
   for ((k = 0; k < n; ++k)); do printf '%s/I%06d.IMG\n' "$dir" $((k * count / n)); done
 }
 
+# Stops the bench: a run that failed is no figure.
+fail() {
+  echo "render_bench: $*" >&2
+  exit 1
+}
+# The number of files under a folder.
+files_in() { find "$1" -type f 2>/dev/null | wc -l; }
 # Empties the output directory $2, runs "$@" once and appends "wall_ns cpu_ns" to the samples
-# of key $1 (bash's own timing of the command and its children).
+# of key $1 (bash's own timing of the command and its children). The run must end with status 0
+# and leave at least $EXPECT files under $2 (0 by default: nothing asked).
 declare -A samples
 measure() {
   local key=$1 out=$2; shift 2
   rm -rf "$out"
-  local TIMEFORMAT='%R %U %S' timing
-  timing=$( { time "$@" >/dev/null 2>&1; } 2>&1)
+  local TIMEFORMAT='%R %U %S' timing status
+  timing=$( { time "$@" >/dev/null 2>&1; } 2>&1) && status=0 || status=$?
+  ((status == 0)) || fail "$key: exit status $status: $*"
+  local made
+  made=$(files_in "$out")
+  ((made >= ${EXPECT:-0})) || fail "$key: wrote $made files, not ${EXPECT:-0}: $*"
   samples[$key]+="$(awk '{printf "%.0f %.0f", $1 * 1e9, ($2 + $3) * 1e9}' <<<"$timing");"
 }
 # The peak resident set (KB) of one run of the program "$@" (GNU time), as field 3.
 measure_peak() {
   local key=$1 out=$2; shift 2
   rm -rf "$out"
-  samples[$key]+="0 0 $(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1);"
+  local peak
+  peak=$(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1) || fail "$key: failed: $*"
+  samples[$key]+="0 0 $peak;"
 }
 # Wall time in ns by the shell's own clock (finer than GNU time's 10 ms) for short processes:
-# the median of 21 runs, appended as one sample.
+# the median of 21 runs, appended as one sample. Each run must end with status 0 and, when
+# $MADE names a file, make it afresh (it is removed before each run, outside the timing).
 measure_short() {
   local key=$1; shift
-  local times=() start end
+  local times=() start end status
   for ((r = 0; r < 21; ++r)); do
+    [[ -n ${MADE:-} ]] && rm -rf "$MADE"
     start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
+    "$@" >/dev/null 2>&1 && status=0 || status=$?
     end=$EPOCHREALTIME
+    ((status == 0)) || fail "$key: exit status $status: $*"
+    [[ -z ${MADE:-} || -s $MADE && ! -d $MADE || $(files_in "$MADE") -gt 0 ]] ||
+      fail "$key: did not write $MADE: $*"
     times+=($(((${end/./} - ${start/./}) * 1000)))
   done
   samples[$key]+="$(printf '%s\n' "${times[@]}" | sort -n | sed -n 11p) 0 0;"
+}
+# A floor png_floor prints (CPU ns of one unit), appended as a sample of key $1.
+measure_floor() {
+  local key=$1 ns; shift
+  ns=$("$floor" "$@") || fail "$key: failed: png_floor $*"
+  samples[$key]+="$ns 0 0;"
 }
 # The median of field f (1 wall, 2 cpu, 3 peak) of a key's samples.
 median() {
@@ -92,8 +123,8 @@ median() {
 ms() { awk -v ns="$1" -v d="${2:-1}" 'BEGIN { printf "%.3f", ns / d / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-echo "setting up (folders of 200, 10,000 and 100,000 entries, 1,000 images for the peers)..." >&2
-sizes=(200 10000 100000)
+echo "setting up (folders of 1,100, 10,000 and 100,000 entries, 1,000 images for the peers)..." >&2
+sizes=(1100 10000 100000)
 for size in "${sizes[@]}"; do
   folder "$work/f$size" "$size"
   mapfile -t "p150_$size" < <(spread "$work/f$size" "$size" 150)
@@ -134,28 +165,40 @@ for ((round = 1; round <= rounds; ++round)); do
     for size in "${sizes[@]}"; do
       declare -n many=p150_$size few=p50_$size
       out=$work/out-$b
-      measure "$b flat150 $size" "$out" "${bin[$b]}" render --out "$out" --picture --jobs 1 \
-        "${many[@]}"
-      measure "$b flat50 $size" "$out" "${bin[$b]}" render --out "$out" --picture --jobs 1 \
-        "${few[@]}"
-      measure "$b once $size" "$out" "${bin[$b]}" render --out "$out" --picture --jobs 1 \
-        "${few[0]}"
+      EXPECT=150 measure "$b flat150 $size" "$out" "${bin[$b]}" render --out "$out" --picture \
+        --jobs 1 "${many[@]}"
+      EXPECT=50 measure "$b flat50 $size" "$out" "${bin[$b]}" render --out "$out" --picture \
+        --jobs 1 "${few[@]}"
+      EXPECT=1 measure "$b once $size" "$out" "${bin[$b]}" render --out "$out" --picture \
+        --jobs 1 "${few[0]}"
       measure_peak "$b peak $size" "$out" "${bin[$b]}" render --out "$out" --picture \
         --jobs 15 "${many[@]}"
+      (($(files_in "$out") == 150)) || fail "$b peak $size: wrote $(files_in "$out") files"
     done
-    measure "$b 1000" "$out" "${bin[$b]}" render --out "$out" --jobs "$cores" "$work/k"
+    EXPECT=1000 measure "$b 1000" "$out" "${bin[$b]}" render --out "$out" --picture \
+      --jobs "$cores" "$work/k"
     for jobs in 1 2 4 8 15; do
-      measure "$b jobs $jobs" "$out" "${bin[$b]}" render --out "$out" --jobs "$jobs" "$work/k"
+      EXPECT=1000 measure "$b jobs $jobs" "$out" "${bin[$b]}" render --out "$out" \
+        --jobs "$jobs" "$work/k"
     done
-    measure_short "$b one" "${bin[$b]}" render --out "$out" --jobs 1 "$work/one/I000000.IMG"
-    measure_short "$b snap" "${bin[$b]}" --headless --keys "$work/snap.keys" --out "$work/snap-$b"
+    MADE=$out/I000000.png measure_short "$b one" "${bin[$b]}" render --out "$out" --jobs 1 \
+      "$work/one/I000000.IMG"
+    MADE=$work/snap-$b measure_short "$b snap" "${bin[$b]}" --headless --keys "$work/snap.keys" \
+      --out "$work/snap-$b"
     measure_short "$b version" "${bin[$b]}" --version
   done
   for peer in "${peers[@]}"; do
-    measure "$peer 1000" "$work/out-$peer" run_peer "$peer"
+    EXPECT=1000 measure "$peer 1000" "$work/out-$peer" run_peer "$peer"
   done
+  EXPECT=1000 measure "cp 1000" "$work/out-cp" cp -r "$work/k" "$work/out-cp"
   measure_short true /bin/true
-  [[ -x $floor ]] && measure_short floor "$floor" "$sample" "$work/floor.png"
+  if [[ -x $floor ]]; then
+    MADE=$work/floor.png measure_short floor "$floor" "$sample" "$work/floor.png"
+    MADE=$work/copy.img measure_short copy "$floor" --copy "$sample" "$work/copy.img"
+    measure_floor deflate --deflate "$sample" 200
+    rm -rf "$work/files" && mkdir "$work/files"
+    measure_floor create --files "$sample" "$work/files" 1000
+  fi
   # A fork of a process of a one-job batch's size (its peak is about 8 MB), the child writing 100
   # pages: the least a fork server would pay per image.
   [[ -x $fork_cost ]] && samples[fork]+="$(awk -v us="$("$fork_cost" 8 100)" \
@@ -174,7 +217,16 @@ if command -v valgrind >/dev/null; then
         --out "$work/ir-$size-$n" --picture --jobs 1 "${paths[@]}" >"$work/ir-$size-$n.log" 2>&1 &
     done
   done
+  # The plan of the 1,000-image folder alone: runBatch with workers that do nothing.
+  plan_cost=$build/bench/plan_cost
+  if [[ -x $plan_cost ]]; then
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null '--toggle-collect=yomitas::host::runBatch*' \
+      "$plan_cost" "$work/k" >"$work/ir-plan.log" 2>&1 &
+  fi
   wait
+  if [[ -x $plan_cost ]]; then
+    instructions[plan]=$(awk '/Collected :/ {gsub(",", "", $NF); print $NF}' "$work/ir-plan.log")
+  fi
   for size in "${sizes[@]}"; do
     for n in 150 50; do
       instructions[$size $n]=$(awk '/I +refs:/ {gsub(",", "", $NF); print $NF}' \
@@ -189,7 +241,7 @@ echo "yomitas render against the peers' own batches: medians of $rounds interlea
 echo "(\"new\" is $build${2:+, \"base\" is $2})"
 echo
 echo "Flatness: CPU of render --picture --jobs 1, (150 images - 50 images) / 100, per image"
-printf '  %-5s %14s %16s %16s %22s\n' build entries 'ms per image' 'x 200 entries' \
+printf '  %-5s %14s %16s %16s %22s\n' build entries 'ms per image' "x ${sizes[0]} entries" \
   'one image CPU ms' 
 for b in "${builds[@]}"; do
   first=""
@@ -202,24 +254,30 @@ for b in "${builds[@]}"; do
   done
 done
 
-if [[ -n ${instructions[200 150]:-} ]]; then
+if [[ -n ${instructions[${sizes[0]} 150]:-} ]]; then
   echo
   echo "Flatness in instructions: new, (150 images - 50 images) / 100, per image"
   first=""
   for size in "${sizes[@]}"; do
     d=$((${instructions[$size 150]} - ${instructions[$size 50]}))
     [[ -z $first ]] && first=$d
-    printf '  %-5s %14s %16s M %14s x 200 entries\n' new "$size" \
-      "$(awk -v d="$d" 'BEGIN {printf "%.3f", d / 100 / 1e6}')" "$(ratio "$d" "$first")"
+    printf '  %-5s %14s %16s M %14s x %s entries\n' new "$size" \
+      "$(awk -v d="$d" 'BEGIN {printf "%.3f", d / 100 / 1e6}')" "$(ratio "$d" "$first")" \
+      "${sizes[0]}"
   done
+fi
+if [[ -n ${instructions[plan]:-} ]]; then
+  echo
+  printf 'Planning a folder of 1,000 images (plan_cost, the whole of runBatch): %s M instructions\n' \
+    "$(awk -v d="${instructions[plan]}" 'BEGIN {printf "%.2f", d / 1e6}')"
 fi
 
 echo
-echo "1,000 images, each peer split over $cores processes of $per_core files"
+echo "1,000 images (ours: render --picture --jobs $cores), each peer split over $cores processes of $per_core files"
 printf '  %-26s %14s %14s %18s %16s\n' '' 'wall ms/image' 'CPU ms/image' 'peer wall / ours' \
   'peer CPU / ours'
 ours_wall=$(median "new 1000" 1) ours_cpu=$(median "new 1000" 2)
-for key in "${builds[@]/%/ 1000}" "${peers[@]/%/ 1000}"; do
+for key in "${builds[@]/%/ 1000}" "${peers[@]/%/ 1000}" "cp 1000"; do
   w=$(median "$key" 1) c=$(median "$key" 2)
   printf '  %-26s %14s %14s %18s %16s\n' "${key% 1000}" "$(ms "$w" 1000)" "$(ms "$c" 1000)" \
     "$(ratio "$w" "$ours_wall")" "$(ratio "$c" "$ours_cpu")"
@@ -230,14 +288,15 @@ echo "Whole processes (wall, median of 21 runs per round)"
 printf '  %-40s %10s %10s\n' '' 'ms' 'x true'
 rows=()
 for b in "${builds[@]}"; do rows+=("$b one" "$b snap" "$b version"); done
-[[ -x $floor ]] && rows+=(floor)
+[[ -x $floor ]] && rows+=(floor copy)
 rows+=(true)
 for key in "${rows[@]}"; do
   case $key in
     *one) name="${key% one}: render of 1 image, --jobs 1" ;;
     *snap) name="${key% snap}: headless start-up with one SNAP" ;;
     *version) name="${key% version}: yomitas --version (its start alone)" ;;
-    floor) name="floor: png_floor (read, encode, write)" ;;
+    floor) name="floor: png_floor (read, compose, deflate, write)" ;;
+    copy) name="floor: png_floor --copy (read, write)" ;;
     true) name="/bin/true" ;;
   esac
   w=$(median "$key" 1)
@@ -265,3 +324,40 @@ for b in "${builds[@]}"; do
       "$(ms "$w")" "$(ms "$w" 1000)" "$(ratio "$base" "$w")"
   done
 done
+
+# The targets, each as a ratio measured in this run: CPU and wall per image of the 1,000 images
+# against cp -r, medcon and the base build; one image and a headless start-up against /bin/true
+# and the floor; flatness from 1,100 to 100,000 entries.
+echo
+echo "Targets (ratios in this run)"
+target() { printf '  %-64s %8s   (target %s)\n' "$1" "$2" "$3"; }
+cp_wall=$(median "cp 1000" 1) cp_cpu=$(median "cp 1000" 2)
+target "CPU per image, 1,000 images, new / cp -r" "$(ratio "$ours_cpu" "$cp_cpu")" "<= 4"
+target "wall per image, 1,000 images, new / cp -r" "$(ratio "$ours_wall" "$cp_wall")" "<= 1.2"
+if [[ -n ${samples[medcon 1000]:-} ]]; then
+  target "wall per image, 1,000 images, medcon / new" \
+    "$(ratio "$(median "medcon 1000" 1)" "$ours_wall")" ">= 8"
+fi
+if [[ -n ${bin[base]:-} ]]; then
+  target "CPU per image, 1,000 images, new / base" \
+    "$(ratio "$ours_cpu" "$(median "base 1000" 2)")" "<= 0.5"
+fi
+one_ns=$(median "new one" 1)
+target "one image as a process, new / /bin/true" "$(ratio "$one_ns" "$true_ns")" "<= 2"
+if [[ -x $floor ]]; then
+  target "one image as a process, new / png_floor" "$(ratio "$one_ns" "$(median floor 1)")" "<= 1.5"
+fi
+target "headless start-up with one SNAP, new / /bin/true" \
+  "$(ratio "$(median "new snap" 1)" "$true_ns")" "<= 2.5"
+d_first=$(($(median "new flat150 ${sizes[0]}" 2) - $(median "new flat50 ${sizes[0]}" 2)))
+d_last=$(($(median "new flat150 ${sizes[-1]}" 2) - $(median "new flat50 ${sizes[-1]}" 2)))
+target "CPU of each further image, ${sizes[-1]} / ${sizes[0]} entries" "$(ratio "$d_last" "$d_first")" \
+  "<= 1.2"
+if [[ -x $floor ]]; then
+  echo
+  echo "Floors (this run)"
+  printf '  %-64s %8s ms\n' "ISA-L deflate of one 256 x 256 picture (CPU)" "$(ms "$(median deflate 1)")"
+  printf '  %-64s %8s ms\n' "the kernel's create-and-write of one file (CPU)" "$(ms "$(median create 1)")"
+  printf '  %-64s %8s ms\n' "new: CPU per image, 1,000 images" "$(ms "$ours_cpu" 1000)"
+  printf '  %-64s %8s ms\n' "cp -r: CPU per file, 1,000 files" "$(ms "$cp_cpu" 1000)"
+fi

@@ -46,6 +46,8 @@ dev_packages=(
   chromium chromium-driver python3-selenium  # the page's tests in a real browser
   brotli  # the page's size as served compressed (bench/page_bench.py)
   mypy  # stubgen, which made the package's type stubs, and stubtest, which checks them
+  imagemagick  # mogrify and convert, the peers bench/render_bench.sh and whole_process.sh run beside ours
+  valgrind  # the benches' instruction counts (callgrind), which the machine's load cannot move
 )
 
 dev=false

@@ -24,21 +24,34 @@ std::optional<std::pair<dev_t, ino_t>> fileId(const fs::path& path, bool follow)
   return std::pair{info.st_dev, info.st_ino};
 }
 
+// What lstat, and for a link stat, say of the file now.
+FileIds fileIds(const fs::path& file) {
+  struct stat info {};
+  FileIds ids;
+  ids.exists = ::lstat(file.c_str(), &info) == 0;
+  ids.link = ids.exists && S_ISLNK(info.st_mode);
+  ids.entry = {info.st_dev, info.st_ino};
+  if (ids.link) {
+    ids.target = fileId(file, true);
+  }
+  return ids;
+}
+
 }  // namespace
 
-InputFiles::InputFiles(const std::vector<fs::path>& inputs) : inputs_(inputs) {
+InputFiles::InputFiles(const std::vector<fs::path>& inputs,
+                       const std::vector<std::optional<FileIds>>& ids)
+    : inputs_(inputs) {
   for (std::size_t k = 0; k < inputs.size(); ++k) {
     const fs::path& input = inputs[k];
-    struct stat info {};
-    const bool exists = ::lstat(input.c_str(), &info) == 0;
-    const bool link = exists && S_ISLNK(info.st_mode);
+    const FileIds found = k < ids.size() && ids[k] ? *ids[k] : fileIds(input);
+    const bool exists = found.exists;
+    const bool link = found.link;
     if (exists) {
-      files_.emplace(std::pair{info.st_dev, info.st_ino}, k);
+      files_.emplace(found.entry, k);
     }
-    if (link) {
-      if (const auto id = fileId(input, true)) {
-        files_.emplace(*id, k);
-      }
+    if (found.target) {
+      files_.emplace(*found.target, k);
     }
     paths_.emplace(folders_.entryText(input), k);
     // The name it leads to: the entry itself unless the name is a link (or missing, or a step

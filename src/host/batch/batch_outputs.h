@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/batch/batch_plan.h"
 #include "host/batch/resolved_folders.h"
 #include "host/support/replace_file.h"
 
@@ -26,7 +27,10 @@ namespace yomitas::host {
 // reference to inputs, which must outlive it.
 class InputFiles {
  public:
-  explicit InputFiles(const std::vector<std::filesystem::path>& inputs);
+  // ids, when given, holds what the plan already found of each input (as BatchPlan::input_ids):
+  // those inputs are not looked at again.
+  explicit InputFiles(const std::vector<std::filesystem::path>& inputs,
+                      const std::vector<std::optional<FileIds>>& ids = {});
 
   // The input that writing output would replace: the name is an input's name or the name it
   // leads to, or the file there is an input's (a hard link, say). A link there that leads to an

@@ -257,9 +257,10 @@ class FolderWalk {
 };
 
 // Whether an open of the file for reading would be let through (permissions, access lists),
-// without opening it: its owner reads by the owner's bits alone, which info has; anyone else asks.
-bool readable(const std::string& file, const struct stat& info) {
-  if (::geteuid() == info.st_uid && (info.st_mode & S_IRUSR) != 0) {
+// without opening it: its owner (user is the effective user) reads by the owner's bits alone,
+// which info has; anyone else asks.
+bool readable(const std::string& file, const struct stat& info, uid_t user) {
+  if (user == info.st_uid && (info.st_mode & S_IRUSR) != 0) {
     return true;
   }
   return ::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) == 0;
@@ -267,7 +268,8 @@ bool readable(const std::string& file, const struct stat& info) {
 
 // Why the file (info: what stat says of it) cannot be an image for the viewer, as the DOS layer
 // would find it; empty when it can be. note says what is read of a longer file.
-std::string imageProblem(const std::string& file, const struct stat& info, std::string& note) {
+std::string imageProblem(const std::string& file, const struct stat& info, uid_t user,
+                         std::string& note) {
   if (S_ISDIR(info.st_mode)) {
     return "is a directory";
   }
@@ -278,7 +280,7 @@ std::string imageProblem(const std::string& file, const struct stat& info, std::
   if ((info.st_mode & 0444) == 0) {
     return "cannot be read: it has no read permission";
   }
-  if (!readable(file, info)) {
+  if (!readable(file, info, user)) {
     return std::string("cannot be read: ") + std::strerror(errno);
   }
   if (info.st_size == 0) {
@@ -397,23 +399,29 @@ namespace {
 // from its folder resolved once for all its files. One lstat serves as the stat of a file that
 // is no link.
 struct Checked {
+  FileIds ids;
   std::string problem;
   std::string note;
   std::string folder;  // the real folder's path
   std::string name;    // the real name in it
 };
 
-Checked check(const Candidate& candidate, ResolvedFolders& folders) {
+// user: the effective user, asked once for the whole plan.
+Checked check(const Candidate& candidate, ResolvedFolders& folders, uid_t user) {
   Checked checked;
   const std::string& file = candidate.source;
   struct stat info {};
   const bool named = ::lstat(file.c_str(), &info) == 0;
   const bool link = named && S_ISLNK(info.st_mode);
+  checked.ids = {named, link, {info.st_dev, info.st_ino}, std::nullopt};
   if ((!named || link) && ::stat(file.c_str(), &info) != 0) {
     checked.problem = std::strerror(errno);
     return checked;
   }
-  checked.problem = imageProblem(file, info, checked.note);
+  if (link) {
+    checked.ids.target = std::pair{info.st_dev, info.st_ino};
+  }
+  checked.problem = imageProblem(file, info, user, checked.note);
   if (!checked.problem.empty()) {
     return checked;
   }
@@ -528,6 +536,7 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
   // Two images must not share an output; the same file named twice is rendered once.
   struct InOrder {
     const Candidate* candidate;
+    std::size_t input;   // its place in plan.inputs
     std::string shared;  // why it is set aside: its output is another's; else empty
   };
   // Output stem to the first candidate with it.
@@ -539,29 +548,33 @@ BatchPlan planBatch(const std::vector<fs::path>& inputs, bool recursive,
     const Candidate& candidate = candidates[k];
     plan.inputs.emplace_back(candidate.source);
     if (naming == OutputNaming::kPerFolder) {
-      order.push_back({&candidate, {}});
+      order.push_back({&candidate, plan.inputs.size() - 1, {}});
       continue;
     }
     const auto [at, added] = taken.emplace(candidate.output_stem, &candidate);
     if (added) {
-      order.push_back({&candidate, {}});
+      order.push_back({&candidate, plan.inputs.size() - 1, {}});
       continue;
     }
     std::error_code error;
     const std::string& kept = at->second->source;
     if (!fs::equivalent(fs::path(kept), fs::path(candidate.source), error)) {
-      order.push_back(
-          {&candidate, "would be written to the same file as " + kept + ", which is kept"});
+      order.push_back({&candidate, plan.inputs.size() - 1,
+                       "would be written to the same file as " + kept + ", which is kept"});
     }
   }
   ResolvedFolders folders;
   Planner planner(naming);
   plan.jobs.reserve(order.size());
+  plan.input_ids.resize(plan.inputs.size());
+  const uid_t user = ::geteuid();
   for (const InOrder& next : order) {
     if (!next.shared.empty()) {
       plan.problems.push_back({next.candidate->source, next.shared});
     } else {
-      planner.plan(*next.candidate, check(*next.candidate, folders), plan);
+      const Checked checked = check(*next.candidate, folders, user);
+      plan.input_ids[next.input] = checked.ids;
+      planner.plan(*next.candidate, checked, plan);
     }
   }
   return plan;

@@ -7,12 +7,16 @@
 // path and the walk goes on with the rest.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/batch/image_choice.h"
@@ -36,12 +40,24 @@ struct BatchProblem {
   std::string reason;
 };
 
+// What lstat, and for a link stat, said of a file when it was planned: where the name is, and
+// where a link leads (when it leads anywhere).
+struct FileIds {
+  bool exists = false;  // lstat found the name
+  bool link = false;
+  std::pair<dev_t, ino_t> entry{};
+  std::optional<std::pair<dev_t, ino_t>> target;
+};
+
 struct BatchPlan {
   std::vector<BatchJob> jobs;
   std::vector<BatchProblem> problems;         // images set aside
   std::vector<BatchProblem> folder_problems;  // folders that could not be read
   std::vector<BatchProblem> notes;            // what is done otherwise than asked, and why
   std::vector<std::filesystem::path> inputs;  // every file named or found, done or set aside
+  // For each of inputs, what the plan found of it, when it looked (not for one set aside for
+  // sharing another's output).
+  std::vector<std::optional<FileIds>> input_ids;
 };
 
 // What a command writes for each image, which decides the clash planBatch checks: an output of

@@ -192,7 +192,7 @@ int runBatch(const BatchRequest& request, const BatchWorkerFactory& make_worker,
   BatchPlan plan = planBatch(
       request.inputs, request.recursive, [&signals] { return signals.stopSignal() != 0; },
       request.naming);
-  const InputFiles inputs(plan.inputs);
+  const InputFiles inputs(plan.inputs, plan.input_ids);
   refuseUnwritable(request, inputs, plan);
   if (request.planned) {
     request.planned(plan, inputs);

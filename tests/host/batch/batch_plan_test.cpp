@@ -162,10 +162,14 @@ TEST_F(BatchWalk, LinkedFoldersAreFollowedOnlyInsideTheFolderNamed) {
 TEST_F(BatchWalk, AFileTheUserMayNotReadIsSetAsideWithTheReason) {
   image(top() / "GROUP.IMG");
   image(top() / "OWN.IMG");
+  image(top() / "OWNER.IMG");
   fs::permissions(top() / "GROUP.IMG", fs::perms::group_read);
   fs::permissions(top() / "OWN.IMG", fs::perms::owner_read | fs::perms::others_read);
-  const std::set<std::string> expected = {"job OWN.IMG",
-                                          "problem GROUP.IMG: cannot be read: Permission denied"};
+  fs::permissions(top() / "OWNER.IMG", fs::perms::owner_read);
+  // The owner's file is the planner's own unless the test runs as root, which plans as nobody.
+  const std::set<std::string> expected = {
+      "job OWN.IMG", "problem GROUP.IMG: cannot be read: Permission denied",
+      ::geteuid() == 0 ? "problem OWNER.IMG: cannot be read: Permission denied" : "job OWNER.IMG"};
   EXPECT_EQ(planned(top()), expected);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/batch/batch_outputs.h"
+#include "host/batch/batch_plan.h"
 #include "support/test_folder.h"
 
 namespace yomitas::host {
@@ -39,6 +40,30 @@ TEST(InputFiles, AnOutputIsWrittenOverTheInputItNamesOrIs) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(files.writtenOver(c.output), c.input) << c.output;
+  }
+}
+
+// The same found from what the plan already knows of a folder's images as from looking again:
+// among them a link, whose target a hard link at the output's place is.
+TEST(InputFiles, WhatThePlanFoundServesAsALookAgain) {
+  const yomitas::testing::TestFolder folder("yomitas-input-ids");
+  const fs::path top = folder.path();
+  fs::create_directories(top / "in");
+  fs::create_directories(top / "real");
+  fs::create_directories(top / "out");
+  std::ofstream(top / "real" / "R.IMG", std::ios::binary) << std::string(65536, '\x40');
+  std::ofstream(top / "in" / "A.IMG", std::ios::binary) << std::string(65536, '\x40');
+  fs::create_symlink(top / "real" / "R.IMG", top / "in" / "L.IMG");
+  fs::create_hard_link(top / "real" / "R.IMG", top / "out" / "L.png");
+  fs::create_hard_link(top / "in" / "A.IMG", top / "out" / "A.png");
+  const BatchPlan plan = planBatch({top / "in"}, false);
+  ASSERT_EQ(plan.jobs.size(), 2u);
+  const InputFiles looked(plan.inputs);
+  const InputFiles known(plan.inputs, plan.input_ids);
+  for (const char* name : {"L.png", "A.png", "B.png"}) {
+    const fs::path output = top / "out" / name;
+    EXPECT_EQ(known.writtenOver(output), looked.writtenOver(output)) << name;
+    EXPECT_EQ(known.writtenOver(output).has_value(), std::string(name) != "B.png") << name;
   }
 }
 
