@@ -14,6 +14,7 @@
 #include "host/render/render_session.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
+#include "host/support/message_text.h"
 
 namespace yomitas::host {
 namespace {
@@ -92,7 +93,7 @@ int renderMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
   try {
     return runRender(line.options, err, err_is_terminal);
   } catch (const std::exception& error) {
-    err << "yomitas render: " << error.what() << "\n";
+    err << "yomitas render: " << messageText(error.what()) << "\n";
     return exit_status::kFailure;
   }
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/support/exit_status.h"
+#include "host/support/message_text.h"
 
 namespace yomitas::host {
 namespace {
@@ -91,7 +92,7 @@ std::optional<int> parseOrReport(CLI::App& app, std::string_view command, std::o
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? exit_status::kOk : exit_status::kUsage;
   } catch (const UsageError& e) {
-    err << command << ": " << e.message << "\nRun with --help for more information.\n";
+    err << command << ": " << messageText(e.message) << "\nRun with --help for more information.\n";
     return exit_status::kUsage;
   }
 }
