@@ -54,7 +54,7 @@ void PrinterOutputs::openRaw() {
 
 // Waits a little for the raw file to be ready for `events` (none: only the time); false once the
 // run is being stopped.
-bool PrinterOutputs::waitForRaw(short events) {
+bool PrinterOutputs::waitForRaw(short events) const {
   if (events_.stopped()) {
     return false;
   }

@@ -49,7 +49,7 @@ class PrinterOutputs {
 
  private:
   void openRaw();
-  bool waitForRaw(short events);
+  bool waitForRaw(short events) const;
   void receive(uint8_t byte);
   void pageEnded(const PrintedPage& page);
   void writeRaw();
