@@ -13,6 +13,7 @@
 #include "host/opening/opening.h"
 #include "host/render/render_command.h"
 #include "host/support/exit_status.h"
+#include "host/support/message_text.h"
 #include "host/window/window_front_end.h"
 #include "viewer/system.h"
 
@@ -66,13 +67,13 @@ int main(int argc, char** argv) {
     opening = host::prepareOpening(machineSettings(line.options), line.options.program_path,
                                    line.options.open, std::cerr);
   } catch (const host::OpeningError& error) {
-    std::cerr << "yomitas: " << error.what() << "\n";
+    std::cerr << "yomitas: " << host::messageText(error.what()) << "\n";
     return host::exit_status::kUsage;
   }
   try {
     return runFrontEnd(line.options, opening, program);
   } catch (const std::exception& error) {
-    std::cerr << "yomitas: " << error.what() << "\n";
+    std::cerr << "yomitas: " << host::messageText(error.what()) << "\n";
     return host::exit_status::kFailure;
   }
 }

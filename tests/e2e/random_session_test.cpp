@@ -656,11 +656,13 @@ class ProgramRun final : public platform::Host {
     }
     ++event_idles_;
     figures_.most_idles_for_one_event = std::max(figures_.most_idles_for_one_event, event_idles_);
-    // A text goes in over as many idles as it has bytes, and a SNAP straight after it is taken
-    // while the rest still goes in: the text's allowance carries over the SNAPs after it.
+    // A text goes in over as many idles as it has bytes, and a SNAP straight after it, or after
+    // WAITs after it, is taken while the rest still goes in: the text's allowance carries over
+    // the SNAPs and WAITs after it.
     uint64_t bound = kIdlesPerEvent;
     std::size_t before = steps_played;
-    while (before > 0 && std::holds_alternative<host::Snap>(steps_[before - 1])) {
+    while (before > 0 && (std::holds_alternative<host::Snap>(steps_[before - 1]) ||
+                          std::holds_alternative<host::Wait>(steps_[before - 1]))) {
       --before;
     }
     if (before > 0) {
@@ -901,14 +903,14 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheScreenTrueAndTheDrivesUntouche
 }
 
 // Seeds whose sessions once ended with a check straight after a typed text that was still going
-// in, or with one taken while the message of a file that could not be read stood under the
-// file's name, each played up to that check.
+// in (or after WAITs after it), or with one taken while the message of a file that could not be
+// read stood under the file's name, each played up to that check.
 TEST(RandomSession, SessionsThatOnceFailedFalselyPass) {
   struct Case {
     uint64_t seed;
     int events;
   };
-  for (const Case c : {Case{1, 10000}, Case{10, 20000}, Case{12, 32000}, Case{120, 32000}}) {
+  for (const Case c : {Case{1, 10000}, Case{10, 20000}, Case{12, 32000}, Case{120, 62000}}) {
     playRandomSession(c.seed, c.events);
   }
 }

@@ -136,6 +136,10 @@ TEST(OpenFolder, MissingPlacesTwoPlacesAndStartLinesGoToStandardError) {
   };
   const std::vector<Case> cases = {
       {"a file that is not there", {gone}, 2, "yomitas: " + gone + ": cannot be opened"},
+      {"a name's control characters spelt out",
+       {(images.folder / "\x1b]0;t\x07.img").string()},
+       2,
+       "/\\x1B]0;t\\x07.img: cannot be opened"},
       {"two folders",
        {(images.folder / "mine").string(), (images.folder / "drive").string()},
        2,
@@ -160,6 +164,7 @@ TEST(OpenFolder, MissingPlacesTwoPlacesAndStartLinesGoToStandardError) {
     const ProcessRun run = runYomitas(images.folder, args);
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find(c.err_part), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << c.name << ": " << run.err;
   }
   for (int k = 0; k < 310; ++k) {
     std::ofstream(images.folder / "mine" / ("F" + std::to_string(k) + ".IMG")) << "";

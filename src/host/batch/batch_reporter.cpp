@@ -1,4 +1,5 @@
 #include "host/batch/batch_reporter.h"
+#include "host/support/message_text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,7 @@ void BatchReporter::folderFailed(const std::filesystem::path& folder, const std:
 
 void BatchReporter::message(const std::filesystem::path& source, const std::string& text) {
   clearLine();
-  err_ << command_ << ": " << source.string() << ": " << text << "\n";
+  err_ << command_ << ": " << messageText(source.string()) << ": " << messageText(text) << "\n";
   showProgress(true);
 }
 

@@ -204,8 +204,14 @@ void checkPrinterFile(const std::filesystem::path& file) {
     }
     return;
   }
+  // A link to a file not there yet makes the file where the link points.
+  std::filesystem::path made = file;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
+    const std::filesystem::path target = std::filesystem::read_symlink(file, error);
+    made = target.is_absolute() ? target : file.parent_path() / target;
+  }
   const std::filesystem::path parent =
-      file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+      made.parent_path().empty() ? std::filesystem::path(".") : made.parent_path();
   if (!std::filesystem::is_directory(parent, error)) {
     throw UsageError{"--printer " + file.string() + ": " + parent.string() + " is not a directory"};
   }

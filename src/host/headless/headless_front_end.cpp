@@ -23,6 +23,7 @@
 #include "host/screen/dumps.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
+#include "host/support/message_text.h"
 
 namespace yomitas::host {
 namespace {
@@ -121,7 +122,7 @@ class ScriptSteps {
  public:
   ScriptSteps(const HeadlessSettings& settings, int standard_input, TerminationSignals& termination,
               std::ostream& err)
-      : name_(settings.keys == "-" ? "<stdin>" : settings.keys),
+      : name_(settings.keys == "-" ? "<stdin>" : messageText(settings.keys)),
         input_(settings.keys, standard_input, termination),
         reader_([this](std::span<char> buffer) { return input_.read(buffer); }),
         err_(err) {}
@@ -202,7 +203,7 @@ class ScriptSteps {
         status_ = exit_status::kUsage;
       }
     } catch (const HostError& error) {
-      err_ << "yomitas: " << error.what() << "\n";
+      err_ << "yomitas: " << messageText(error.what()) << "\n";
       status_ = exit_status::kFailure;
     }
     ended_ = true;
@@ -225,12 +226,12 @@ struct PrinterReport {
   PrinterOutputs::Events events(std::ostream& err, std::function<bool()> stopped) {
     return PrinterOutputs::Events{
         {},
-        [&err](const HostError& error) { err << "yomitas: " << error.what() << "\n"; },
+        [&err](const HostError& error) { err << "yomitas: " << messageText(error.what()) << "\n"; },
         [this, &err](const std::filesystem::path& png, int printed_rows) {
           err << "yomitas: the machine was switched off while a page was being printed; "
               << (png.empty() ? "it could not be saved"
-                              : png.string() + " holds the " + std::to_string(printed_rows) +
-                                    " rows of dots printed")
+                              : messageText(png.string()) + " holds the " +
+                                    std::to_string(printed_rows) + " rows of dots printed")
               << "\n";
           cut_short = CutShort{png, printed_rows};
         },

@@ -16,6 +16,7 @@
 #include "host/render/render_session.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
+#include "host/support/message_text.h"
 
 namespace yomitas::host {
 namespace {
@@ -98,7 +99,7 @@ int renderMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
     err << "yomitas render: out of memory\n";
     return exit_status::kFailure;
   } catch (const std::exception& error) {
-    err << "yomitas render: " << error.what() << "\n";
+    err << "yomitas render: " << messageText(error.what()) << "\n";
     return exit_status::kFailure;
   }
 }

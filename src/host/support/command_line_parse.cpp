@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/support/exit_status.h"
+#include "host/support/message_text.h"
 
 namespace yomitas::host {
 namespace {
@@ -225,7 +226,7 @@ std::optional<int> parseOrReport(CLI::App& app, std::string_view command, std::o
   } catch (const CLI::ParseError& e) {
     status = app.exit(e, out, errors) == 0 ? exit_status::kOk : exit_status::kUsage;
   } catch (const UsageError& e) {
-    errors << e.message << "\nRun with --help for more information.\n";
+    errors << messageText(e.message) << "\nRun with --help for more information.\n";
     status = exit_status::kUsage;
   }
   // A message starts with the command's name, CLI11's own too (they name only the option); the

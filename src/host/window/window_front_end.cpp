@@ -7,6 +7,7 @@
 #include "host/screen/dumps.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
+#include "host/support/message_text.h"
 #include "host/support/shift_jis.h"
 
 namespace yomitas::host {
@@ -48,15 +49,15 @@ int runWindow(const WindowFrontEndSettings& settings, const Program& program, st
                              std::filesystem::path(page).replace_extension(".pdf").string());
           },
           [&window, &err](const HostError& error) {
-            err << "yomitas: " << error.what() << "\n";
+            err << "yomitas: " << messageText(error.what()) << "\n";
             window.setStatus(error.what());
           },
           [&err](const std::filesystem::path& png, int printed_rows) {
             // The window is closing: only standard error is left to say it.
             err << "yomitas: the machine was switched off while a page was being printed; "
                 << (png.empty() ? "it could not be saved"
-                                : png.string() + " holds the " + std::to_string(printed_rows) +
-                                      " rows of dots printed")
+                                : messageText(png.string()) + " holds the " +
+                                      std::to_string(printed_rows) + " rows of dots printed")
                 << "\n";
           },
           {}});

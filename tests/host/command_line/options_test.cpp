@@ -90,6 +90,7 @@ TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
   std::ofstream(temporary) << "x";
   const std::string file = temporary.string();
   fs::create_symlink("loop", folder / "loop");
+  fs::create_symlink("/no/such/dir/p.bin", folder / "dangling");
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -126,6 +127,10 @@ TEST(CommandLine, UsageErrorsHelpAndVersionEndWithTheirStatus) {
        {"--printer", (folder / "loop").string()},
        2,
        "cannot be opened"},
+      {"a printer link into no directory",
+       {"--printer", (folder / "dangling").string()},
+       2,
+       "/no/such/dir is not a directory"},
       {"a script file that is missing",
        {"--headless", "--keys", "/no/such/file", "--out", "o"},
        2,

@@ -377,39 +377,49 @@ TEST(HeadlessRun, WhatTheProgramLeftOfAScriptFileIsCheckedToo) {
 // the lines that have arrived. When the program ends, what has arrived is checked, and the run
 // ends without waiting for the driver to close the pipe.
 TEST(HeadlessRun, AScriptOnAPipeIsPlayedLineByLineAndItsRestCheckedWithoutWaiting) {
-  HeadlessSession run("pipe");
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const fs::path snap = run.options.out_directory / "a.png";
-  std::atomic<bool> returned{false};
-  bool snap_came = false;
-  bool closed_first = false;
-  std::thread driver([&] {
-    const auto write = [&](std::string_view text) {
-      EXPECT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    };
-    const auto waitFor = [](const std::function<bool()>& done) {
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!done() && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      return done();
-    };
-    write("\"Hi\" SNAP a\n");
-    snap_came = waitFor([&] { return fs::exists(snap); });
-    write("ESC\nBOGUS\n");
-    closed_first = !waitFor([&] { return returned.load(); });
-    ::close(ends[1]);
-  });
-  run.options.keys = "-";
-  const int status = runHeadless(run.options, typingRoutine, ends[0], run.err);
-  returned = true;
-  driver.join();
-  ::close(ends[0]);
-  EXPECT_TRUE(snap_came) << "a.png was not written while the driver waited for it";
-  EXPECT_FALSE(closed_first) << "the run waited for the driver to close the pipe";
-  EXPECT_EQ(status, exit_status::kUsage);
-  EXPECT_NE(run.err.str().find("<stdin>:3:1: unknown key name \"BOGUS\""), std::string::npos)
-      << run.err.str();
+  struct Case {
+    std::string rest;  // written after ESC, which ends the program
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"BOGUS\n", exit_status::kUsage, "<stdin>:3:1: unknown key name \"BOGUS\""},
+      {"RETURN\n", exit_status::kOk, ""},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession run("pipe");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const fs::path snap = run.options.out_directory / "a.png";
+    std::atomic<bool> returned{false};
+    bool snap_came = false;
+    bool closed_first = false;
+    std::thread driver([&] {
+      const auto write = [&](std::string_view text) {
+        EXPECT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      };
+      const auto waitFor = [](const std::function<bool()>& done) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < give_up)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+      };
+      write("\"Hi\" SNAP a\n");
+      snap_came = waitFor([&] { return fs::exists(snap); });
+      write("ESC\n" + c.rest);
+      closed_first = !waitFor([&] { return returned.load(); });
+      ::close(ends[1]);
+    });
+    run.options.keys = "-";
+    const int status = runHeadless(run.options, typingRoutine, ends[0], run.err);
+    returned = true;
+    driver.join();
+    ::close(ends[0]);
+    EXPECT_TRUE(snap_came) << c.rest << "a.png was not written while the driver waited for it";
+    EXPECT_FALSE(closed_first) << c.rest << "the run waited for the driver to close the pipe";
+    EXPECT_EQ(status, c.status) << c.rest << run.err.str();
+    EXPECT_NE(run.err.str().find(c.message), std::string::npos) << run.err.str();
+  }
 }
 
 }  // namespace

@@ -189,6 +189,19 @@ TEST_F(Render, FilesTheViewerCannotReadAreReportedAndTheOthersRendered) {
       << "a folder with no .IMG";
 }
 
+// A name that holds control characters (ESC and BEL set a terminal's title) is shown with them
+// spelt out, in a file's message and in a folder's.
+TEST_F(Render, ControlCharactersInANameAreSpeltOutInItsMessage) {
+  const std::string name = "\x1b]0;title\x07";
+  file("data/" + name + ".IMG", pattern(9, 1000));
+  EXPECT_EQ(render({(root_ / "data").string(), (root_ / (name + "gone")).string()}),
+            exit_status::kSomeFailed);
+  const std::string err = err_.str();
+  EXPECT_NE(err.find("/\\x1B]0;title\\x07.IMG: is short"), std::string::npos) << err;
+  EXPECT_NE(err.find("/\\x1B]0;title\\x07gone: "), std::string::npos) << err;
+  EXPECT_EQ(err.find_first_of("\x1b\x07"), std::string::npos) << err;
+}
+
 TEST_F(Render, AnOutputIsReplacedAndALinkThereIsNotWrittenThrough) {
   file("data/A.IMG", pattern(11));
   const fs::path kept = file("elsewhere.png", "kept");
