@@ -6,7 +6,9 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -767,6 +769,48 @@ TEST(ExportFailure, StandardErrorWithoutAReaderLosesTheMessagesNotTheWork) {
     EXPECT_EQ(WEXITSTATUS(status), c.status);
     EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 1) << "the one good image written";
   }
+}
+
+// No thread beyond the process's own to be had (as nobody, with a process limit of 1, which root
+// would not be held to): a DICOM export, whose study digests and images both ask for threads,
+// does every image on the one thread there is, says so once and ends with status 0.
+TEST(ExportFailure, NoThreadsToBeHadIsNoFailure) {
+  TestFolder scratch("yomitas-export");
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  fs::permissions(scratch.path(), fs::perms::all);
+  fs::permissions(out, fs::perms::all);
+  const fs::path samples = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(fds[1], STDERR_FILENO);
+    const rlimit one{1, 1};
+    if ((::geteuid() == 0 &&
+         (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ||
+        ::setrlimit(RLIMIT_NPROC, &one) != 0) {
+      ::_exit(3);
+    }
+    ::execl(YOMITAS_EXECUTABLE, YOMITAS_EXECUTABLE, "export", "--format", "dicom", "--jobs", "8",
+            "--out", out.c_str(), samples.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n = 0; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 5) << said;
+  const std::string note = "yomitas export: --jobs 8: the system gave 1 of 5 threads";
+  EXPECT_NE(said.find(note), std::string::npos) << said;
+  EXPECT_EQ(said.find(note), said.rfind(note)) << said;
 }
 
 }  // namespace

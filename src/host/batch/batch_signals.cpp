@@ -37,9 +37,8 @@ BatchSignals::BatchSignals() {
   // The watcher is started with the signals blocked, as every other thread of the batch.
   try {
     watcher_ = std::thread([this] { watch(); });
-  } catch (const std::system_error& error) {
-    finish();
-    throw HostError(std::string("cannot watch for signals: ") + error.code().message());
+  } catch (const std::system_error&) {
+    unwatched_ = true;  // no thread to be had: the batch asks between images
   }
 }
 
@@ -68,12 +67,27 @@ void BatchSignals::watch() {
   }
 }
 
+void BatchSignals::takePending() const {
+  pollfd fd{signal_fd_, POLLIN, 0};
+  signalfd_siginfo info{};
+  while (::poll(&fd, 1, 0) == 1 && ::read(signal_fd_, &info, sizeof info) == sizeof info) {
+    const int signal = static_cast<int>(info.ssi_signo);
+    int none = 0;
+    if (!stop_signal_.compare_exchange_strong(none, signal)) {
+      endBySignal(signal);  // the second: at once
+    }
+  }
+}
+
 int BatchSignals::finish() {
   if (watcher_.joinable()) {
     const uint64_t one = 1;
     while (::write(done_fd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
     watcher_.join();
+  }
+  if (unwatched_ && signal_fd_ >= 0) {
+    takePending();
   }
   // A signal that came after the watcher stopped is still pending: it stops the batch too.
   if (stop_signal_ == 0) {

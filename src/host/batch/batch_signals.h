@@ -24,21 +24,31 @@ class BatchSignals {
   BatchSignals(const BatchSignals&) = delete;
   BatchSignals& operator=(const BatchSignals&) = delete;
 
-  // The signal that asked the batch to stop, or 0 while none has.
-  int stopSignal() const { return stop_signal_.load(std::memory_order_relaxed); }
+  // The signal that asked the batch to stop, or 0 while none has. Where the system gave no thread
+  // to watch with, a signal that came is taken here, between images.
+  int stopSignal() const {
+    if (unwatched_) {
+      takePending();
+    }
+    return stop_signal_.load(std::memory_order_relaxed);
+  }
 
   // Stops watching and takes a signal that came meanwhile: the one that stopped the batch, or 0.
   int finish();
 
  private:
   void watch();
+  // Takes a signal that has come, without waiting: the first stops the batch, a second ends the
+  // process at once.
+  void takePending() const;
 
   sigset_t signals_{};
   sigset_t previous_mask_{};
   IgnoredPipeSignal pipe_signal_;
   int signal_fd_ = -1;
   int done_fd_ = -1;
-  std::atomic<int> stop_signal_ = 0;
+  mutable std::atomic<int> stop_signal_ = 0;
+  bool unwatched_ = false;  // no watcher thread to be had
   std::thread watcher_;
 };
 
