@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -771,18 +772,19 @@ TEST(ExportFailure, StandardErrorWithoutAReaderLosesTheMessagesNotTheWork) {
   }
 }
 
-// No thread beyond the process's own to be had (as nobody, with a process limit of 1, which root
-// would not be held to): a DICOM export, whose study digests and images both ask for threads,
-// does every image on the one thread there is, says so once and ends with status 0.
-TEST(ExportFailure, NoThreadsToBeHadIsNoFailure) {
-  TestFolder scratch("yomitas-export");
-  const fs::path out = scratch / "out";
-  fs::create_directories(out);
-  fs::permissions(scratch.path(), fs::perms::all);
-  fs::permissions(out, fs::perms::all);
-  const fs::path samples = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+// yomitas export ARGUMENTS as nobody with a process limit of 1 (which root would not be held to),
+// so that no thread beyond the process's own is to be had; with a SIGTERM pending from its start
+// when pending is set. The wait status and what it wrote on standard error.
+struct LimitedRun {
+  int status = -1;
+  std::string said;
+};
+
+LimitedRun runWithoutThreads(const std::vector<std::string>& arguments, bool pending) {
   int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
+  if (::pipe(fds) != 0) {
+    return {};
+  }
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(fds[1], STDERR_FILENO);
@@ -792,25 +794,70 @@ TEST(ExportFailure, NoThreadsToBeHadIsNoFailure) {
         ::setrlimit(RLIMIT_NPROC, &one) != 0) {
       ::_exit(3);
     }
-    ::execl(YOMITAS_EXECUTABLE, YOMITAS_EXECUTABLE, "export", "--format", "dicom", "--jobs", "8",
-            "--out", out.c_str(), samples.c_str(), static_cast<char*>(nullptr));
+    if (pending) {
+      sigset_t term;
+      sigemptyset(&term);
+      sigaddset(&term, SIGTERM);
+      ::sigprocmask(SIG_BLOCK, &term, nullptr);
+      ::raise(SIGTERM);  // kept pending, and blocked, through exec
+    }
+    std::vector<char*> argv = {const_cast<char*>(YOMITAS_EXECUTABLE)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(YOMITAS_EXECUTABLE, argv.data());
     ::_exit(127);
   }
   ::close(fds[1]);
-  std::string said;
+  LimitedRun run;
   char buffer[4096];
   for (ssize_t n = 0; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, static_cast<std::size_t>(n));
+    run.said.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fds[0]);
-  int status = -1;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << said;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 5) << said;
+  ::waitpid(child, &run.status, 0);
+  return run;
+}
+
+// A folder nobody may write into.
+fs::path openFolder(const TestFolder& scratch) {
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  fs::permissions(scratch.path(), fs::perms::all);
+  fs::permissions(out, fs::perms::all);
+  return out;
+}
+
+// No thread to be had: a DICOM export, whose study digests and images both ask for threads, does
+// every image on the one thread there is, says so once and ends with status 0.
+TEST(ExportFailure, NoThreadsToBeHadIsNoFailure) {
+  TestFolder scratch("yomitas-export");
+  const fs::path out = openFolder(scratch);
+  const fs::path samples = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  const LimitedRun run = runWithoutThreads(
+      {"export", "--format", "dicom", "--jobs", "8", "--out", out.string(), samples.string()},
+      false);
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.said;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.said;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 5) << run.said;
   const std::string note = "yomitas export: --jobs 8: the system gave 1 of 5 threads";
-  EXPECT_NE(said.find(note), std::string::npos) << said;
-  EXPECT_EQ(said.find(note), said.rfind(note)) << said;
+  EXPECT_NE(run.said.find(note), std::string::npos) << run.said;
+  EXPECT_EQ(run.said.find(note), run.said.rfind(note)) << run.said;
+}
+
+// Without a thread to watch for signals the batch still takes them, between images: a SIGTERM
+// there from the start stops it before its first image, and it ends by that signal.
+TEST(ExportFailure, WithoutAThreadToWatchASignalStillStopsTheBatch) {
+  TestFolder scratch("yomitas-export");
+  const fs::path out = openFolder(scratch);
+  const fs::path samples = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  const LimitedRun run = runWithoutThreads(
+      {"export", "--format", "png", "--out", out.string(), samples.string()}, true);
+  ASSERT_TRUE(WIFSIGNALED(run.status)) << run.said;
+  EXPECT_EQ(WTERMSIG(run.status), SIGTERM);
+  EXPECT_NE(run.said.find("yomitas export: stopped by SIGTERM"), std::string::npos) << run.said;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 0) << run.said;
 }
 
 }  // namespace
