@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -794,6 +795,10 @@ LimitedRun runWithoutThreads(const std::vector<std::string>& arguments, bool pen
         ::setrlimit(RLIMIT_NPROC, &one) != 0) {
       ::_exit(3);
     }
+    // LeakSanitizer checks at the end from a thread of its own, which there is none of here.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS",
+             (std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
     if (pending) {
       sigset_t term;
       sigemptyset(&term);
