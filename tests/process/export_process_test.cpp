@@ -6,13 +6,17 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -767,6 +771,98 @@ TEST(ExportFailure, StandardErrorWithoutAReaderLosesTheMessagesNotTheWork) {
     EXPECT_EQ(WEXITSTATUS(status), c.status);
     EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 1) << "the one good image written";
   }
+}
+
+// yomitas export ARGUMENTS as nobody with a process limit of 1 (which root would not be held to),
+// so that no thread beyond the process's own is to be had; with a SIGTERM pending from its start
+// when pending is set. The wait status and what it wrote on standard error.
+struct LimitedRun {
+  int status = -1;
+  std::string said;
+};
+
+LimitedRun runWithoutThreads(const std::vector<std::string>& arguments, bool pending) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    return {};
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(fds[1], STDERR_FILENO);
+    const rlimit one{1, 1};
+    if ((::geteuid() == 0 &&
+         (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ||
+        ::setrlimit(RLIMIT_NPROC, &one) != 0) {
+      ::_exit(3);
+    }
+    // LeakSanitizer checks at the end from a thread of its own, which there is none of here.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS",
+             (std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
+    if (pending) {
+      sigset_t term;
+      sigemptyset(&term);
+      sigaddset(&term, SIGTERM);
+      ::sigprocmask(SIG_BLOCK, &term, nullptr);
+      ::raise(SIGTERM);  // kept pending, and blocked, through exec
+    }
+    std::vector<char*> argv = {const_cast<char*>(YOMITAS_EXECUTABLE)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(YOMITAS_EXECUTABLE, argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  LimitedRun run;
+  char buffer[4096];
+  for (ssize_t n = 0; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+    run.said.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  ::waitpid(child, &run.status, 0);
+  return run;
+}
+
+// A folder nobody may write into.
+fs::path openFolder(const TestFolder& scratch) {
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  fs::permissions(scratch.path(), fs::perms::all);
+  fs::permissions(out, fs::perms::all);
+  return out;
+}
+
+// No thread to be had: a DICOM export, whose study digests and images both ask for threads, does
+// every image on the one thread there is, says so once and ends with status 0.
+TEST(ExportFailure, NoThreadsToBeHadIsNoFailure) {
+  TestFolder scratch("yomitas-export");
+  const fs::path out = openFolder(scratch);
+  const fs::path samples = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  const LimitedRun run = runWithoutThreads(
+      {"export", "--format", "dicom", "--jobs", "8", "--out", out.string(), samples.string()},
+      false);
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.said;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.said;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 5) << run.said;
+  const std::string note = "yomitas export: --jobs 8: the system gave 1 of 5 threads";
+  EXPECT_NE(run.said.find(note), std::string::npos) << run.said;
+  EXPECT_EQ(run.said.find(note), run.said.rfind(note)) << run.said;
+}
+
+// Without a thread to watch for signals the batch still takes them, between images: a SIGTERM
+// there from the start stops it before its first image, and it ends by that signal.
+TEST(ExportFailure, WithoutAThreadToWatchASignalStillStopsTheBatch) {
+  TestFolder scratch("yomitas-export");
+  const fs::path out = openFolder(scratch);
+  const fs::path samples = fs::path(YOMITAS_SOURCE_DIR) / "data/ECHODATA";
+  const LimitedRun run = runWithoutThreads(
+      {"export", "--format", "png", "--out", out.string(), samples.string()}, true);
+  ASSERT_TRUE(WIFSIGNALED(run.status)) << run.said;
+  EXPECT_EQ(WTERMSIG(run.status), SIGTERM);
+  EXPECT_NE(run.said.find("yomitas export: stopped by SIGTERM"), std::string::npos) << run.said;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 0) << run.said;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class BatchJobs {
     if (count <= 1) {
       work();  // one job or one image: a thread of its own would only cost its start
     } else {
-      startWorkers(count, start);
+      startWorkers(threads, count, start);
     }
     if (out_of_memory_) {
       throw std::bad_alloc();
@@ -56,7 +56,8 @@ class BatchJobs {
   }
 
  private:
-  void startWorkers(std::size_t count, const ThreadStarter& start) {
+  // count of the threads asked for (fewer when there are fewer jobs).
+  void startWorkers(unsigned threads, std::size_t count, const ThreadStarter& start) {
     std::vector<std::jthread> workers;
     workers.reserve(count);
     try {
@@ -65,7 +66,7 @@ class BatchJobs {
       }
     } catch (const std::system_error& error) {
       // As many as the system gives; with none, this thread does the work.
-      reporter_.remark("--jobs " + std::to_string(count) + ": the system gave " +
+      reporter_.remark("--jobs " + std::to_string(threads) + ": the system gave " +
                        std::to_string(std::max<std::size_t>(workers.size(), 1)) + " of " +
                        std::to_string(count) + " threads (" + error.code().message() +
                        "); the batch goes on with those");

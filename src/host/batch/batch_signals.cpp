@@ -61,6 +61,9 @@ int BatchSignals::caughtSignal() const {
 }
 
 int BatchSignals::stopSignal() const {
+  if (unwatched_) {
+    takePending();
+  }
   int signal = stop_signal_.load(std::memory_order_relaxed);
   if (signal == 0 && !watching_) {
     signal = caughtSignal();
@@ -101,13 +104,8 @@ void BatchSignals::watch() {
   // The watcher is started with the signals blocked, as every other thread of the batch.
   try {
     watcher_ = std::thread([this] { watchLoop(); });
-  } catch (const std::system_error& error) {
-    watching_ = false;
-    ::close(signal_fd_);
-    ::close(done_fd_);
-    signal_fd_ = done_fd_ = -1;
-    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
-    throw HostError(std::string("cannot watch for signals: ") + error.code().message());
+  } catch (const std::system_error&) {
+    unwatched_ = true;  // no thread to be had: the batch asks between images
   }
 }
 
@@ -132,6 +130,18 @@ void BatchSignals::watchLoop() {
   }
 }
 
+void BatchSignals::takePending() const {
+  pollfd fd{signal_fd_, POLLIN, 0};
+  signalfd_siginfo info{};
+  while (::poll(&fd, 1, 0) == 1 && ::read(signal_fd_, &info, sizeof info) == sizeof info) {
+    const int signal = static_cast<int>(info.ssi_signo);
+    int none = 0;
+    if (!stop_signal_.compare_exchange_strong(none, signal)) {
+      endBySignal(signal);  // the second: at once
+    }
+  }
+}
+
 int BatchSignals::finish() {
   if (!watching_) {
     if (!sigisemptyset(&signals_)) {
@@ -147,6 +157,10 @@ int BatchSignals::finish() {
     }
     watcher_.join();
   }
+  if (unwatched_ && signal_fd_ >= 0) {
+    takePending();
+  }
+  unwatched_ = false;
   // A signal that came after the watcher stopped is still pending: it stops the batch too.
   if (stop_signal_ == 0) {
     const timespec no_wait{0, 0};

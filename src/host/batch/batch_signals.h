@@ -30,7 +30,8 @@ class BatchSignals {
   BatchSignals(const BatchSignals&) = delete;
   BatchSignals& operator=(const BatchSignals&) = delete;
 
-  // The signal that asked the batch to stop, or 0 while none has.
+  // The signal that asked the batch to stop, or 0 while none has. Where the system gave no thread
+  // to watch with, a signal that came is taken here, between images.
   int stopSignal() const;
 
   // From here on the watcher thread takes the signals; call it before starting other threads.
@@ -43,6 +44,9 @@ class BatchSignals {
   void watchLoop();
   int caughtSignal() const;
   void restoreActions();
+  // Takes a signal that has come, without waiting: the first stops the batch, a second ends the
+  // process at once.
+  void takePending() const;
 
   sigset_t signals_{};
   struct sigaction previous_int_ {};
@@ -53,6 +57,7 @@ class BatchSignals {
   int signal_fd_ = -1;
   int done_fd_ = -1;
   mutable std::atomic<int> stop_signal_ = 0;  // once known, kept
+  bool unwatched_ = false;                    // watching, but no watcher thread to be had
   std::thread watcher_;
 };
 

@@ -101,9 +101,6 @@ class UnnamedFile {
   explicit UnnamedFile(const std::filesystem::path& path) {
     const std::filesystem::path folder = path.parent_path();
     fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      holdLock(fd_);  // for the hidden name it may be given
-    }
   }
   UnnamedFile(const UnnamedFile&) = delete;
   UnnamedFile& operator=(const UnnamedFile&) = delete;
@@ -148,6 +145,7 @@ void writeOrThrow(int fd, const std::filesystem::path& path,
 // is flushed again with kFlushed.
 int giveTemporaryName(const UnnamedFile& unnamed, const std::filesystem::path& path, FileSync sync,
                       std::string& temporary) {
+  holdLock(unnamed.fd());  // before it has a name another process could see
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!temporaryName(path, temporary)) {
       return errno;

@@ -24,11 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An hour before now, so that the entry is older than any run's start.
-void age(const fs::path& path) {
+// An hour before now, so that the entry is older than any run's start (or with hours -1, an
+// hour after, so that it is newer).
+void age(const fs::path& path, int hours = 1) {
   timespec times[2] = {};
   ::clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= 3600;
+  times[0].tv_sec -= 3600 * hours;
   times[1] = times[0];
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
@@ -83,9 +84,7 @@ Entries makeEntries(const fs::path& folder) {
   fs::create_symlink(".yomitas-aB3dE9", folder / ".yomitas-link06");  // a link
   file("CT01.png");
   for (const std::string& name : names(folder)) {
-    if (name != ".yomitas-new003") {
-      age(folder / name);
-    }
+    age(folder / name, name == ".yomitas-new003" ? -1 : 1);
   }
   return {{".yomitas-aB3dE9", ".yomitas-render-Xy12zQ"},
           {".yomitas-held01", ".yomitas-render-held02", ".yomitas-new003", ".yomitas-abc12",

@@ -30,6 +30,7 @@ TEST(OwnExecutable, WithoutProcTheStartedNameAndPathFindIt) {
   program(top / "plain" / "yomitas", 0644);  // not executable: passed over
   fs::create_symlink(top / "bin" / "yomitas", top / "link");
   const fs::path no_proc = top / "no-proc" / "exe";
+  const std::string plain = (top / "plain").string();
   const std::string path_list =
       (top / "empty").string() + ":" + (top / "plain").string() + ":" + (top / "bin").string();
   struct Case {
@@ -42,7 +43,7 @@ TEST(OwnExecutable, WithoutProcTheStartedNameAndPathFindIt) {
       {"a path", (top / "bin" / "yomitas").string(), nullptr, real / "bin" / "yomitas"},
       {"a link, followed", (top / "link").string(), nullptr, real / "bin" / "yomitas"},
       {"a bare name along PATH", "yomitas", path_list.c_str(), real / "bin" / "yomitas"},
-      {"not on PATH", "yomitas", (top / "plain").c_str(), std::nullopt},
+      {"not on PATH", "yomitas", plain.c_str(), std::nullopt},
       {"no PATH", "yomitas", nullptr, std::nullopt},
       {"no name", "", path_list.c_str(), std::nullopt},
   };
