@@ -79,7 +79,7 @@ BENCHMARK(BM_MemcpyFrame);
 void BM_Snap(benchmark::State& state) {
   yomitas::platform::VirtualClock clock;
   yomitas::platform::MachineSettings settings;
-  settings.drives = {{'A', yomitas::host::bundledSampleDirectory()}};
+  settings.drives = {{'A', yomitas::host::bundledSampleDirectory("")}};
   Machine machine(settings, clock);
   if (state.range(0) == 0) {
     yomitas::host::HeadlessRunner runner({}, clock, {});

@@ -35,7 +35,7 @@ class StartupScreen : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "yomitas-e2e-XXXXXX").string();
     out_ = mkdtemp(pattern.data());
     platform::MachineSettings settings;
-    settings.drives = {platform::DriveMapping{'A', host::bundledSampleDirectory()}};
+    settings.drives = {platform::DriveMapping{'A', host::bundledSampleDirectory("")}};
     machine_ = std::make_unique<platform::Machine>(settings, clock_);
     host::DumpWriter writer(out_);
     host::HeadlessRunner runner(

@@ -121,7 +121,8 @@ platform::DriveMapping parseDrive(const std::string& mapping) {
   return {letter, std::filesystem::absolute(directory)};
 }
 
-std::vector<platform::DriveMapping> drivesFrom(const std::vector<std::string>& mappings) {
+std::vector<platform::DriveMapping> drivesFrom(const std::vector<std::string>& mappings,
+                                               const std::filesystem::path& samples) {
   std::vector<platform::DriveMapping> drives;
   std::set<char> letters;
   for (const auto& mapping : mappings) {
@@ -132,7 +133,7 @@ std::vector<platform::DriveMapping> drivesFrom(const std::vector<std::string>& m
     }
   }
   if (!letters.contains('A')) {
-    drives.insert(drives.begin(), platform::DriveMapping{'A', bundledSampleDirectory()});
+    drives.insert(drives.begin(), platform::DriveMapping{'A', samples});
   }
   return drives;
 }
@@ -345,6 +346,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                              std::ostream& err) {
   CommandLine line;
   HostOptions& options = line.options;
+  const std::filesystem::path samples = bundledSampleDirectory(argc > 0 ? argv[0] : "");
   CLI::App app{"yomitas: the count-image viewer on a stand-in NEC PC-98 (window or headless)",
                "yomitas"};
   app.set_version_flag("--version", std::string("yomitas ") + YOMITAS_VERSION);
@@ -354,7 +356,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
   app.add_option("--drive", drive_specs,
                  "show host directory DIR as drive X: (A to O); repeatable; A: is the bundled "
                  "samples unless given (" +
-                     bundledSampleDirectory().string() + ")")
+                     samples.string() + ")")
       ->type_name("X=DIR")
       ->allow_extra_args(false);  // one X=DIR each time: a folder after it stays the folder
   app.add_option("--program", options.program_path,
@@ -421,7 +423,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
           throw UsageError{"--headless needs --keys FILE|- and --out DIR"};
         }
         options.scale = integerOption("--scale", scale, kScaleRange);
-        options.drives = drivesFrom(drive_specs);
+        options.drives = drivesFrom(drive_specs, samples);
         options.program_path = shiftJisPath(options.program_path);
         if (!open_paths.empty()) {
           options.open = openedPath(open_paths);

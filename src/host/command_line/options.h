@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/support/exit_status.h"
@@ -35,8 +36,15 @@ struct HostOptions {
   std::optional<std::filesystem::path> open;
 };
 
-// The directory A: shows when no --drive A= is given: the bundled sample images.
-std::filesystem::path bundledSampleDirectory();
+// The directory A: shows when no --drive A= is given: the bundled sample images. started_as is
+// argv[0], for finding the binary where there is no /proc.
+std::filesystem::path bundledSampleDirectory(std::string_view started_as);
+
+// The same, with the link that names the executable and PATH's value given (nullptr when PATH is
+// not set).
+std::filesystem::path bundledSampleDirectory(std::string_view started_as,
+                                             const std::filesystem::path& self_link,
+                                             const char* search_path);
 
 struct CommandLine {
   HostOptions options;

@@ -1,27 +1,15 @@
 #include "host/headless/headless_runner.h"
 
 #include <algorithm>
-
-#include "host/keys/key_press.h"
+#include <variant>
 
 namespace yomitas::host {
-namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-// Spelled out for compilers without deduction for aggregates (clang before 17).
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
-
-}  // namespace
 
 void HeadlessRunner::pump(platform::Machine& machine) {
   if (stop_requested_ && stop_requested_()) {
     throw platform::PowerOff();
   }
-  if (releaseTapped(machine)) {
+  if (keys_.releaseTapped(machine)) {
     return;
   }
   if (waitOn(machine)) {
@@ -35,7 +23,7 @@ void HeadlessRunner::pump(platform::Machine& machine) {
     }
     return;
   }
-  if (typePending(machine)) {
+  if (keys_.typePending(machine)) {
     return;
   }
   const auto step = used_up_ ? std::nullopt : nextStep();
@@ -121,7 +109,7 @@ bool HeadlessRunner::waitOn(platform::Machine& machine) {
     clock_.advanceToMs(*deadline);
     return true;
   }
-  if (!deadline && typePending(machine)) {
+  if (!deadline && keys_.typePending(machine)) {
     return true;
   }
   clock_.advanceToMs(*wait_until_ms_);
@@ -129,60 +117,15 @@ bool HeadlessRunner::waitOn(platform::Machine& machine) {
   return false;
 }
 
-bool HeadlessRunner::releaseTapped(platform::Machine& machine) {
-  if (tapped_keys_.empty() && !mouse_clicked_) {
-    return false;
-  }
-  for (const uint8_t scan_code : tapped_keys_) {
-    machine.keyboard().release(scan_code);
-  }
-  tapped_keys_.clear();
-  if (mouse_clicked_) {
-    machine.mouse().setButtons(false, false);
-    mouse_clicked_ = false;
-  }
-  return true;
-}
-
-bool HeadlessRunner::typePending(platform::Machine& machine) {
-  if (typed_.empty()) {
-    return false;
-  }
-  // The rest of a long text goes in as the program takes keys; a program that took none since
-  // the last idle loses it, as a full key buffer would.
-  if (!typed_.keysTaken(machine.keyboard())) {
-    typed_.clear();
-    return true;
-  }
-  typed_.stuffWhatFits(machine.keyboard());
-  return true;
-}
-
 void HeadlessRunner::play(const ScriptStep& step, platform::Machine& machine) {
-  std::visit(Overloaded{
-                 [&](const TapKey& tap) {
-                   if (tap.withModifier()) {
-                     pressKey(machine, tap.modifier, 0);
-                     tapped_keys_.push_back(tap.modifier);
-                   }
-                   pressKey(machine, tap.scan, tap.character);
-                   tapped_keys_.push_back(tap.scan);
-                 },
-                 [&](const TypeText& text) {
-                   typed_.clear();
-                   typed_.type(text.bytes, machine.keyboard());
-                 },
-                 [&](const HoldKey& hold) { pressKey(machine, hold.scan, hold.character); },
-                 [&](const ReleaseKey& release) { machine.keyboard().release(release.scan); },
-                 [&](const MouseClick& click) {
-                   machine.mouse().setButtons(click.left, click.right);
-                   mouse_clicked_ = true;
-                 },
-                 [&](const MouseMove& move) { machine.mouse().movePixels(move.dx_px, move.dy_px); },
-                 [&](const Wait& wait) { clock_.advanceMs(wait.ms); },
-                 [&](const Snap& snap) { snap_(machine, snap.name); },
-             },
-             step);
+  if (keys_.play(step, machine)) {
+    return;
+  }
+  if (const auto* wait = std::get_if<Wait>(&step)) {
+    clock_.advanceMs(wait->ms);
+  } else if (const auto* snap = std::get_if<Snap>(&step)) {
+    snap_(machine, snap->name);
+  }
 }
 
 }  // namespace yomitas::host

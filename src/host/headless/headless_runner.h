@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/headless/key_script.h"
-#include "host/keys/typed_text.h"
+#include "host/headless/script_keys.h"
 #include "platform/machine.h"
 
 namespace yomitas::host {
@@ -52,8 +52,6 @@ class HeadlessRunner final : public platform::Host {
   bool snapComesNext();
   void playWithinWait(platform::Machine& machine);
   bool waitOn(platform::Machine& machine);
-  bool releaseTapped(platform::Machine& machine);
-  bool typePending(platform::Machine& machine);
   void play(const ScriptStep& step, platform::Machine& machine);
 
   StepStream steps_;
@@ -68,9 +66,7 @@ class HeadlessRunner final : public platform::Host {
   // The moment the WAITs before a SNAP move the clock to, while they run.
   std::optional<int64_t> wait_until_ms_;
   bool used_up_ = false;  // the script has ended: every later idle switches the machine off
-  std::vector<uint8_t> tapped_keys_;  // scan codes to release at the next idle
-  bool mouse_clicked_ = false;
-  TypedText typed_;  // typed bytes that did not fit in the key buffer yet
+  ScriptKeys keys_;
 };
 
 }  // namespace yomitas::host

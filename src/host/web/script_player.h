@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/headless/key_script.h"
-#include "host/keys/typed_text.h"
+#include "host/headless/script_keys.h"
 #include "platform/machine.h"
 
 namespace yomitas::host {
@@ -24,20 +24,14 @@ class ScriptPlayer {
   // When a WAIT ends, if the player waits for one.
   std::optional<int64_t> wakeAtMs() const { return waiting_until_ms_; }
   // Every step played and let go of.
-  bool done() const {
-    return next_ >= steps_.size() && tapped_.empty() && !clicked_ && typed_.empty();
-  }
+  bool done() const { return next_ >= steps_.size() && keys_.settled(); }
 
  private:
-  bool releaseTapped(platform::Machine& machine);
-  bool typePending(platform::Machine& machine);
   void playStep(const ScriptStep& step, platform::Machine& machine);
 
   std::vector<ScriptStep> steps_;
   std::size_t next_ = 0;
-  std::vector<uint8_t> tapped_;  // scan codes to release at the next idle
-  bool clicked_ = false;
-  TypedText typed_;
+  ScriptKeys keys_;
   std::optional<int64_t> waiting_until_ms_;
 };
 

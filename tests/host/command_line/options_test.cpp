@@ -40,7 +40,7 @@ TEST(CommandLine, OptionsReachTheMachineAndFrontEndSettings) {
     ASSERT_TRUE(line.run);
     ASSERT_EQ(line.options.drives.size(), 1u);
     EXPECT_EQ(line.options.drives[0].letter, 'A');
-    EXPECT_EQ(line.options.drives[0].directory, bundledSampleDirectory());
+    EXPECT_EQ(line.options.drives[0].directory, bundledSampleDirectory("yomitas"));
     EXPECT_EQ(line.options.program_path, "A:\\YOMITAS.EXE");
     EXPECT_EQ(line.options.scale, 2);
     EXPECT_TRUE(line.options.sound);
@@ -80,6 +80,37 @@ TEST(CommandLine, OptionsReachTheMachineAndFrontEndSettings) {
     EXPECT_TRUE(line.options.headless);
     EXPECT_EQ(line.options.keys, "-");
     EXPECT_EQ(line.options.out_directory, "o");
+  }
+}
+
+// Without /proc an installed binary still finds the samples installed beside it, from the name it
+// was started by (a path, or a bare name along PATH); a binary found nowhere falls back to the
+// source tree's data/.
+TEST(CommandLine, WithoutProcTheSamplesBesideTheInstalledBinaryAreFound) {
+  const testing::TestFolder top("yomitas-samples");
+  const fs::path bin = top / "prefix" / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "yomitas") << "#!/bin/sh\n";
+  ::chmod((bin / "yomitas").c_str(), 0755);
+  const fs::path installed =
+      (fs::canonical(bin) / YOMITAS_INSTALLED_DATA_FROM_BINARY).lexically_normal();
+  fs::create_directories(installed);
+  const fs::path no_proc = top / "no-proc" / "exe";
+  const std::string path_list = bin.string();
+  const fs::path source_data = YOMITAS_DATA_DIR;
+  struct Case {
+    const char* name;
+    std::string started_as;
+    const char* search_path;
+    fs::path found;
+  };
+  const Case cases[] = {
+      {"a path", (bin / "yomitas").string(), nullptr, installed},
+      {"a bare name along PATH", "yomitas", path_list.c_str(), installed},
+      {"not found", "yomitas", nullptr, source_data},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bundledSampleDirectory(c.started_as, no_proc, c.search_path), c.found) << c.name;
   }
 }
 

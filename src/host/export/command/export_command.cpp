@@ -30,6 +30,7 @@
 #include "host/support/command_line_parse.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
+#include "host/support/message_text.h"
 #include "host/support/pipe_signal.h"
 #include "host/support/replace_file.h"
 
@@ -534,7 +535,8 @@ bool ExportRun::writeFileSet(std::ostream& err) {
       host::flushDirectory(options_.out_directory);
     }
   } catch (const std::exception& error) {
-    err << kCommand << ": " << path.string() << " was not written: " << error.what() << "\n";
+    err << kCommand << ": " << host::messageText(path.string())
+        << " was not written: " << host::messageText(error.what()) << "\n";
     return false;
   }
   return true;
@@ -575,15 +577,15 @@ void ExportRun::send(const std::function<bool()>& stop, std::ostream& err,
   outcome.problems.resize(files.size());
   if (!outcome.failure.empty()) {
     err << kCommand << ": cannot send to " << peer << " (" << target.called_ae
-        << "): " << outcome.failure << "\n";
+        << "): " << host::messageText(outcome.failure) << "\n";
   }
   std::size_t not_sent = 0;
   for (std::size_t f = 0; f < files.size(); ++f) {
     if (outcome.problems[f]) {
       ++not_sent;
       if (outcome.failure.empty()) {
-        err << kCommand << ": " << files[f].string() << ": not sent: " << *outcome.problems[f]
-            << "\n";
+        err << kCommand << ": " << host::messageText(files[f].string())
+            << ": not sent: " << host::messageText(*outcome.problems[f]) << "\n";
       }
     }
   }
@@ -605,10 +607,10 @@ void ExportRun::send(const std::function<bool()>& stop, std::ostream& err,
 bool ExportRun::finish(std::ostream& err) {
   const bool file_set_written = !options_.dicomdir || writeFileSet(err);
   for (const std::string& note : notes_) {
-    err << note << "\n";
+    err << host::messageText(note) << "\n";
   }
   for (const std::string& warning : warnings_) {
-    err << kCommand << ": warning: " << warning << "\n";
+    err << kCommand << ": warning: " << host::messageText(warning) << "\n";
   }
   if (options_.summary.empty()) {
     return file_set_written;
@@ -631,7 +633,7 @@ bool ExportRun::finish(std::ostream& err) {
                             options_.sync ? host::FileSync::kFlushed : host::FileSync::kNone);
     }
   } catch (const std::exception& error) {
-    err << kCommand << ": " << error.what() << "\n";
+    err << kCommand << ": " << host::messageText(error.what()) << "\n";
     return false;
   }
   return file_set_written;
@@ -688,13 +690,13 @@ int runExport(const ExportOptions& options, const EncoderSet& encoders, Sender s
   } catch (const host::UsageError& error) {
     // What the command line could not know before the folders were walked (a folder the
     // manifest has no row for); found before any image is written.
-    err << kCommand << ": " << error.message << "\n";
+    err << kCommand << ": " << host::messageText(error.message) << "\n";
     return host::exit_status::kUsage;
   } catch (const std::bad_alloc&) {
     err << kCommand << ": out of memory\n";
     return host::exit_status::kFailure;
   } catch (const std::exception& error) {
-    err << kCommand << ": " << error.what() << "\n";
+    err << kCommand << ": " << host::messageText(error.what()) << "\n";
     return host::exit_status::kFailure;
   }
 }

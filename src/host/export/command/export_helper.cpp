@@ -12,6 +12,7 @@
 #include "host/export/command/export_request.h"
 #include "host/support/exit_status.h"
 #include "host/support/host_error.h"
+#include "host/support/message_text.h"
 #include "host/support/own_executable.h"
 
 namespace yomitas::exporting {
@@ -57,7 +58,7 @@ int execExportHelper(const ExportOptions& options, std::string_view started_as, 
                                    : "DICOM, NIfTI and TIFF are written by ")
         << helperName(options) << ", which is not installed beside yomitas (looked for";
     for (const fs::path& place : helperPlaces(helperName(options), started_as)) {
-      err << " " << place.string();
+      err << " " << host::messageText(place.string());
     }
     err << ")\n";
     return host::exit_status::kFailure;
@@ -66,7 +67,7 @@ int execExportHelper(const ExportOptions& options, std::string_view started_as, 
   try {
     request.emplace(options);
   } catch (const host::HostError& error) {
-    err << "yomitas export: " << error.what() << "\n";
+    err << "yomitas export: " << host::messageText(error.what()) << "\n";
     return host::exit_status::kFailure;
   }
   std::string program = helper->string();
@@ -74,7 +75,8 @@ int execExportHelper(const ExportOptions& options, std::string_view started_as, 
   char* const arguments[] = {program.data(), argument.data(), nullptr};
   err.flush();
   ::execv(helper->c_str(), arguments);
-  err << "yomitas export: cannot run " << helper->string() << ": " << std::strerror(errno) << "\n";
+  err << "yomitas export: cannot run " << host::messageText(helper->string()) << ": "
+      << std::strerror(errno) << "\n";
   return host::exit_status::kFailure;
 }
 

@@ -15,6 +15,7 @@
 #include "host/export/formats/dicom_writer.h"
 #include "host/export/formats/helper_encoders.h"
 #include "host/support/exit_status.h"
+#include "host/support/message_text.h"
 #include "host/support/own_executable.h"
 
 namespace yomitas::exporting {
@@ -69,11 +70,11 @@ int runExportHelper(int argc, char** argv, std::string_view name, Sender sender)
   try {
     options = readRequestFile(*descriptor);
   } catch (const RequestError& error) {
-    std::cerr << name << ": " << error.what() << "\n";
+    std::cerr << name << ": " << host::messageText(error.what()) << "\n";
     return exit_status::kFailure;
   }
   if (const auto problem = notOurs(options, sender)) {
-    std::cerr << name << ": " << *problem << "\n";
+    std::cerr << name << ": " << host::messageText(*problem) << "\n";
     return exit_status::kFailure;
   }
   if (sender == nullptr) {
@@ -87,7 +88,7 @@ int runExportHelper(int argc, char** argv, std::string_view name, Sender sender)
     std::cerr << name << ": out of memory\n";
     return exit_status::kFailure;
   } catch (const std::exception& error) {
-    std::cerr << name << ": " << error.what() << "\n";
+    std::cerr << name << ": " << host::messageText(error.what()) << "\n";
     return exit_status::kFailure;
   }
   return runExport(options, helperEncoders(), sender, std::cerr, ::isatty(STDERR_FILENO) == 1);
