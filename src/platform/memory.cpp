@@ -1,25 +1,20 @@
 #include "platform/memory.h"
 
 #include <cstring>
-#include <new>
 #include <stdexcept>
 
 namespace yomitas::platform {
 
-Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
-  if (bytes_ == nullptr) {
-    throw std::bad_alloc();
-  }
-}
+Memory::Memory() = default;
 
 Memory::Memory(const Memory& other) : Memory() {
-  std::memcpy(bytes_.get(), other.bytes_.get(), kSize);
+  std::memcpy(bytes_.data(), other.bytes_.data(), kSize);
   next_free_ = other.next_free_;
 }
 
 Memory& Memory::operator=(const Memory& other) {
   if (this != &other) {
-    std::memcpy(bytes_.get(), other.bytes_.get(), kSize);
+    std::memcpy(bytes_.data(), other.bytes_.data(), kSize);
     next_free_ = other.next_free_;
   }
   return *this;
@@ -42,18 +37,18 @@ std::span<uint8_t> Memory::span(FarPointer at, std::size_t length) {
   if (!contains(at, length)) {
     return {};
   }
-  return std::span<uint8_t>(bytes_.get(), kSize).subspan(at.linear(), length);
+  return std::span<uint8_t>(bytes_.data(), kSize).subspan(at.linear(), length);
 }
 
 std::span<const uint8_t> Memory::span(FarPointer at, std::size_t length) const {
   if (!contains(at, length)) {
     return {};
   }
-  return std::span<const uint8_t>(bytes_.get(), kSize).subspan(at.linear(), length);
+  return std::span<const uint8_t>(bytes_.data(), kSize).subspan(at.linear(), length);
 }
 
 void Memory::clear() {
-  std::memset(bytes_.get(), 0, kSize);
+  std::memset(bytes_.data(), 0, kSize);
   next_free_ = kProgramDataStart;
 }
 

@@ -8,9 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
+
+#include "platform/zero_pages.h"
 
 namespace yomitas::platform {
 
@@ -48,8 +49,8 @@ class Memory {
   Memory(const Memory& other);
   Memory& operator=(const Memory& other);
 
-  uint8_t read8(uint32_t linear) const { return bytes_[linear & (kSize - 1)]; }
-  void write8(uint32_t linear, uint8_t value) { bytes_[linear & (kSize - 1)] = value; }
+  uint8_t read8(uint32_t linear) const { return bytes_.data()[linear & (kSize - 1)]; }
+  void write8(uint32_t linear, uint8_t value) { bytes_.data()[linear & (kSize - 1)] = value; }
   uint16_t read16(uint32_t linear) const;
   void write16(uint32_t linear, uint16_t value);
 
@@ -67,12 +68,9 @@ class Memory {
   void clear();
 
  private:
-  // Zeroed by the C library from fresh pages, so that only the pages the program touches are
-  // ever faulted in: a machine starts in well under a megabyte of memory.
-  struct FreeBytes {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
-  };
-  std::unique_ptr<uint8_t[], FreeBytes> bytes_;
+  // Straight from the kernel, zeroed: only the pages the program touches are ever faulted in or
+  // cleared, so a machine starts in well under a megabyte of memory whatever was freed before.
+  ZeroPages bytes_{kSize};
   uint32_t next_free_ = kProgramDataStart;
 };
 
