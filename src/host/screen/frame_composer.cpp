@@ -434,17 +434,21 @@ FrameComposer::SourceColours FrameComposer::sourceColours(const platform::Machin
 }
 
 void FrameComposer::composeSourceRows(const platform::Machine& machine, Phase phase,
-                                      const std::function<void(int y, SourceRow row)>& take) const {
+                                      const std::function<void(int y, SourceRow row)>& take,
+                                      RowRange rows) const {
   const GraphicsSources graphics(machine.graphicsVram(), avx2_);
   const int lines = machine.textVram().lineCount();
   const int height = textRowHeightPx(lines);
   const int glyph_top = glyphTopPx(lines);
+  const int first = std::max(rows.first, 0);
+  const int end = std::min(rows.first + rows.count, lines * height);
   TextRow cells;
   std::array<uint8_t, kWidth> row;
-  for (int text_row = 0; text_row < lines; ++text_row) {
+  for (int text_row = first / height; text_row * height < end; ++text_row) {
     cells.prepare(machine, text_row, phase.blink_on);
-    for (int r = 0; r < height; ++r) {
-      const int y = text_row * height + r;
+    const int row_top = text_row * height;
+    for (int r = std::max(first - row_top, 0); r < std::min(end - row_top, height); ++r) {
+      const int y = row_top + r;
       graphics.row(y, row.data());
       cells.overlaySources(r - glyph_top, row.data());
       take(y, SourceRow(row));

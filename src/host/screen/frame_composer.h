@@ -41,8 +41,18 @@ class FrameComposer {
   using SourceColours = std::array<uint32_t, kSources>;
   static SourceColours sourceColours(const platform::Machine& machine);
   using SourceRow = std::span<const uint8_t, kWidth>;
+  // The rows composed, from `first` down: a dump of the picture alone composes only its rows.
+  struct RowRange {
+    int first;
+    int count;
+  };
   void composeSourceRows(const platform::Machine& machine, Phase phase,
-                         const std::function<void(int y, SourceRow row)>& take) const;
+                         const std::function<void(int y, SourceRow row)>& take,
+                         RowRange rows) const;
+  void composeSourceRows(const platform::Machine& machine, Phase phase,
+                         const std::function<void(int y, SourceRow row)>& take) const {
+    composeSourceRows(machine, phase, take, RowRange{0, kHeight});
+  }
 
   // Rows of the display page's colour indices, one byte a pixel, display on or off: `rows` rows
   // from first_row written to out (640 bytes each).

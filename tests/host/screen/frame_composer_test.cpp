@@ -55,6 +55,28 @@ struct Screen {
     });
     return frame;
   }
+  // The same colour sources composed a range of rows at a time, in pieces of uneven heights that
+  // start and end inside text rows of either height; a row outside its piece is a fault.
+  std::vector<uint32_t> composeSourcesInPieces(FrameComposer::Phase phase) {
+    std::vector<uint32_t> frame(FrameComposer::kPixels, 0xDEADBEEF);
+    const auto colours = FrameComposer::sourceColours(machine);
+    int first = 0;
+    for (int piece = 1; first < FrameComposer::kHeight; ++piece) {
+      const FrameComposer::RowRange rows{first, (piece * 7) % 41 + 1};
+      FrameComposer().composeSourceRows(
+          machine, phase,
+          [&](int y, FrameComposer::SourceRow row) {
+            EXPECT_TRUE(y >= rows.first && y < rows.first + rows.count) << y;
+            for (int x = 0; x < FrameComposer::kWidth; ++x) {
+              frame[static_cast<std::size_t>(y * FrameComposer::kWidth + x)] =
+                  colours.at(row[static_cast<std::size_t>(x)]);
+            }
+          },
+          rows);
+      first += rows.count;
+    }
+    return frame;
+  }
   // The ways of composing the same memory: the AVX2 path (where the processor has it), the plain
   // path of every other machine, and the colour sources the PNG dumps store, by either path.
   std::vector<std::pair<std::string, std::vector<uint32_t>>> composeEachWay(
@@ -62,7 +84,8 @@ struct Screen {
     return {{"fastest path", compose(phase, FrameComposer::Path::kFastest)},
             {"plain path", compose(phase, FrameComposer::Path::kPlain)},
             {"colour sources", composeSources(phase, FrameComposer::Path::kFastest)},
-            {"colour sources, plain path", composeSources(phase, FrameComposer::Path::kPlain)}};
+            {"colour sources, plain path", composeSources(phase, FrameComposer::Path::kPlain)},
+            {"colour sources a range of rows at a time", composeSourcesInPieces(phase)}};
   }
   void randomPlanes(uint32_t seed) {
     for (int k = 0; k < 4; ++k) {
