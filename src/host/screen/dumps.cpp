@@ -92,7 +92,7 @@ void composeSourcePng(const FrameComposer& composer, const platform::Machine& ma
         image.addSourceRow(
             row.subspan(static_cast<std::size_t>(left), static_cast<std::size_t>(width)), colours);
       },
-      FrameComposer::RowRange{top, height});
+      FrameComposer::Area{top, height, left, width});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,25 +56,31 @@ struct Screen {
     });
     return frame;
   }
-  // The same colour sources composed a range of rows at a time, in pieces of uneven heights that
-  // start and end inside text rows of either height; a row outside its piece is a fault.
-  std::vector<uint32_t> composeSourcesInPieces(FrameComposer::Phase phase) {
+  // The same colour sources composed an area at a time, in tiles of uneven sizes that start and
+  // end inside text rows of either height and inside plane bytes; only each tile's own pixels
+  // are taken, and a row outside its tile is a fault.
+  std::vector<uint32_t> composeSourcesInTiles(FrameComposer::Phase phase,
+                                              FrameComposer::Path path) {
     std::vector<uint32_t> frame(FrameComposer::kPixels, 0xDEADBEEF);
     const auto colours = FrameComposer::sourceColours(machine);
-    int first = 0;
-    for (int piece = 1; first < FrameComposer::kHeight; ++piece) {
-      const FrameComposer::RowRange rows{first, (piece * 7) % 41 + 1};
-      FrameComposer().composeSourceRows(
-          machine, phase,
-          [&](int y, FrameComposer::SourceRow row) {
-            EXPECT_TRUE(y >= rows.first && y < rows.first + rows.count) << y;
-            for (int x = 0; x < FrameComposer::kWidth; ++x) {
-              frame[static_cast<std::size_t>(y * FrameComposer::kWidth + x)] =
-                  colours.at(row[static_cast<std::size_t>(x)]);
-            }
-          },
-          rows);
-      first += rows.count;
+    int tile = 0;
+    for (int top = 0; top < FrameComposer::kHeight;) {
+      const int rows = (++tile * 7) % 41 + 1;
+      for (int left = 0; left < FrameComposer::kWidth;) {
+        const FrameComposer::Area area{top, rows, left, (++tile * 13) % 97 + 1};
+        FrameComposer(path).composeSourceRows(
+            machine, phase,
+            [&](int y, FrameComposer::SourceRow row) {
+              EXPECT_TRUE(y >= area.top && y < area.top + area.rows) << y;
+              for (int x = area.left; x < std::min(area.left + area.columns, 640); ++x) {
+                frame[static_cast<std::size_t>(y * FrameComposer::kWidth + x)] =
+                    colours.at(row[static_cast<std::size_t>(x)]);
+              }
+            },
+            area);
+        left += area.columns;
+      }
+      top += rows;
     }
     return frame;
   }
@@ -85,7 +92,10 @@ struct Screen {
             {"plain path", compose(phase, FrameComposer::Path::kPlain)},
             {"colour sources", composeSources(phase, FrameComposer::Path::kFastest)},
             {"colour sources, plain path", composeSources(phase, FrameComposer::Path::kPlain)},
-            {"colour sources a range of rows at a time", composeSourcesInPieces(phase)}};
+            {"colour sources an area at a time",
+             composeSourcesInTiles(phase, FrameComposer::Path::kFastest)},
+            {"colour sources an area at a time, plain path",
+             composeSourcesInTiles(phase, FrameComposer::Path::kPlain)}};
   }
   void randomPlanes(uint32_t seed) {
     for (int k = 0; k < 4; ++k) {
