@@ -6,23 +6,45 @@
 
 namespace yomitas::platform {
 
-Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::malloc(kSize))) {
   if (bytes_ == nullptr) {
     throw std::bad_alloc();
   }
 }
 
 Memory::Memory(const Memory& other) : Memory() {
-  std::memcpy(bytes_.get(), other.bytes_.get(), kSize);
-  next_free_ = other.next_free_;
+  *this = other;
 }
 
 Memory& Memory::operator=(const Memory& other) {
   if (this != &other) {
-    std::memcpy(bytes_.get(), other.bytes_.get(), kSize);
+    for (uint32_t page = 0; page < kPages; ++page) {
+      if (other.ready_[page]) {
+        std::memcpy(bytes_.get() + page * kPageBytes, other.bytes_.get() + page * kPageBytes,
+                    kPageBytes);
+      }
+    }
+    ready_ = other.ready_;
     next_free_ = other.next_free_;
   }
   return *this;
+}
+
+void Memory::readyPage(uint32_t page) const {
+  std::memset(bytes_.get() + page * kPageBytes, 0, kPageBytes);
+  ready_.set(page);
+}
+
+void Memory::readyRange(uint32_t linear, std::size_t length) const {
+  if (length == 0) {
+    return;
+  }
+  const auto last = static_cast<uint32_t>((linear + length - 1) / kPageBytes);
+  for (uint32_t page = linear / kPageBytes; page <= last; ++page) {
+    if (!ready_[page]) {
+      readyPage(page);
+    }
+  }
 }
 
 uint16_t Memory::read16(uint32_t linear) const {
@@ -42,6 +64,7 @@ std::span<uint8_t> Memory::span(FarPointer at, std::size_t length) {
   if (!contains(at, length)) {
     return {};
   }
+  readyRange(at.linear(), length);
   return std::span<uint8_t>(bytes_.get(), kSize).subspan(at.linear(), length);
 }
 
@@ -49,11 +72,12 @@ std::span<const uint8_t> Memory::span(FarPointer at, std::size_t length) const {
   if (!contains(at, length)) {
     return {};
   }
+  readyRange(at.linear(), length);
   return std::span<const uint8_t>(bytes_.get(), kSize).subspan(at.linear(), length);
 }
 
 void Memory::clear() {
-  std::memset(bytes_.get(), 0, kSize);
+  ready_.reset();
   next_free_ = kProgramDataStart;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,8 +49,17 @@ class Memory {
   Memory(const Memory& other);
   Memory& operator=(const Memory& other);
 
-  uint8_t read8(uint32_t linear) const { return bytes_[linear & (kSize - 1)]; }
-  void write8(uint32_t linear, uint8_t value) { bytes_[linear & (kSize - 1)] = value; }
+  uint8_t read8(uint32_t linear) const {
+    const uint32_t at = linear & (kSize - 1);
+    return ready_[at / kPageBytes] ? bytes_[at] : 0;
+  }
+  void write8(uint32_t linear, uint8_t value) {
+    const uint32_t at = linear & (kSize - 1);
+    if (!ready_[at / kPageBytes]) {
+      readyPage(at / kPageBytes);
+    }
+    bytes_[at] = value;
+  }
   uint16_t read16(uint32_t linear) const;
   void write16(uint32_t linear, uint16_t value);
 
@@ -63,16 +73,27 @@ class Memory {
   FarPointer allocate(std::size_t length);
 
   // Every byte zero and program data free again, as built, in the same block (a machine reset
-  // for every fuzz input would otherwise map and unmap a megabyte each time).
+  // for every fuzz input would otherwise free and allocate a megabyte each time).
   void clear();
 
  private:
-  // Zeroed by the C library from fresh pages, so that only the pages the program touches are
-  // ever faulted in: a machine starts in well under a megabyte of memory.
+  // The megabyte is cleared a page at a time, when a page is first written or viewed: a run
+  // touches a few dozen of its 256 pages, and a batch builds a fresh machine for every image in
+  // a block the C library hands back as the last one left it. Until then a page reads as zeros
+  // and its bytes in the block are never looked at.
+  static constexpr uint32_t kPageBytes = 0x1000;
+  static constexpr uint32_t kPages = kSize / kPageBytes;
+  void readyPage(uint32_t page) const;
+  // Readies every page of a range of length bytes from linear (inside the address space).
+  void readyRange(uint32_t linear, std::size_t length) const;
+
   struct FreeBytes {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
   };
   std::unique_ptr<uint8_t[], FreeBytes> bytes_;
+  // Which pages hold their bytes in the block. Readying a page changes nothing anyone can see,
+  // so a view of the memory for reading may ready the pages it shows.
+  mutable std::bitset<kPages> ready_;
   uint32_t next_free_ = kProgramDataStart;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_folder.h"
@@ -325,6 +326,43 @@ void useEverything(Machine& m, VirtualClock& clock) {
   clock.advanceToMs(clock.nowMs() + 100);
   m.idle();
   m.intervalTimer().start(5, [] {});
+}
+
+// A fresh or cleared megabyte reads as zeros however it is reached (a byte, a word across a page,
+// a view for reading or for writing, a copy), in a block whose every byte was written before,
+// and a byte written shows only itself.
+TEST(MachineMemory, EveryByteReadsZeroUntilWrittenHoweverItIsReached) {
+  const auto holds = [](std::span<const uint8_t> bytes,
+                        std::vector<std::pair<std::size_t, uint8_t>> written) {
+    std::vector<uint8_t> expected(bytes.size());
+    for (const auto& [at, value] : written) {
+      expected[at] = value;
+    }
+    return std::equal(bytes.begin(), bytes.end(), expected.begin(), expected.end());
+  };
+  Memory memory;
+  const Memory& seen = memory;
+  const auto all = memory.span(FarPointer{0, 0}, Memory::kSize);
+  ASSERT_TRUE(holds(all, {})) << "fresh";
+  std::fill(all.begin(), all.end(), uint8_t{0xA5});
+  memory.clear();
+  EXPECT_EQ(seen.read8(0x54321), 0);
+  EXPECT_EQ(seen.read16(0x0FFFF), 0);
+  memory.write8(0x12345, 7);
+  EXPECT_TRUE(holds(seen.span(FarPointer{0x1200, 0}, 0x2000), {{0x345, 7}}));
+  memory.write16(0x31FFF, 0x0909);
+  EXPECT_TRUE(holds(seen.span(FarPointer{0x3100, 0}, 0x2000), {{0xFFF, 9}, {0x1000, 9}}));
+  memory.span(FarPointer{0x5000, 0}, 0x10)[3] = 2;
+  EXPECT_TRUE(holds(seen.span(FarPointer{0x5000, 0}, 0x1000), {{3, 2}}));
+  const Memory copy(memory);
+  Memory assigned;
+  assigned.write8(0x70000, 1);
+  assigned.span(FarPointer{0x1234, 5}, 1)[0] = 1;
+  assigned = memory;
+  for (const Memory* other : {&copy, static_cast<const Memory*>(&assigned)}) {
+    EXPECT_TRUE(holds(other->span(FarPointer{0, 0}, Memory::kSize),
+                      {{0x12345, 7}, {0x31FFF, 9}, {0x32000, 9}, {0x50003, 2}}));
+  }
 }
 
 TEST(MachineReset, AResetMachineIsAFreshOneInEveryRegisterAndByte) {

@@ -87,13 +87,12 @@ void composeSourcePng(const FrameComposer& composer, const platform::Machine& ma
   const int width = image.width();
   const int height = image.height();
   composer.composeSourceRows(
-      machine, FrameComposer::Phase{true, false}, [&](int y, FrameComposer::SourceRow row) {
-        if (y >= top && y < top + height) {
-          image.addSourceRow(
-              row.subspan(static_cast<std::size_t>(left), static_cast<std::size_t>(width)),
-              colours);
-        }
-      });
+      machine, FrameComposer::Phase{true, false},
+      [&](int, FrameComposer::SourceRow row) {
+        image.addSourceRow(
+            row.subspan(static_cast<std::size_t>(left), static_cast<std::size_t>(width)), colours);
+      },
+      FrameComposer::Area{top, height, left, width});
 }
 
 }  // namespace

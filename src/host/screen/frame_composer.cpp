@@ -170,11 +170,12 @@ __attribute__((target("avx2"))) void expandRowAvx2(const Planes& planes, int fir
 // A row of colour indices, 32 pixels a step: each plane's four bytes go to every lane, a shuffle
 // gives each output byte the plane byte of its pixel, and a compare with the pixel's own bit
 // turns it into that plane's weight or 0.
-__attribute__((target("avx2"))) void sourceRowAvx2(const Planes& planes, int first, uint8_t* out) {
+__attribute__((target("avx2"))) void sourceRowAvx2(const Planes& planes, int first, int end,
+                                                   uint8_t* out) {
   const __m256i byte_of_pixel = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
                                                  2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
   const __m256i bit_of_pixel = _mm256_set1_epi64x(static_cast<int64_t>(0x0102040810204080u));
-  for (int at = first; at < first + GraphicsVram::kBytesPerRow; at += 4, out += 32) {
+  for (int at = first; at < end; at += 4, out += 32) {
     __m256i indices = _mm256_setzero_si256();
     for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
       int32_t four = 0;
@@ -189,7 +190,7 @@ __attribute__((target("avx2"))) void sourceRowAvx2(const Planes& planes, int fir
 }
 #else
 void expandRowAvx2(const Planes&, int, const std::array<uint32_t, 16>&, uint32_t*) {}
-void sourceRowAvx2(const Planes&, int, uint8_t*) {}
+void sourceRowAvx2(const Planes&, int, int, uint8_t*) {}
 #endif
 
 // A pattern byte as eight bytes in memory order, the leftmost pixel (bit 7) first: each byte is
@@ -220,17 +221,25 @@ class GraphicsSources {
     }
   }
 
-  void row(int y, uint8_t* out) const {
+  // Row y's pixels from plane byte `from` to before `to` (the whole row unless asked), at the
+  // same places in `out` as in a whole row; the AVX2 path takes whole steps of 32 pixels, so both
+  // ends are moved out to a multiple of four bytes and a few pixels more may be written.
+  void row(int y, uint8_t* out, int from = 0, int to = GraphicsVram::kBytesPerRow) const {
+    if (avx2_) {
+      from &= ~3;
+      to = (to + 3) & ~3;
+    }
+    out += std::ptrdiff_t{8} * from;
     if (!on_) {
-      std::memset(out, 0, FrameComposer::kWidth);
+      std::memset(out, 0, static_cast<std::size_t>(8 * (to - from)));
       return;
     }
     const int first = y * GraphicsVram::kBytesPerRow;
     if (avx2_) {
-      sourceRowAvx2(planes_, first, out);
+      sourceRowAvx2(planes_, first + from, first + to, out);
       return;
     }
-    for (int at = first; at < first + GraphicsVram::kBytesPerRow; ++at, out += 8) {
+    for (int at = first + from; at < first + to; ++at, out += 8) {
       const uint64_t indices = kBitBytes[planes_[0][at]] | kBitBytes[planes_[1][at]] << 1 |
                                kBitBytes[planes_[2][at]] << 2 | kBitBytes[planes_[3][at]] << 3;
       std::memcpy(out, &indices, sizeof indices);
@@ -434,18 +443,24 @@ FrameComposer::SourceColours FrameComposer::sourceColours(const platform::Machin
 }
 
 void FrameComposer::composeSourceRows(const platform::Machine& machine, Phase phase,
-                                      const std::function<void(int y, SourceRow row)>& take) const {
+                                      const std::function<void(int y, SourceRow row)>& take,
+                                      Area area) const {
   const GraphicsSources graphics(machine.graphicsVram(), avx2_);
   const int lines = machine.textVram().lineCount();
   const int height = textRowHeightPx(lines);
   const int glyph_top = glyphTopPx(lines);
+  const int first = std::max(area.top, 0);
+  const int end = std::min(area.top + area.rows, lines * height);
+  const int from_byte = std::clamp(area.left, 0, kWidth) / 8;
+  const int to_byte = (std::clamp(area.left + area.columns, 0, kWidth) + 7) / 8;
   TextRow cells;
-  std::array<uint8_t, kWidth> row;
-  for (int text_row = 0; text_row < lines; ++text_row) {
+  std::array<uint8_t, kWidth> row{};
+  for (int text_row = first / height; text_row * height < end; ++text_row) {
     cells.prepare(machine, text_row, phase.blink_on);
-    for (int r = 0; r < height; ++r) {
-      const int y = text_row * height + r;
-      graphics.row(y, row.data());
+    const int row_top = text_row * height;
+    for (int r = std::max(first - row_top, 0); r < std::min(end - row_top, height); ++r) {
+      const int y = row_top + r;
+      graphics.row(y, row.data(), from_byte, to_byte);
       cells.overlaySources(r - glyph_top, row.data());
       take(y, SourceRow(row));
     }

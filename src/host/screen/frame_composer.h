@@ -41,8 +41,20 @@ class FrameComposer {
   using SourceColours = std::array<uint32_t, kSources>;
   static SourceColours sourceColours(const platform::Machine& machine);
   using SourceRow = std::span<const uint8_t, kWidth>;
+  // The part of the screen composed: a dump of the picture alone composes only the picture. Only
+  // the area's columns of each row are meant; the rest of the row holds nothing of use.
+  struct Area {
+    int top;
+    int rows;
+    int left;
+    int columns;
+  };
   void composeSourceRows(const platform::Machine& machine, Phase phase,
-                         const std::function<void(int y, SourceRow row)>& take) const;
+                         const std::function<void(int y, SourceRow row)>& take, Area area) const;
+  void composeSourceRows(const platform::Machine& machine, Phase phase,
+                         const std::function<void(int y, SourceRow row)>& take) const {
+    composeSourceRows(machine, phase, take, Area{0, kHeight, 0, kWidth});
+  }
 
   // Rows of the display page's colour indices, one byte a pixel, display on or off: `rows` rows
   // from first_row written to out (640 bytes each).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,34 @@ struct Screen {
     });
     return frame;
   }
+  // The same colour sources composed an area at a time, in tiles of uneven sizes that start and
+  // end inside text rows of either height and inside plane bytes; only each tile's own pixels
+  // are taken, and a row outside its tile is a fault.
+  std::vector<uint32_t> composeSourcesInTiles(FrameComposer::Phase phase,
+                                              FrameComposer::Path path) {
+    std::vector<uint32_t> frame(FrameComposer::kPixels, 0xDEADBEEF);
+    const auto colours = FrameComposer::sourceColours(machine);
+    int tile = 0;
+    for (int top = 0; top < FrameComposer::kHeight;) {
+      const int rows = (++tile * 7) % 41 + 1;
+      for (int left = 0; left < FrameComposer::kWidth;) {
+        const FrameComposer::Area area{top, rows, left, (++tile * 13) % 97 + 1};
+        FrameComposer(path).composeSourceRows(
+            machine, phase,
+            [&](int y, FrameComposer::SourceRow row) {
+              EXPECT_TRUE(y >= area.top && y < area.top + area.rows) << y;
+              for (int x = area.left; x < std::min(area.left + area.columns, 640); ++x) {
+                frame[static_cast<std::size_t>(y * FrameComposer::kWidth + x)] =
+                    colours.at(row[static_cast<std::size_t>(x)]);
+              }
+            },
+            area);
+        left += area.columns;
+      }
+      top += rows;
+    }
+    return frame;
+  }
   // The ways of composing the same memory: the AVX2 path (where the processor has it), the plain
   // path of every other machine, and the colour sources the PNG dumps store, by either path.
   std::vector<std::pair<std::string, std::vector<uint32_t>>> composeEachWay(
@@ -62,7 +91,11 @@ struct Screen {
     return {{"fastest path", compose(phase, FrameComposer::Path::kFastest)},
             {"plain path", compose(phase, FrameComposer::Path::kPlain)},
             {"colour sources", composeSources(phase, FrameComposer::Path::kFastest)},
-            {"colour sources, plain path", composeSources(phase, FrameComposer::Path::kPlain)}};
+            {"colour sources, plain path", composeSources(phase, FrameComposer::Path::kPlain)},
+            {"colour sources an area at a time",
+             composeSourcesInTiles(phase, FrameComposer::Path::kFastest)},
+            {"colour sources an area at a time, plain path",
+             composeSourcesInTiles(phase, FrameComposer::Path::kPlain)}};
   }
   void randomPlanes(uint32_t seed) {
     for (int k = 0; k < 4; ++k) {
