@@ -141,9 +141,9 @@ nifti_2_header widened(const nifti_1_header& one, std::size_t frames) {
 
 }  // namespace
 
-std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
-                                 const std::string& description, const ExportSettings& settings,
-                                 Warnings& warnings, std::size_t nifti1_frame_limit) {
+void writeNifti(std::span<const SourceImage> frames, FrameSamples& samples,
+                const std::string& description, const ExportSettings& settings,
+                Warnings& warnings, int fd, std::size_t nifti1_frame_limit) {
   if (frames.empty()) {
     throw ExportError("a NIfTI file needs at least one image: " + description);
   }
@@ -166,14 +166,23 @@ std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
   std::vector<uint8_t> plain = std::move(start);
   plain.reserve(plain.size() + frames.size() * viewer::kImageBytes);
   // Each frame's rows from the last to the first: j runs up the image, as in dcm2niix's files.
-  for (const SourceImage& frame : frames) {
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const std::span<const uint8_t, viewer::kImageBytes> frame = samples.samples(k);
     for (std::size_t row = viewer::kImageSide; row-- > 0;) {
-      const auto first =
-          frame.samples.begin() + static_cast<std::ptrdiff_t>(row * viewer::kImageSide);
+      const auto first = frame.begin() + static_cast<std::ptrdiff_t>(row * viewer::kImageSide);
       plain.insert(plain.end(), first, first + static_cast<std::ptrdiff_t>(viewer::kImageSide));
     }
   }
-  return host::gzipMember(plain);
+  writeAllTo(fd, host::gzipMember(plain));
+}
+
+std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
+                                 const std::string& description, const ExportSettings& settings,
+                                 Warnings& warnings, std::size_t nifti1_frame_limit) {
+  HeldSamples held(frames);
+  return bytesWrittenBy([&](int fd) {
+    writeNifti(frames, held, description, settings, warnings, fd, nifti1_frame_limit);
+  });
 }
 
 }  // namespace yomitas::exporting
