@@ -51,8 +51,8 @@ std::vector<uint8_t> bytesWrittenBy(const std::function<void(int fd)>& fill) {
   std::vector<uint8_t> bytes(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t count = ::pread(file.fd(), bytes.data() + done, bytes.size() - done,
-                                  static_cast<off_t>(done));
+    const ssize_t count =
+        ::pread(file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (count < 0 && errno == EINTR) {
       continue;
     }
