@@ -121,8 +121,7 @@ class UnnamedFile {
 };
 
 // Has fill write the file, and flushes it with kFlushed; throws HostError naming path.
-void writeOrThrow(int fd, const std::filesystem::path& path, const FillFile& fill,
-                  FileSync sync) {
+void writeOrThrow(int fd, const std::filesystem::path& path, const FillFile& fill, FileSync sync) {
   fill(fd);
   if (sync == FileSync::kFlushed && ::fsync(fd) != 0) {
     throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));

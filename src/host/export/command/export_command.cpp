@@ -120,8 +120,8 @@ class FramesRead final : public FrameSamples {
     const std::size_t job = stack_[k];
     const host::BatchJob& frame = jobs_[job];
     if (const auto problem = reader_.read(frame, image_)) {
-      throw ExportError("its image " + frame.source.string() + " cannot be read again: " +
-                        *problem);
+      throw ExportError("its image " + frame.source.string() +
+                        " cannot be read again: " + *problem);
     }
     if (frameCheck(image_) != checks_[job]) {
       throw ExportError("its image " + frame.source.string() + " changed while it was written");
@@ -177,8 +177,7 @@ class ExportRun {
   void warn(const Warnings& warnings);
   void addRow(std::size_t k, const SourceImage& image, const std::string& output,
               std::size_t frame = 0);
-  void addRow(std::size_t k, std::string_view counts, const std::string& output,
-              std::size_t frame);
+  void addRow(std::size_t k, std::string_view counts, const std::string& output, std::size_t frame);
   fs::path outputOf(const fs::path& stem) const;
   // Where job k's image, or with --stack its folder's stack, is written.
   fs::path outputPath(std::size_t k) const;
@@ -195,7 +194,7 @@ class ExportRun {
   const EncoderSet& encoders_;
   Encoder encode_ = nullptr;  // none with --format none
   StackEncoder encode_stack_ = nullptr;
-  Sender sender_ = nullptr;   // none in an executable that does not send
+  Sender sender_ = nullptr;  // none in an executable that does not send
   std::span<const host::BatchJob> jobs_;
   std::unordered_map<const host::BatchJob*, std::size_t> index_;
   ExportLayout layout_;

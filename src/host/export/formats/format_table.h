@@ -110,7 +110,8 @@ constexpr bool encodesWhatItWrites(const std::array<FormatEncoder, N>& encoders,
   for (const FormatRow& row : kFormats) {
     std::size_t count = 0;
     for (const FormatEncoder& encoder : encoders) {
-      const bool whole = encoder.encode != nullptr && (encoder.encode_stack != nullptr) == row.stacks;
+      const bool whole =
+          encoder.encode != nullptr && (encoder.encode_stack != nullptr) == row.stacks;
       count += (encoder.format == row.format && whole) ? 1 : 0;
     }
     const bool wanted = row.writer == writer && writesFiles(row.format);

@@ -31,8 +31,8 @@ std::vector<uint8_t> nifti(const ExportOutput& output, const ExportSettings& set
 
 void niftiStack(const ExportOutput& output, FrameSamples& samples, const ExportSettings& settings,
                 Warnings& warnings, int fd) {
-  writeNifti(output.frames, samples, stackDescription(output.frames, settings), settings,
-             warnings, fd);
+  writeNifti(output.frames, samples, stackDescription(output.frames, settings), settings, warnings,
+             fd);
 }
 
 std::vector<uint8_t> tiff(const ExportOutput& output, const ExportSettings& settings,

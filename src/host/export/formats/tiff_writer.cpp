@@ -36,8 +36,8 @@ OpenFile& fileOf(thandle_t handle) {
 tsize_t readBytes(thandle_t handle, tdata_t data, tsize_t size) {
   std::size_t done = 0;
   while (done < static_cast<std::size_t>(size)) {
-    const ssize_t count =
-        ::read(fileOf(handle).fd, static_cast<char*>(data) + done, static_cast<std::size_t>(size) - done);
+    const ssize_t count = ::read(fileOf(handle).fd, static_cast<char*>(data) + done,
+                                 static_cast<std::size_t>(size) - done);
     if (count < 0 && errno == EINTR) {
       continue;
     }
@@ -52,7 +52,8 @@ tsize_t readBytes(thandle_t handle, tdata_t data, tsize_t size) {
 tsize_t writeBytes(thandle_t handle, tdata_t data, tsize_t size) {
   OpenFile& file = fileOf(handle);
   try {
-    writeAllTo(file.fd, std::span(static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)));
+    writeAllTo(file.fd,
+               std::span(static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)));
   } catch (const ExportError& error) {
     if (file.error.empty()) {
       file.error = error.what();
