@@ -436,6 +436,28 @@ TEST(DicomStack, TheInstanceUidChangesWithTheFramesOrder) {
             instanceUidOf(encodeDicomStack(swapped, "scans", {}, place, warnings)));
 }
 
+// A stack's instance UID is named from its frames' samples, among all else, as it always was:
+// the same stack keeps the UID an earlier version gave it (in UTC, as its content time enters).
+TEST(DicomStack, TheInstanceUidIsTheOneEarlierVersionsGave) {
+  const char* saved = getenv("TZ");
+  const std::string before = saved != nullptr ? saved : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1)};
+  const std::vector<SourceImage> frames = {sourceOf(samples[0], "scans/A.IMG", "A.IMG"),
+                                           sourceOf(samples[1], "scans/B.IMG", "B.IMG")};
+  Warnings warnings;
+  const std::string uid =
+      instanceUidOf(encodeDicomStack(frames, "scans", {}, placeOf({}), warnings));
+  if (saved != nullptr) {
+    setenv("TZ", before.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  EXPECT_EQ(uid, "2.25.262080134298473859397024018112810343313");
+}
+
 TEST(DicomImage, SameInputGivesTheSameBytes) {
   ScratchFolder folder;
   const auto samples = cornerImage();
