@@ -7,8 +7,10 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -212,6 +214,50 @@ TEST(StackValidity, OneFrameAndThousandsPassDciodvfy) {
     EXPECT_EQ(check.output.find("Error"), std::string::npos) << check.output;
     EXPECT_EQ(check.output.find("Frame"), std::string::npos) << check.output;
   }
+}
+
+// The most memory a command's process held (its peak resident set, in KB), and its status.
+std::pair<long, int> peakMemory(const std::string& command) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = -1;
+  rusage usage{};
+  if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
+    return {-1, -1};
+  }
+  return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A stack's frames are read again from their files as it is written, and the file is written as
+// it is made: 2,000 frames (125 MB of counts, which a stack held in memory took two to four
+// times over) are written in far less than the frames' own size, in each format.
+TEST(StackMemory, ThousandsOfFramesAreWrittenInTheMemoryOfAFew) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own memory is most of a process's";
+#endif
+  constexpr std::size_t kFrames = 2000;
+  constexpr long kMostKb = 120 * 1024;
+  TestFolder scratch("yomitas-stack");
+  writeImage(scratch / "scans/IMG00001.IMG", 7);
+  for (std::size_t k = 2; k <= kFrames; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG%05zu.IMG", k);
+    fs::create_hard_link(scratch / "scans/IMG00001.IMG", scratch / "scans" / name);
+  }
+  for (const std::string format : {"dicom", "nifti", "tiff"}) {
+    SCOPED_TRACE(format);
+    const auto [peak_kb, status] = peakMemory(
+        "cd '" + scratch.path().string() + "' && exec " + std::string(YOMITAS_EXECUTABLE) +
+        " export --format " + format + " --stack --out out-" + format + " scans >log 2>&1");
+    EXPECT_EQ(status, 0) << testing::readFile(scratch / "log");
+    EXPECT_GT(peak_kb, 0);
+    EXPECT_LT(peak_kb, kMostKb);
+  }
+  EXPECT_EQ(dicomMarks(scratch / "out-dicom/scans.dcm"), std::vector<int>(kFrames, 7));
+  EXPECT_EQ(tiffMarks(scratch / "out-tiff/scans.tif"), std::vector<int>(kFrames, 7));
 }
 
 }  // namespace

@@ -99,6 +99,10 @@ std::optional<std::string> outputProblem(const InputFiles& inputs, const fs::pat
 }
 
 void BatchOutputs::write(const fs::path& path, std::string_view bytes) {
+  writeThrough(path, [&](int fd) { writeBytes(fd, bytes, path); });
+}
+
+void BatchOutputs::writeThrough(const fs::path& path, const FillFile& fill) {
   check(path);
   // A folder made or written into once is taken to be there; when a write into it fails, it is
   // made again (it may have been removed while the batch ran) and the file written once more.
@@ -106,16 +110,16 @@ void BatchOutputs::write(const fs::path& path, std::string_view bytes) {
   if (!madeFolder(folder)) {
     std::error_code error;
     fs::create_directories(folder, error);
-    replaceFile(path, bytes, sync_);
+    replaceFileThrough(path, fill, sync_);
   } else {
     try {
-      replaceFile(path, bytes, sync_);
+      replaceFileThrough(path, fill, sync_);
     } catch (const HostError&) {
       std::error_code error;
       if (!fs::create_directories(folder, error)) {
         throw;
       }
-      replaceFile(path, bytes, sync_);
+      replaceFileThrough(path, fill, sync_);
     }
   }
   {

@@ -66,6 +66,9 @@ class BatchOutputs {
   // Writes bytes under path, making its folders; throws HostError with the reason when path
   // cannot be written, and then writes nothing there.
   void write(const std::filesystem::path& path, std::string_view bytes);
+  // The same for a file that fill writes through its descriptor (replaceFileThrough), a piece
+  // at a time; fill may be called again when the folder has to be made once more.
+  void writeThrough(const std::filesystem::path& path, const FillFile& fill);
 
   // Moves a finished file from a scratch folder (on the same file system) to path, with the same
   // checks.

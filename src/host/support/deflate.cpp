@@ -21,13 +21,16 @@ std::size_t storedBound(std::size_t n) {
   return n + 5 * (n / 65535 + 1) + 64;
 }
 
+void checkSize(uint64_t plain) {
+  if (storedBound(plain) > std::numeric_limits<uint32_t>::max()) {
+    throw HostError("a file of " + std::to_string(plain) + " bytes is too large to compress");
+  }
+}
+
 // Appends plain's deflate stream to out (which may hold a header already), in the framing that
 // `flag` names ISA-L writes (its header, if any, and its trailer). ISA-L counts in 32 bits.
 void deflateInto(std::span<const uint8_t> plain, uint16_t flag, std::vector<uint8_t>& out) {
-  if (storedBound(plain.size()) > std::numeric_limits<uint32_t>::max()) {
-    throw HostError("a file of " + std::to_string(plain.size()) +
-                    " bytes is too large to compress");
-  }
+  checkSize(plain.size());
   // The level's working memory (hash tables and a token buffer, 280 KB) is left as allocated:
   // ISA-L clears the part of the hash table it uses at the start of each stream and writes the
   // tokens before it reads them, and clearing all of it here touched 70 pages for nothing.
@@ -67,6 +70,52 @@ std::vector<uint8_t> gzipMember(std::span<const uint8_t> plain) {
   std::vector<uint8_t> out(kGzipHeader.begin(), kGzipHeader.end());
   deflateInto(plain, IGZIP_GZIP_NO_HDR, out);
   return out;
+}
+
+struct GzipStream::State {
+  std::unique_ptr<uint8_t[]> level{new uint8_t[ISAL_DEF_LVL1_DEFAULT]};
+  std::vector<uint8_t> packed = std::vector<uint8_t>(std::size_t{256} * 1024);
+  isal_zstream stream{};
+};
+
+GzipStream::GzipStream(uint64_t total, Sink sink)
+    : sink_(std::move(sink)), state_(std::make_unique<State>()) {
+  checkSize(total);
+  isal_zstream& stream = state_->stream;
+  isal_deflate_init(&stream);
+  stream.level = 1;
+  stream.level_buf = state_->level.get();
+  stream.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+  stream.gzip_flag = IGZIP_GZIP_NO_HDR;
+  sink_(kGzipHeader);
+}
+
+GzipStream::~GzipStream() = default;
+
+void GzipStream::add(std::span<const uint8_t> plain) {
+  run(plain, false);
+}
+
+void GzipStream::finish() {
+  run({}, true);
+}
+
+void GzipStream::run(std::span<const uint8_t> plain, bool end) {
+  isal_zstream& stream = state_->stream;
+  stream.next_in = const_cast<uint8_t*>(plain.data());  // read only, whatever the type says
+  stream.avail_in = static_cast<uint32_t>(plain.size());
+  stream.end_of_stream = end ? 1 : 0;
+  do {
+    stream.next_out = state_->packed.data();
+    stream.avail_out = static_cast<uint32_t>(state_->packed.size());
+    if (isal_deflate(&stream) != COMP_OK) {
+      throw HostError("ISA-L could not compress a stream");
+    }
+    const std::size_t made = state_->packed.size() - stream.avail_out;
+    if (made > 0) {
+      sink_(std::span(state_->packed.data(), made));
+    }
+  } while (stream.avail_in > 0 || (end && stream.internal_state.state != ZSTATE_END));
 }
 
 }  // namespace yomitas::host

@@ -83,7 +83,7 @@ int createTemporary(const std::filesystem::path& path, std::string& temporary) {
     if (!temporaryName(path, temporary)) {
       return -1;
     }
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       holdLock(fd);
     }
@@ -120,23 +120,11 @@ class UnnamedFile {
   int fd_ = -1;
 };
 
-// Writes what produce gives, and flushes it with kFlushed; throws HostError naming path.
-void writeOrThrow(int fd, const std::filesystem::path& path,
-                  const std::function<void(const WritePiece&)>& produce, FileSync sync) {
-  bool written = true;
-  int error = 0;
-  produce([&](std::string_view piece) {
-    if (written && !writeAll(fd, piece)) {
-      written = false;
-      error = errno;
-    }
-  });
-  if (written && sync == FileSync::kFlushed && ::fsync(fd) != 0) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
+// Has fill write the file, and flushes it with kFlushed; throws HostError naming path.
+void writeOrThrow(int fd, const std::filesystem::path& path, const FillFile& fill, FileSync sync) {
+  fill(fd);
+  if (sync == FileSync::kFlushed && ::fsync(fd) != 0) {
+    throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
   }
 }
 
@@ -202,13 +190,38 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes, File
 
 void replaceFile(const std::filesystem::path& path,
                  const std::function<void(const WritePiece&)>& produce, FileSync sync) {
+  replaceFileThrough(
+      path,
+      [&](int fd) {
+        bool written = true;
+        int error = 0;
+        produce([&](std::string_view piece) {
+          if (written && !writeAll(fd, piece)) {
+            written = false;
+            error = errno;
+          }
+        });
+        if (!written) {
+          throw HostError("cannot write " + path.string() + ": " + std::strerror(error));
+        }
+      },
+      sync);
+}
+
+void writeBytes(int fd, std::string_view bytes, const std::filesystem::path& path) {
+  if (!writeAll(fd, bytes)) {
+    throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
+  }
+}
+
+void replaceFileThrough(const std::filesystem::path& path, const FillFile& fill, FileSync sync) {
   // First as a file without a name in the folder (O_TMPFILE), given its name once whole: one
   // change to the folder instead of a create and a rename. Jobs writing into one folder at once
   // wait on that folder's lock for every change, which made the two changes cost four times the
   // CPU of the one. File systems without unnamed files get the named temporary file.
   UnnamedFile unnamed(path);
   if (unnamed.fd() >= 0) {
-    writeOrThrow(unnamed.fd(), path, produce, sync);
+    writeOrThrow(unnamed.fd(), path, fill, sync);
     if (::linkat(AT_FDCWD, unnamed.procPath().c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) ==
         0) {
       return;
@@ -234,7 +247,7 @@ void replaceFile(const std::filesystem::path& path,
     throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
   }
   try {
-    writeOrThrow(fd, path, produce, sync);
+    writeOrThrow(fd, path, fill, sync);
   } catch (...) {
     ::close(fd);
     ::unlink(temporary.c_str());

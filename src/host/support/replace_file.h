@@ -31,6 +31,17 @@ void replaceFile(const std::filesystem::path& path,
                  const std::function<void(const WritePiece&)>& produce,
                  FileSync sync = FileSync::kNone);
 
+// The same for a writer that writes through the descriptor itself and seeks back into what it
+// wrote (libtiff links each page to the one before): fill writes the whole file into fd, open for
+// reading and writing at offset 0, and throws to give it up, when nothing takes the name.
+using FillFile = std::function<void(int fd)>;
+void replaceFileThrough(const std::filesystem::path& path, const FillFile& fill,
+                        FileSync sync = FileSync::kNone);
+
+// Writes all of bytes at fd's offset, as a fill does; throws HostError naming path when it
+// cannot.
+void writeBytes(int fd, std::string_view bytes, const std::filesystem::path& path);
+
 // Writes bytes to an output the user names outright (a summary table): a device, FIFO or socket
 // there is written into, never replaced; a link to a regular file is followed and that file
 // replaced; any other name (a new one, a regular file, a link to anything else) replaced as

@@ -21,6 +21,7 @@
 
 #include "host/export/formats/export_error.h"
 #include "support/export_rig.h"
+#include "support/read_file.h"
 #include "viewer/display_lut.h"
 
 namespace yomitas::exporting {
@@ -435,6 +436,28 @@ TEST(DicomStack, TheInstanceUidChangesWithTheFramesOrder) {
             instanceUidOf(encodeDicomStack(swapped, "scans", {}, place, warnings)));
 }
 
+// A stack's instance UID is named from its frames' samples, among all else, as it always was:
+// the same stack keeps the UID an earlier version gave it (in UTC, as its content time enters).
+TEST(DicomStack, TheInstanceUidIsTheOneEarlierVersionsGave) {
+  const char* saved = getenv("TZ");
+  const std::string before = saved != nullptr ? saved : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1)};
+  const std::vector<SourceImage> frames = {sourceOf(samples[0], "scans/A.IMG", "A.IMG"),
+                                           sourceOf(samples[1], "scans/B.IMG", "B.IMG")};
+  Warnings warnings;
+  const std::string uid =
+      instanceUidOf(encodeDicomStack(frames, "scans", {}, placeOf({}), warnings));
+  if (saved != nullptr) {
+    setenv("TZ", before.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  EXPECT_EQ(uid, "2.25.262080134298473859397024018112810343313");
+}
+
 TEST(DicomImage, SameInputGivesTheSameBytes) {
   ScratchFolder folder;
   const auto samples = cornerImage();
@@ -612,6 +635,44 @@ TEST(DicomStack, LongNamesAreCutAtACharacterWithAWarning) {
   EXPECT_EQ(text(*file.getDataset(), DCM_FrameLabelVector), "ｱｲｳｴｵ\\ｹｺｻｼｽ");
   ASSERT_EQ(warnings.size(), 1U);
   EXPECT_NE(warnings[0].find("FrameLabelVector"), std::string::npos) << warnings[0];
+}
+
+// A stack's Pixel Data, written by us after the dataset DCMTK wrote, is what DCMTK writes of the
+// whole frames put in the dataset: the file's dataset, read back, its Pixel Data put again from
+// the frames as a whole and written by DCMTK, gives the same bytes.
+TEST(DicomStack, PixelDataWrittenAfterTheDatasetIsDcmtksOwn) {
+  ScratchFolder folder;
+  const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1), cornerImage(2)};
+  std::vector<SourceImage> frames;
+  std::vector<uint8_t> pixels;
+  for (const auto& image : samples) {
+    frames.push_back(sourceOf(image));
+    pixels.insert(pixels.end(), image.begin(), image.end());
+  }
+  Warnings warnings;
+  const std::vector<uint8_t> bytes = encodeDicomStack(frames, "scans", {}, placeOf({}), warnings);
+  const auto ours = folder / "ours.dcm";
+  testing::writeOutput(ours, bytes);
+  DcmFileFormat file;
+  ASSERT_TRUE(file.loadFile(ours.c_str()).good());
+  DcmDataset& dataset = *file.getDataset();
+  ASSERT_TRUE(dataset.findAndDeleteElement(DCM_PixelData).good());
+  ASSERT_TRUE(dataset
+                  .putAndInsertUint8Array(DCM_PixelData, pixels.data(),
+                                          static_cast<unsigned long>(pixels.size()))
+                  .good());
+  const auto theirs = folder / "theirs.dataset";
+  ASSERT_TRUE(
+      dataset.saveFile(theirs.c_str(), EXS_LittleEndianExplicit, EET_ExplicitLength, EGL_recalcGL)
+          .good());
+  // The dataset follows the preamble, DICM and the meta group, whose length its first element
+  // gives.
+  ASSERT_GT(bytes.size(), 144U);
+  const std::size_t meta = 144 + (bytes[140] | (bytes[141] << 8) | (bytes[142] << 16) |
+                                  (static_cast<std::size_t>(bytes[143]) << 24));
+  // Compared as text, byte for byte.
+  const std::string dataset_bytes(bytes.begin() + static_cast<std::ptrdiff_t>(meta), bytes.end());
+  EXPECT_TRUE(dataset_bytes == testing::readFile(theirs));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,13 @@ TEST(NameUid, TheSamePiecesGiveTheSameUidAndAnyOtherPiecesAnother) {
   const std::string part = growing.uid();
   EXPECT_EQ(growing.add("bc").uid(), first);
   EXPECT_NE(part, first);
+  // A piece given in parts is the piece whole.
+  const auto bytes = [](std::string_view text) {
+    return std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  UidName parts("series");
+  parts.add("a").beginPiece(2).addToPiece(bytes("b")).addToPiece(bytes("c"));
+  EXPECT_EQ(parts.uid(), first);
 }
 
 }  // namespace

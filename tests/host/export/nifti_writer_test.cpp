@@ -98,7 +98,9 @@ TEST(NiftiFile, OneImageReadsBackUprightToItsBytes) {
   EXPECT_NE(report.find("descrip scans/CT01.IMG"), std::string::npos) << report;
 }
 
-// No spacing given: pixdim 1, in units the file says it does not know.
+// No spacing given: pixdim 1, in units the file says it does not know. Deflated in one call and
+// as a stream a frame at a time (the limit lowered so that three frames cross it), the file
+// reads back the same.
 TEST(NiftiFile, StackHoldsTheFramesInOrder) {
   ScratchFolder folder;
   const std::vector<viewer::CountImage> samples = {cornerImage(0), cornerImage(1), cornerImage(2)};
@@ -106,11 +108,19 @@ TEST(NiftiFile, StackHoldsTheFramesInOrder) {
   for (const auto& s : samples) {
     frames.push_back(sourceOf(s));
   }
-  const auto path = folder / "scans.nii.gz";
-  writeNifti(path, frames, "scans", {});
-  const std::string report = checkWithNibabel(folder, path, samples, std::nullopt);
-  EXPECT_NE(report.find("\nok"), std::string::npos) << report;
-  EXPECT_NE(report.find("cal 0.0 256.0"), std::string::npos) << report;
+  for (const std::size_t held : {kNiftiHeldFrames, std::size_t{2}}) {
+    SCOPED_TRACE(held);
+    const auto path = folder / ("scans" + std::to_string(held) + ".nii.gz");
+    HeldSamples frame_samples(frames);
+    Warnings warnings;
+    testing::writeOutput(path, bytesWrittenBy([&](int fd) {
+                           writeNifti(frames, frame_samples, "scans", {}, warnings, fd,
+                                      kNifti1FrameLimit, held);
+                         }));
+    const std::string report = checkWithNibabel(folder, path, samples, std::nullopt);
+    EXPECT_NE(report.find("\nok"), std::string::npos) << report;
+    EXPECT_NE(report.find("cal 0.0 256.0"), std::string::npos) << report;
+  }
 }
 
 // A stack of more frames than NIfTI-1 counts is NIfTI-2, with the same header's fields: the

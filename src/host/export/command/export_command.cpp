@@ -96,6 +96,48 @@ struct WorkerState {
   viewer::CountImage image{};
 };
 
+// What a stack's frame is checked by when it is read again for writing: a 64-bit FNV-1a of its
+// samples, which a file changed in between fails.
+using FrameCheck = uint64_t;
+
+FrameCheck frameCheck(std::span<const uint8_t> samples) {
+  FrameCheck hash = 0xCBF29CE484222325;
+  for (const uint8_t sample : samples) {
+    hash = (hash ^ sample) * 0x100000001B3;
+  }
+  return hash;
+}
+
+// A stack's frames read again from their files, one at a time into the worker's image, as the
+// stack's writer comes to each; a frame that cannot be read, or reads otherwise than it did
+// when it was first read, stops the stack.
+class FramesRead final : public FrameSamples {
+ public:
+  FramesRead(std::span<const std::size_t> stack, std::span<const host::BatchJob> jobs,
+             std::span<const FrameCheck> checks, DosImageReader& reader, viewer::CountImage& image)
+      : stack_(stack), jobs_(jobs), checks_(checks), reader_(reader), image_(image) {}
+
+  std::span<const uint8_t, viewer::kImageBytes> samples(std::size_t k) override {
+    const std::size_t job = stack_[k];
+    const host::BatchJob& frame = jobs_[job];
+    if (const auto problem = reader_.read(frame, image_)) {
+      throw ExportError("its image " + frame.source.string() +
+                        " cannot be read again: " + *problem);
+    }
+    if (frameCheck(image_) != checks_[job]) {
+      throw ExportError("its image " + frame.source.string() + " changed while it was written");
+    }
+    return image_;
+  }
+
+ private:
+  std::span<const std::size_t> stack_;
+  std::span<const host::BatchJob> jobs_;
+  std::span<const FrameCheck> checks_;
+  DosImageReader& reader_;
+  viewer::CountImage& image_;
+};
+
 // One run of the command: the layout of its plan, the frames of its stacks, the summary's rows
 // and the writers' warnings. Workers share it; each job writes only its own slots, and a stack
 // is written by the worker that finishes its last frame.
@@ -123,9 +165,12 @@ class ExportRun {
                                       host::BatchOutputs& outputs);
   host::BatchVerdict stackJob(std::size_t k, WorkerState& worker, host::BatchOutputs& outputs);
   // The verdicts of the group's images once each has been read (or could not be).
-  host::BatchVerdict settleStack(std::size_t group, host::BatchOutputs& outputs);
-  // Writes the stack (and its frame map); the reason it could not be written, or nothing.
-  std::optional<std::string> writeStack(const ExportGroup& stack, host::BatchOutputs& outputs);
+  host::BatchVerdict settleStack(std::size_t group, WorkerState& worker,
+                                 host::BatchOutputs& outputs);
+  // Writes the stack (and its frame map), its frames read again as they are written; the reason
+  // it could not be written, or nothing.
+  std::optional<std::string> writeStack(const ExportGroup& stack, WorkerState& worker,
+                                        host::BatchOutputs& outputs);
   std::string frameMap(const ExportGroup& stack) const;
   // Reads the image into samples: the source, or the reason it could not be read.
   std::optional<SourceImage> readSource(std::size_t k, viewer::CountImage& samples,
@@ -133,6 +178,7 @@ class ExportRun {
   void warn(const Warnings& warnings);
   void addRow(std::size_t k, const SourceImage& image, const std::string& output,
               std::size_t frame = 0);
+  void addRow(std::size_t k, std::string_view counts, const std::string& output, std::size_t frame);
   fs::path outputOf(const fs::path& stem) const;
   // Where job k's image, or with --stack its folder's stack, is written.
   fs::path outputPath(std::size_t k) const;
@@ -148,17 +194,20 @@ class ExportRun {
   const ExportOptions& options_;
   const EncoderSet& encoders_;
   Encoder encode_ = nullptr;  // none with --format none
-  Sender sender_ = nullptr;   // none in an executable that does not send
+  StackEncoder encode_stack_ = nullptr;
+  Sender sender_ = nullptr;  // none in an executable that does not send
   std::span<const host::BatchJob> jobs_;
   std::unordered_map<const host::BatchJob*, std::size_t> index_;
   ExportLayout layout_;
   std::vector<PlannedFile> files_;
   std::vector<DicomPlace> places_;  // per layout group, DICOM only
   std::vector<std::string> notes_;
-  // --stack: each job's frame while its stack waits to be written, or why it could not be read;
-  // and per group how many of its jobs are still to come.
-  std::vector<std::unique_ptr<viewer::CountImage>> frames_;
+  // --stack: each job's frame while its stack waits to be written, without its samples (which
+  // are read again as the stack is written), with a check of them and the summary's counts; or
+  // why it could not be read; and per group how many of its jobs are still to come.
   std::vector<std::optional<SourceImage>> sources_;
+  std::vector<FrameCheck> checks_;
+  std::vector<std::string> counts_;
   std::vector<std::string> unread_;
   std::vector<std::atomic<std::size_t>> remaining_;
   std::vector<std::string> rows_;  // per job, the summary's row; empty when it was not read
@@ -175,6 +224,7 @@ ExportRun::ExportRun(const ExportOptions& options, const EncoderSet& encoders, S
     : options_(options),
       encoders_(encoders),
       encode_(encoders.encoderOf(options.format)),
+      encode_stack_(encoders.stackEncoderOf(options.format)),
       sender_(sender) {
   if (encode_ == nullptr && writesFiles(options.format)) {
     throw ExportError(std::string(formatRow(options.format).name) +
@@ -232,8 +282,9 @@ void ExportRun::plan(const host::BatchPlan& plan, const host::InputFiles& inputs
   planFileSet();
   if (options_.stack) {
     layoutStacks(layout_, plan.problems, stackLimit(options_.format));
-    frames_.resize(jobs_.size());
     sources_.resize(jobs_.size());
+    checks_.resize(jobs_.size());
+    counts_.resize(jobs_.size());
     unread_.resize(jobs_.size());
     remaining_ = std::vector<std::atomic<std::size_t>>(layout_.groups.size());
     for (std::size_t g = 0; g < layout_.groups.size(); ++g) {
@@ -344,6 +395,19 @@ void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::strin
   }
 }
 
+void ExportRun::addRow(std::size_t k, std::string_view counts, const std::string& output,
+                       std::size_t frame) {
+  if (!options_.summary.empty()) {
+    std::string file_id;
+    if (options_.dicomdir && !output.empty()) {
+      file_id = file_ids_[k];
+      std::replace(file_id.begin(), file_id.end(), '/', '\\');
+    }
+    host::ShiftJisConverter converter;
+    rows_[k] = summaryRow(counts, host::hostPathText(output, converter), file_id, frame);
+  }
+}
+
 void ExportRun::warn(const Warnings& warnings) {
   if (warnings.empty()) {
     return;
@@ -416,24 +480,29 @@ host::BatchVerdict ExportRun::stackJob(std::size_t k, WorkerState& worker,
     return host::BatchVerdict(notWritten(stackPath(stack), *stack.refused));
   }
   try {
-    frames_[k] = std::make_unique<viewer::CountImage>();
-    sources_[k] = readSource(k, *frames_[k], worker, unread_[k]);
+    sources_[k] = readSource(k, worker.image, worker, unread_[k]);
+    if (sources_[k]) {
+      checks_[k] = frameCheck(sources_[k]->samples);
+      if (!options_.summary.empty()) {
+        counts_[k] = summaryCounts(*sources_[k]);
+      }
+      sources_[k]->samples = noSamples();
+    }
   } catch (const std::exception& error) {
+    sources_[k].reset();
     unread_[k] = error.what();
-  }
-  if (!sources_[k]) {
-    frames_[k].reset();
   }
   // The frames read by the other workers are seen by the one that counts the last down.
   if (remaining_[group].fetch_sub(1, std::memory_order_acq_rel) != 1) {
     return host::BatchVerdict::later();
   }
-  host::BatchVerdict verdict = settleStack(group, outputs);
+  host::BatchVerdict verdict = settleStack(group, worker, outputs);
   verdict.waits = true;  // the job in hand is among those settled
   return verdict;
 }
 
-host::BatchVerdict ExportRun::settleStack(std::size_t group, host::BatchOutputs& outputs) {
+host::BatchVerdict ExportRun::settleStack(std::size_t group, WorkerState& worker,
+                                          host::BatchOutputs& outputs) {
   const ExportGroup& stack = layout_.groups[group];
   const fs::path path = stackPath(stack);
   std::optional<std::string> problem;
@@ -442,12 +511,12 @@ host::BatchVerdict ExportRun::settleStack(std::size_t group, host::BatchOutputs&
   if (unread != stack.jobs.end()) {
     problem = notWritten(path, "its image " + jobs_[*unread].source.string() + " cannot be read");
   } else {
-    problem = writeStack(stack, outputs);
+    problem = writeStack(stack, worker, outputs);
   }
   host::BatchVerdict verdict;
   for (const std::size_t k : stack.jobs) {
     if (sources_[k]) {
-      addRow(k, *sources_[k], problem ? "" : path.string(),
+      addRow(k, counts_[k], problem ? "" : path.string(),
              problem ? 0 : static_cast<std::size_t>(layout_.instance_number[k]));
       if (!problem) {
         written_[k] = path;
@@ -456,12 +525,12 @@ host::BatchVerdict ExportRun::settleStack(std::size_t group, host::BatchOutputs&
     } else {
       verdict.settled.emplace_back(&jobs_[k], unread_[k] + "; " + *problem);
     }
-    frames_[k].reset();
+    counts_[k] = std::string();
   }
   return verdict;
 }
 
-std::optional<std::string> ExportRun::writeStack(const ExportGroup& stack,
+std::optional<std::string> ExportRun::writeStack(const ExportGroup& stack, WorkerState& worker,
                                                  host::BatchOutputs& outputs) {
   std::vector<SourceImage> frames;
   frames.reserve(stack.jobs.size());
@@ -476,12 +545,15 @@ std::optional<std::string> ExportRun::writeStack(const ExportGroup& stack,
       if (writesFrameMap(options_.format)) {
         outputs.write(map, frameMap(stack));
       }
-      Warnings warnings;
       const ExportOutput output{
           frames, true, stack.folder,
           places_.empty() ? DicomPlace{} : places_[layout_.group_of[stack.jobs.front()]]};
-      outputs.write(path, asText(encode_(output, options_.settings, warnings)));
-      warn(warnings);
+      outputs.writeThrough(path, [&](int fd) {
+        Warnings warnings;
+        FramesRead samples(stack.jobs, jobs_, checks_, worker.reader, worker.image);
+        encode_stack_(output, samples, options_.settings, warnings, fd);
+        warn(warnings);
+      });
     }
   } catch (const std::exception& error) {
     if (writesFrameMap(options_.format)) {

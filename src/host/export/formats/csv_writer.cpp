@@ -92,6 +92,10 @@ std::string summaryHeader() {
 
 std::string summaryRow(const SourceImage& image, std::string_view output, std::string_view file_id,
                        std::size_t frame) {
+  return summaryRow(summaryCounts(image), output, file_id, frame);
+}
+
+std::string summaryCounts(const SourceImage& image) {
   // The array the viewer reads the file into: the maximum comes from the viewer's own code.
   viewer::CountImage counts{};
   std::copy(image.samples.begin(), image.samples.end(), counts.begin());
@@ -106,8 +110,12 @@ std::string summaryRow(const SourceImage& image, std::string_view output, std::s
                 static_cast<double>(total) / static_cast<double>(viewer::kImageBytes));
   return csvField(image.path_text) + "," + csvField(image.dos_name) + "," +
          std::to_string(image.size_bytes) + "," + shownMaximum(counts) + "," +
-         std::to_string(total) + "," + mean + "," + std::to_string(nonzero) + "," +
-         csvField(output) + "," + csvField(file_id) + "," +
+         std::to_string(total) + "," + mean + "," + std::to_string(nonzero);
+}
+
+std::string summaryRow(std::string_view counts, std::string_view output, std::string_view file_id,
+                       std::size_t frame) {
+  return std::string(counts) + "," + csvField(output) + "," + csvField(file_id) + "," +
          (frame == 0 ? "" : std::to_string(frame)) + std::string(kLineEnd);
 }
 

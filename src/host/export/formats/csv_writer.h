@@ -27,6 +27,11 @@ std::string summaryHeader();
 // when it is a stack (from 1; 0 gives an empty field).
 std::string summaryRow(const SourceImage& image, std::string_view output,
                        std::string_view file_id = {}, std::size_t frame = 0);
+// The same line in two steps, for a stack's frame, whose samples are gone by the time its file is
+// known: the fields up to the count of non-zero samples, then the line from them.
+std::string summaryCounts(const SourceImage& image);
+std::string summaryRow(std::string_view counts, std::string_view output, std::string_view file_id,
+                       std::size_t frame);
 
 // A stack's frame map: its first line, and one frame's line: its number in the stack (from 1),
 // its DOS name, and, with sources (--source-paths), its source's path below the folder named, as

@@ -89,6 +89,15 @@ class DatasetBuilder {
           DCM_LUTExplanation);
     name(DCM_VOILUTSequence).add(lut.explanation).add(std::span<const uint8_t>(lut.greys));
   }
+  // Names the stack's Pixel Data as putPixels would, from its frames one at a time; the pixels
+  // themselves are written after the dataset (writePixelData).
+  void namePixels(std::size_t count, FrameSamples& samples) {
+    UidName& name = this->name(DCM_PixelData);
+    name.beginPiece(count * viewer::kImageBytes);
+    for (std::size_t k = 0; k < count; ++k) {
+      name.addToPiece(samples.samples(k));
+    }
+  }
   void putPixels(std::span<const uint8_t> pixels) {
     check(dataset_.putAndInsertUint8Array(DCM_PixelData, pixels.data(),
                                           static_cast<unsigned long>(pixels.size())),
@@ -321,6 +330,20 @@ std::vector<uint8_t> serialise(DcmFileFormat& file) {
   return bytes;
 }
 
+// Pixel Data, the dataset's last element, as DCMTK writes it in Explicit VR Little Endian: its
+// tag, OB, two bytes of zeros and the 32-bit length, then the frames one after another.
+void writePixelData(int fd, std::size_t count, FrameSamples& samples) {
+  const uint64_t length = uint64_t{count} * viewer::kImageBytes;
+  std::array<uint8_t, 12> head = {0xE0, 0x7F, 0x10, 0x00, 'O', 'B', 0, 0};
+  for (std::size_t k = 0; k < 4; ++k) {
+    head[8 + k] = static_cast<uint8_t>((length >> (8 * k)) & 0xFF);
+  }
+  writeAllTo(fd, head);
+  for (std::size_t k = 0; k < count; ++k) {
+    writeAllTo(fd, samples.samples(k));
+  }
+}
+
 // The meta group names this program as the file's maker, whichever DCMTK wrote it.
 std::vector<uint8_t> finish(DcmFileFormat& file, DatasetBuilder& out) {
   out.finish();
@@ -357,9 +380,9 @@ std::vector<uint8_t> encodeDicomImage(const SourceImage& image, const ExportSett
   return finish(file, out);
 }
 
-std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
-                                      const std::string& folder, const ExportSettings& settings,
-                                      const DicomPlace& place, Warnings& warnings) {
+void writeDicomStack(std::span<const SourceImage> frames, FrameSamples& samples,
+                     const std::string& folder, const ExportSettings& settings,
+                     const DicomPlace& place, Warnings& warnings, int fd) {
   if (frames.empty() || frames.size() > kDicomFrameLimit) {
     throw ExportError("a DICOM stack holds 1 to " + std::to_string(kDicomFrameLimit) +
                       " frames, not " + std::to_string(frames.size()) + ": " + folder);
@@ -380,13 +403,17 @@ std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
   out.put(DCM_RescaleSlope, "1");
   out.put(DCM_RescaleType, "US");
   out.putNote(DCM_ImageComments, stackDescription(frames, settings));
-  std::vector<uint8_t> pixels;
-  pixels.reserve(frames.size() * viewer::kImageBytes);
-  for (const SourceImage& frame : frames) {
-    pixels.insert(pixels.end(), frame.samples.begin(), frame.samples.end());
-  }
-  out.putPixels(pixels);
-  return finish(file, out);
+  out.namePixels(frames.size(), samples);
+  writeAllTo(fd, finish(file, out));
+  writePixelData(fd, frames.size(), samples);
+}
+
+std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
+                                      const std::string& folder, const ExportSettings& settings,
+                                      const DicomPlace& place, Warnings& warnings) {
+  HeldSamples held(frames);
+  return bytesWrittenBy(
+      [&](int fd) { writeDicomStack(frames, held, folder, settings, place, warnings, fd); });
 }
 
 void loadDicomDictionary() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/export/formats/source_image.h"
+#include "host/export/formats/stack_frames.h"
 #include "host/export/formats/study_identity.h"
 
 namespace yomitas::exporting {
@@ -31,8 +32,14 @@ void loadDicomDictionary();
 std::vector<uint8_t> encodeDicomImage(const SourceImage& image, const ExportSettings& settings,
                                       const DicomPlace& place, Warnings& warnings);
 
-// The file of a folder's images as frames in the order given; folder names the stack. Throws
+// The file of a folder's images as frames in the order given, written into fd as it is made;
+// folder names the stack. Each frame's samples are fetched twice from samples, once to name the
+// instance and once to write them after the dataset, so that no more than one is held. Throws
 // ExportError for more than kDicomFrameLimit frames.
+void writeDicomStack(std::span<const SourceImage> frames, FrameSamples& samples,
+                     const std::string& folder, const ExportSettings& settings,
+                     const DicomPlace& place, Warnings& warnings, int fd);
+// The same file's bytes, of frames held in memory.
 std::vector<uint8_t> encodeDicomStack(std::span<const SourceImage> frames,
                                       const std::string& folder, const ExportSettings& settings,
                                       const DicomPlace& place, Warnings& warnings);

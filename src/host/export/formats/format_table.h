@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/export/formats/source_image.h"
+#include "host/export/formats/stack_frames.h"
 #include "host/export/formats/study_identity.h"
 
 namespace yomitas::exporting {
@@ -64,7 +65,8 @@ constexpr bool writesFiles(ExportFormat format) {
   return !formatRow(format).extension.empty();
 }
 
-// One output file's contents: one image, or a folder's images as a stack in the chooser's order.
+// One output file's contents: one image, or a folder's images as a stack in the chooser's order
+// (whose frames' samples are fetched through FrameSamples: see stack_frames.h).
 struct ExportOutput {
   std::span<const SourceImage> frames;
   bool stack = false;
@@ -75,6 +77,12 @@ struct ExportOutput {
 // A format's encoder: the file's bytes. Throws ExportError for what the format cannot hold.
 using Encoder = std::vector<uint8_t> (*)(const ExportOutput& output, const ExportSettings& settings,
                                          Warnings& warnings);
+
+// A format's stack encoder: writes the file of output, a stack, into fd (open for reading and
+// writing, at offset 0), its frames' samples fetched from samples as it comes to them. Throws
+// ExportError for what the format cannot hold.
+using StackEncoder = void (*)(const ExportOutput& output, FrameSamples& samples,
+                              const ExportSettings& settings, Warnings& warnings, int fd);
 
 // How the DICOM objects of a run are named (dicom_identity.h), where an executable writes them.
 struct DicomNamer {
@@ -91,17 +99,20 @@ using FileSetEncoder = std::vector<uint8_t> (*)(const std::filesystem::path& dir
 struct FormatEncoder {
   ExportFormat format;
   Encoder encode;
+  StackEncoder encode_stack = nullptr;  // for a format that stacks
 };
 
-// Whether encoders hold exactly one encoder for each format that writer writes files of, and
-// none for any other format.
+// Whether encoders hold exactly one encoder for each format that writer writes files of (with a
+// stack encoder when the format stacks), and none for any other format.
 template <std::size_t N>
 constexpr bool encodesWhatItWrites(const std::array<FormatEncoder, N>& encoders,
                                    FormatWriter writer) {
   for (const FormatRow& row : kFormats) {
     std::size_t count = 0;
     for (const FormatEncoder& encoder : encoders) {
-      count += (encoder.format == row.format && encoder.encode != nullptr) ? 1 : 0;
+      const bool whole =
+          encoder.encode != nullptr && (encoder.encode_stack != nullptr) == row.stacks;
+      count += (encoder.format == row.format && whole) ? 1 : 0;
     }
     const bool wanted = row.writer == writer && writesFiles(row.format);
     if (count != (wanted ? 1 : 0)) {
@@ -120,10 +131,14 @@ class EncoderSet {
       : dicom_namer_(dicom_namer), file_set_encoder_(file_set_encoder) {
     for (const FormatEncoder& encoder : encoders) {
       by_format_[formatIndex(encoder.format)] = encoder.encode;
+      stack_by_format_[formatIndex(encoder.format)] = encoder.encode_stack;
     }
   }
 
   constexpr Encoder encoderOf(ExportFormat format) const { return by_format_[formatIndex(format)]; }
+  constexpr StackEncoder stackEncoderOf(ExportFormat format) const {
+    return stack_by_format_[formatIndex(format)];
+  }
   // Null functions where no format it writes names a study.
   constexpr const DicomNamer& dicomNamer() const { return dicom_namer_; }
   // None where it writes no DICOM file-set.
@@ -131,6 +146,7 @@ class EncoderSet {
 
  private:
   std::array<Encoder, kFormats.size()> by_format_{};
+  std::array<StackEncoder, kFormats.size()> stack_by_format_{};
   DicomNamer dicom_namer_;
   FileSetEncoder file_set_encoder_ = nullptr;
 };

@@ -10,20 +10,29 @@
 namespace yomitas::exporting {
 namespace {
 
-// The object at the place the command found for it (its study, series and number).
+// The object at the place the command found for it (its study, series and number), of one image
+// or of a stack.
 std::vector<uint8_t> dicom(const ExportOutput& output, const ExportSettings& settings,
                            Warnings& warnings) {
-  return output.stack
-             ? encodeDicomStack(output.frames, output.folder, settings, output.place, warnings)
-             : encodeDicomImage(output.frames.front(), settings, output.place, warnings);
+  return encodeDicomImage(output.frames.front(), settings, output.place, warnings);
+}
+
+void dicomStack(const ExportOutput& output, FrameSamples& samples, const ExportSettings& settings,
+                Warnings& warnings, int fd) {
+  writeDicomStack(output.frames, samples, output.folder, settings, output.place, warnings, fd);
 }
 
 // descrip describes the image, or the stack.
 std::vector<uint8_t> nifti(const ExportOutput& output, const ExportSettings& settings,
                            Warnings& warnings) {
-  const std::string description = output.stack ? stackDescription(output.frames, settings)
-                                               : imageDescription(output.frames.front(), settings);
-  return encodeNifti(output.frames, description, settings, warnings);
+  return encodeNifti(output.frames, imageDescription(output.frames.front(), settings), settings,
+                     warnings);
+}
+
+void niftiStack(const ExportOutput& output, FrameSamples& samples, const ExportSettings& settings,
+                Warnings& warnings, int fd) {
+  writeNifti(output.frames, samples, stackDescription(output.frames, settings), settings, warnings,
+             fd);
 }
 
 std::vector<uint8_t> tiff(const ExportOutput& output, const ExportSettings& settings,
@@ -31,10 +40,15 @@ std::vector<uint8_t> tiff(const ExportOutput& output, const ExportSettings& sett
   return encodeTiff(output.frames, settings);
 }
 
+void tiffStack(const ExportOutput& output, FrameSamples& samples, const ExportSettings& settings,
+               Warnings& /*warnings*/, int fd) {
+  writeTiff(output.frames, samples, settings, fd);
+}
+
 constexpr std::array<FormatEncoder, 3> kEncoders = {{
-    {ExportFormat::kDicom, dicom},
-    {ExportFormat::kNifti, nifti},
-    {ExportFormat::kTiff, tiff},
+    {ExportFormat::kDicom, dicom, dicomStack},
+    {ExportFormat::kNifti, nifti, niftiStack},
+    {ExportFormat::kTiff, tiff, tiffStack},
 }};
 static_assert(encodesWhatItWrites(kEncoders, FormatWriter::kHelper),
               "the helper needs one encoder for each format the table says it writes, and no "

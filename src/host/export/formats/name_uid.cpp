@@ -65,11 +65,19 @@ UidName& UidName::add(std::string_view text) {
 }
 
 UidName& UidName::add(std::span<const uint8_t> bytes) {
-  std::array<uint8_t, 8> length{};
-  for (std::size_t k = 0; k < length.size(); ++k) {
-    length[k] = static_cast<uint8_t>((uint64_t{bytes.size()} >> (8 * k)) & 0xFF);
+  return beginPiece(bytes.size()).addToPiece(bytes);
+}
+
+UidName& UidName::beginPiece(std::size_t length) {
+  std::array<uint8_t, 8> bytes{};
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    bytes[k] = static_cast<uint8_t>((uint64_t{length} >> (8 * k)) & 0xFF);
   }
-  sha1_update(&context_, length.size(), length.data());
+  sha1_update(&context_, bytes.size(), bytes.data());
+  return *this;
+}
+
+UidName& UidName::addToPiece(std::span<const uint8_t> bytes) {
   sha1_update(&context_, bytes.size(), bytes.data());
   return *this;
 }

@@ -6,6 +6,7 @@
 #include <nettle/sha1.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,6 +31,10 @@ class UidName {
 
   UidName& add(std::string_view text);
   UidName& add(std::span<const uint8_t> bytes);
+  // A piece of length bytes given in parts, which together name what add would of the whole:
+  // beginPiece, then addToPiece until length bytes have come.
+  UidName& beginPiece(std::size_t length);
+  UidName& addToPiece(std::span<const uint8_t> bytes);
 
   Uuid uuid() const;
   std::string uid() const { return uuidUid(uuid()); }

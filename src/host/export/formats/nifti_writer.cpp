@@ -141,9 +141,9 @@ nifti_2_header widened(const nifti_1_header& one, std::size_t frames) {
 
 }  // namespace
 
-std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
-                                 const std::string& description, const ExportSettings& settings,
-                                 Warnings& warnings, std::size_t nifti1_frame_limit) {
+void writeNifti(std::span<const SourceImage> frames, FrameSamples& samples,
+                const std::string& description, const ExportSettings& settings, Warnings& warnings,
+                int fd, std::size_t nifti1_frame_limit, std::size_t held_frame_limit) {
   if (frames.empty()) {
     throw ExportError("a NIfTI file needs at least one image: " + description);
   }
@@ -163,17 +163,44 @@ std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
     start.resize(kDataOffset, 0);
     std::memcpy(start.data(), &head, sizeof head);
   }
-  std::vector<uint8_t> plain = std::move(start);
-  plain.reserve(plain.size() + frames.size() * viewer::kImageBytes);
   // Each frame's rows from the last to the first: j runs up the image, as in dcm2niix's files.
-  for (const SourceImage& frame : frames) {
+  const auto appendFrame = [&](std::size_t k, std::vector<uint8_t>& plain) {
+    const std::span<const uint8_t, viewer::kImageBytes> frame = samples.samples(k);
     for (std::size_t row = viewer::kImageSide; row-- > 0;) {
-      const auto first =
-          frame.samples.begin() + static_cast<std::ptrdiff_t>(row * viewer::kImageSide);
+      const auto first = frame.begin() + static_cast<std::ptrdiff_t>(row * viewer::kImageSide);
       plain.insert(plain.end(), first, first + static_cast<std::ptrdiff_t>(viewer::kImageSide));
     }
+  };
+  if (frames.size() <= held_frame_limit) {
+    std::vector<uint8_t> plain = std::move(start);
+    plain.reserve(plain.size() + frames.size() * viewer::kImageBytes);
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      appendFrame(k, plain);
+    }
+    writeAllTo(fd, host::gzipMember(plain));
+    return;
   }
-  return host::gzipMember(plain);
+  host::GzipStream gzip(start.size() + uint64_t{frames.size()} * viewer::kImageBytes,
+                        [fd](std::span<const uint8_t> packed) { writeAllTo(fd, packed); });
+  gzip.add(start);
+  std::vector<uint8_t> plain;
+  plain.reserve(viewer::kImageBytes);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    plain.clear();
+    appendFrame(k, plain);
+    gzip.add(plain);
+  }
+  gzip.finish();
+}
+
+std::vector<uint8_t> encodeNifti(std::span<const SourceImage> frames,
+                                 const std::string& description, const ExportSettings& settings,
+                                 Warnings& warnings, std::size_t nifti1_frame_limit) {
+  HeldSamples held(frames);
+  return bytesWrittenBy([&](int fd) {
+    writeNifti(frames, held, description, settings, warnings, fd, nifti1_frame_limit,
+               kNiftiHeldFrames);
+  });
 }
 
 }  // namespace yomitas::exporting

@@ -1,8 +1,11 @@
 #include "host/export/formats/tiff_writer.h"
 
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,50 +22,58 @@ namespace {
 
 constexpr uint32_t kSide = static_cast<uint32_t>(viewer::kImageSide);
 
-// The file libtiff writes, held in memory, and the first error it reported.
-struct MemoryFile {
-  std::vector<uint8_t> bytes;
-  toff_t at = 0;
+// The file libtiff writes, through its descriptor, and the first error it reported.
+struct OpenFile {
+  int fd = -1;
   std::string error;
 };
 
-MemoryFile& fileOf(thandle_t handle) {
-  return *static_cast<MemoryFile*>(handle);
+OpenFile& fileOf(thandle_t handle) {
+  return *static_cast<OpenFile*>(handle);
 }
 
 // libtiff reads back what it wrote when it links a new page's directory to the last one.
 tsize_t readBytes(thandle_t handle, tdata_t data, tsize_t size) {
-  MemoryFile& file = fileOf(handle);
-  const std::size_t available = file.at < file.bytes.size() ? file.bytes.size() - file.at : 0;
-  const std::size_t count = std::min(available, static_cast<std::size_t>(size));
-  std::memcpy(data, file.bytes.data() + file.at, count);
-  file.at += count;
-  return static_cast<tsize_t>(count);
+  std::size_t done = 0;
+  while (done < static_cast<std::size_t>(size)) {
+    const ssize_t count = ::read(fileOf(handle).fd, static_cast<char*>(data) + done,
+                                 static_cast<std::size_t>(size) - done);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(count);
+  }
+  return static_cast<tsize_t>(done);
 }
 
 tsize_t writeBytes(thandle_t handle, tdata_t data, tsize_t size) {
-  MemoryFile& file = fileOf(handle);
-  const auto count = static_cast<std::size_t>(size);
-  if (file.bytes.size() < file.at + count) {
-    file.bytes.resize(file.at + count);
+  OpenFile& file = fileOf(handle);
+  try {
+    writeAllTo(file.fd,
+               std::span(static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)));
+  } catch (const ExportError& error) {
+    if (file.error.empty()) {
+      file.error = error.what();
+    }
+    return -1;
   }
-  std::memcpy(file.bytes.data() + file.at, data, count);
-  file.at += count;
   return size;
 }
 
 toff_t seekTo(thandle_t handle, toff_t offset, int whence) {
-  MemoryFile& file = fileOf(handle);
-  const toff_t base = whence == SEEK_CUR ? file.at : whence == SEEK_END ? file.bytes.size() : 0;
-  file.at = base + offset;
-  return file.at;
+  const off_t at = ::lseek(fileOf(handle).fd, static_cast<off_t>(offset), whence);
+  return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
 }
 
 int closeNothing(thandle_t) {
   return 0;
 }
 toff_t sizeOf(thandle_t handle) {
-  return fileOf(handle).bytes.size();
+  struct stat info {};
+  return ::fstat(fileOf(handle).fd, &info) == 0 ? static_cast<toff_t>(info.st_size) : 0;
 }
 int mapNothing(thandle_t, tdata_t*, toff_t*) {
   return 0;
@@ -74,7 +85,7 @@ int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) {
 }
 
 int keepError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
-  auto& file = *static_cast<MemoryFile*>(user);
+  auto& file = *static_cast<OpenFile*>(user);
   if (file.error.empty()) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
@@ -90,7 +101,7 @@ struct OptionsFree {
   void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 
-void check(bool ok, const MemoryFile& file, const char* step) {
+void check(bool ok, const OpenFile& file, const char* step) {
   if (!ok) {
     throw ExportError(std::string("libtiff could not ") + step +
                       (file.error.empty() ? "" : ": " + file.error));
@@ -112,7 +123,8 @@ std::vector<uint8_t> deflatedStrip(std::span<const uint8_t, viewer::kImageBytes>
 }
 
 // A page's tags and pixels; no resolution tags without a pixel spacing.
-void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, std::size_t number,
+void writePage(TIFF* tiff, const OpenFile& file, const SourceImage& page,
+               std::span<const uint8_t, viewer::kImageBytes> samples, std::size_t number,
                std::size_t count, const ExportSettings& settings) {
   const bool several = count > 1;
   const std::string stamp = localStamp(page.modified).tiff;
@@ -148,7 +160,7 @@ void writePage(TIFF* tiff, const MemoryFile& file, const SourceImage& page, std:
   }
   check(ok, file, "set a page's tags");
   // One strip of the whole image, compressed here as the tags say.
-  const std::vector<uint8_t> strip = deflatedStrip(page.samples);
+  const std::vector<uint8_t> strip = deflatedStrip(samples);
   const auto size = static_cast<tmsize_t>(strip.size());
   check(TIFFWriteRawStrip(tiff, 0, const_cast<uint8_t*>(strip.data()), size) == size, file,
         "write a page");
@@ -171,29 +183,36 @@ bool needsBigTiff(std::span<const SourceImage> pages, const ClassicTiffLimits& c
 
 }  // namespace
 
-std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages, const ExportSettings& settings,
-                                const ClassicTiffLimits& classic) {
+void writeTiff(std::span<const SourceImage> pages, FrameSamples& samples,
+               const ExportSettings& settings, int fd, const ClassicTiffLimits& classic) {
   if (pages.empty()) {
     throw ExportError("a TIFF file holds at least one page");
   }
   if (settings.pixel_spacing_mm && !(*settings.pixel_spacing_mm > 0)) {
     throw ExportError("a pixel spacing is a positive number of millimetres");
   }
-  MemoryFile file;
+  OpenFile file{fd, {}};
   const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, nullptr);
   const char* mode = needsBigTiff(pages, classic) ? "w8" : "w";
-  std::unique_ptr<TIFF, TiffClose> tiff(TIFFClientOpenExt("memory", mode, &file, readBytes,
+  std::unique_ptr<TIFF, TiffClose> tiff(TIFFClientOpenExt("stack", mode, &file, readBytes,
                                                           writeBytes, seekTo, closeNothing, sizeOf,
                                                           mapNothing, unmapNothing, options.get()));
   check(tiff != nullptr, file, "start a file");
   for (std::size_t number = 0; number < pages.size(); ++number) {
-    writePage(tiff.get(), file, pages[number], number, pages.size(), settings);
+    writePage(tiff.get(), file, pages[number], samples.samples(number), number, pages.size(),
+              settings);
   }
   check(TIFFFlush(tiff.get()) == 1, file, "finish the file");
   tiff.reset();
-  return std::move(file.bytes);
+  check(file.error.empty(), file, "finish the file");
+}
+
+std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages, const ExportSettings& settings,
+                                const ClassicTiffLimits& classic) {
+  HeldSamples held(pages);
+  return bytesWrittenBy([&](int fd) { writeTiff(pages, held, settings, fd, classic); });
 }
 
 }  // namespace yomitas::exporting

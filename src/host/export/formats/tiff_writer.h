@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/export/formats/source_image.h"
+#include "host/export/formats/stack_frames.h"
 
 namespace yomitas::exporting {
 
@@ -22,6 +23,12 @@ struct ClassicTiffLimits {
   uint64_t bytes = uint64_t{1} << 32;
 };
 
+// Writes the file into fd (open for reading and writing, at offset 0), page by page, each page's
+// samples fetched from samples as it comes. Throws ExportError when libtiff fails.
+void writeTiff(std::span<const SourceImage> pages, FrameSamples& samples,
+               const ExportSettings& settings, int fd, const ClassicTiffLimits& classic = {});
+
+// The file's bytes, of pages held in memory.
 std::vector<uint8_t> encodeTiff(std::span<const SourceImage> pages, const ExportSettings& settings,
                                 const ClassicTiffLimits& classic = {});
 
