@@ -24,6 +24,7 @@
 #include "host/export/command/dos_image_reader.h"
 #include "host/export/command/export_layout.h"
 #include "host/export/command/export_studies.h"
+#include "host/export/command/frames_read.h"
 #include "host/export/formats/csv_writer.h"
 #include "host/export/formats/dicom_writer.h"
 #include "host/export/formats/export_error.h"
@@ -94,48 +95,6 @@ StackLimit stackLimit(ExportFormat format) {
 struct WorkerState {
   DosImageReader reader;
   viewer::CountImage image{};
-};
-
-// What a stack's frame is checked by when it is read again for writing: a 64-bit FNV-1a of its
-// samples, which a file changed in between fails.
-using FrameCheck = uint64_t;
-
-FrameCheck frameCheck(std::span<const uint8_t> samples) {
-  FrameCheck hash = 0xCBF29CE484222325;
-  for (const uint8_t sample : samples) {
-    hash = (hash ^ sample) * 0x100000001B3;
-  }
-  return hash;
-}
-
-// A stack's frames read again from their files, one at a time into the worker's image, as the
-// stack's writer comes to each; a frame that cannot be read, or reads otherwise than it did
-// when it was first read, stops the stack.
-class FramesRead final : public FrameSamples {
- public:
-  FramesRead(std::span<const std::size_t> stack, std::span<const host::BatchJob> jobs,
-             std::span<const FrameCheck> checks, DosImageReader& reader, viewer::CountImage& image)
-      : stack_(stack), jobs_(jobs), checks_(checks), reader_(reader), image_(image) {}
-
-  std::span<const uint8_t, viewer::kImageBytes> samples(std::size_t k) override {
-    const std::size_t job = stack_[k];
-    const host::BatchJob& frame = jobs_[job];
-    if (const auto problem = reader_.read(frame, image_)) {
-      throw ExportError("its image " + frame.source.string() +
-                        " cannot be read again: " + *problem);
-    }
-    if (frameCheck(image_) != checks_[job]) {
-      throw ExportError("its image " + frame.source.string() + " changed while it was written");
-    }
-    return image_;
-  }
-
- private:
-  std::span<const std::size_t> stack_;
-  std::span<const host::BatchJob> jobs_;
-  std::span<const FrameCheck> checks_;
-  DosImageReader& reader_;
-  viewer::CountImage& image_;
 };
 
 // One run of the command: the layout of its plan, the frames of its stacks, the summary's rows
