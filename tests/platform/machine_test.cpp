@@ -370,7 +370,7 @@ TEST(GraphicsVramPlanes, FreshPlanesReadAsZerosAndAFillOfThePageHoldsEveryByte) 
 // and a byte written shows only itself.
 TEST(MachineMemory, EveryByteReadsZeroUntilWrittenHoweverItIsReached) {
   const auto holds = [](std::span<const uint8_t> bytes,
-                        std::vector<std::pair<std::size_t, uint8_t>> written) {
+                        const std::vector<std::pair<std::size_t, uint8_t>>& written) {
     std::vector<uint8_t> expected(bytes.size());
     for (const auto& [at, value] : written) {
       expected[at] = value;
