@@ -505,6 +505,10 @@ void GraphicsDriver::solidFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
   const PlaneBytes tile = colourTile(colour);
   const Span span = spanOf(left, right);
   const bool whole_rows = left == 0 && right == kScreenRight;
+  if (whole_rows && top == 0 && bottom == kScreenBottom) {
+    machine_.graphicsVram().fillAccessPage(tile);
+    return;
+  }
   const auto planes = machine_.graphicsVram().accessPlanes();
   for (std::size_t k = 0; k < planes.size(); ++k) {
     uint8_t* first_row = planes[k] + std::ptrdiff_t{top} * GraphicsVram::kBytesPerRow;

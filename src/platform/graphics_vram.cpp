@@ -28,13 +28,21 @@ int GraphicsVram::pixel(int page, int x, int y) const {
 
 std::span<uint8_t, GraphicsVram::kPlaneBytes> GraphicsVram::accessPlane(int plane_index) {
   ++generation_;
-  return std::span<uint8_t, kPlaneBytes>(planes_[access_page_][plane_index & 3]);
+  return std::span<uint8_t, kPlaneBytes>(readyAccessPlane(plane_index & 3));
 }
 
 std::array<uint8_t*, GraphicsVram::kPlanes> GraphicsVram::accessPlanes() {
   ++generation_;
-  auto& page = planes_[access_page_];
-  return {page[0].data(), page[1].data(), page[2].data(), page[3].data()};
+  return {readyAccessPlane(0).data(), readyAccessPlane(1).data(), readyAccessPlane(2).data(),
+          readyAccessPlane(3).data()};
+}
+
+void GraphicsVram::fillAccessPage(const std::array<uint8_t, kPlanes>& tile) {
+  for (std::size_t k = 0; k < kPlanes; ++k) {
+    planes_[static_cast<std::size_t>(access_page_)][k].fill(tile[k]);
+    ready_[static_cast<std::size_t>(access_page_)][k] = true;
+  }
+  ++generation_;
 }
 
 void GraphicsVram::setPixel(int x, int y, int colour) {
@@ -45,7 +53,7 @@ void GraphicsVram::setPixel(int x, int y, int colour) {
   const auto at = static_cast<std::size_t>(offset);
   const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
   for (int k = 0; k < kPlanes; ++k) {
-    uint8_t& byte = planes_[access_page_][static_cast<std::size_t>(k)][at];
+    uint8_t& byte = readyAccessPlane(k)[at];
     byte = ((colour >> k) & 1) != 0 ? static_cast<uint8_t>(byte | bit)
                                     : static_cast<uint8_t>(byte & ~bit);
   }
@@ -64,7 +72,9 @@ void GraphicsVram::setGrcgTile(uint8_t value) {
 
 void GraphicsVram::grcgWrite(int offset, uint8_t mask) {
   assert(offset >= 0 && offset < kPlaneBytes);
-  auto& page = planes_[access_page_];
+  const std::array<uint8_t*, kPlanes> page = {
+      readyAccessPlane(0).data(), readyAccessPlane(1).data(), readyAccessPlane(2).data(),
+      readyAccessPlane(3).data()};
   const auto at = static_cast<std::size_t>(offset);
   if (!grcgOn() || (grcg_mode_ & 0x40) == 0) {
     // TDW mode writes the tile bytes whole; with the GRCG off a plain CPU write reaches plane 0.

@@ -34,7 +34,7 @@ class GraphicsVram {
   GraphicsVram();
 
   // Side-effect-free reads for rendering, dumps, the hard copy and tests.
-  const Plane& plane(int page, int plane_index) const { return planes_[page & 1][plane_index & 3]; }
+  const Plane& plane(int page, int plane_index) const { return ready(page & 1, plane_index & 3); }
   // The colour index 0..15 of pixel (x, y) of a page, top-down device coordinates.
   int pixel(int page, int x, int y) const;
 
@@ -46,6 +46,9 @@ class GraphicsVram {
   // a GRCG read-modify-write of a one-bit mask would leave it: the plain writer that the
   // byte-wide ones are held to. A pixel off the screen has no bits and is dropped.
   void setPixel(int x, int y, int colour);
+  // Every byte of each plane of the access page set to that plane's byte of `tile`: a clear of
+  // the whole screen.
+  void fillAccessPage(const std::array<uint8_t, kPlanes>& tile);
 
   // GRCG: port 7Ch sets the mode (bit 7 on, bit 6 read-modify-write) and restarts the tile
   // sequence; each write to port 7Eh loads the next plane's tile byte (0..3, then wraps).
@@ -77,7 +80,23 @@ class GraphicsVram {
   uint64_t generation() const { return generation_; }
 
  private:
-  std::array<std::array<Plane, kPlanes>, kPages> planes_{};
+  // A plane is cleared when it is first reached, unless a fill of the whole page comes first:
+  // the program clears both pages before it draws, and a fresh machine for every image of a
+  // batch would otherwise clear its 256 KB twice. Until then its bytes are never looked at.
+  // Clearing a plane changes nothing anyone can see, so a read may do it.
+  Plane& ready(int page, int plane_index) const {
+    auto& ready = ready_[static_cast<std::size_t>(page)][static_cast<std::size_t>(plane_index)];
+    Plane& plane = planes_[static_cast<std::size_t>(page)][static_cast<std::size_t>(plane_index)];
+    if (!ready) {
+      plane.fill(0);
+      ready = true;
+    }
+    return plane;
+  }
+  Plane& readyAccessPlane(int plane_index) { return ready(access_page_, plane_index); }
+
+  mutable std::array<std::array<Plane, kPlanes>, kPages> planes_;
+  mutable std::array<std::array<bool, kPlanes>, kPages> ready_{};
   std::array<PaletteEntry, 16> palette_{};
   std::array<uint8_t, kPlanes> grcg_tile_{};
   uint8_t grcg_mode_ = 0;

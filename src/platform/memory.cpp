@@ -20,8 +20,8 @@ Memory& Memory::operator=(const Memory& other) {
   if (this != &other) {
     for (uint32_t page = 0; page < kPages; ++page) {
       if (other.ready_[page]) {
-        std::memcpy(bytes_.get() + page * kPageBytes, other.bytes_.get() + page * kPageBytes,
-                    kPageBytes);
+        const std::size_t at = std::size_t{page} * kPageBytes;
+        std::memcpy(bytes_.get() + at, other.bytes_.get() + at, kPageBytes);
       }
     }
     ready_ = other.ready_;
@@ -31,7 +31,7 @@ Memory& Memory::operator=(const Memory& other) {
 }
 
 void Memory::readyPage(uint32_t page) const {
-  std::memset(bytes_.get() + page * kPageBytes, 0, kPageBytes);
+  std::memset(bytes_.get() + std::size_t{page} * kPageBytes, 0, kPageBytes);
   ready_.set(page);
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -328,12 +330,47 @@ void useEverything(Machine& m, VirtualClock& clock) {
   m.intervalTimer().start(5, [] {});
 }
 
+// Fresh video memory reads as zeros on every plane of both pages whatever its storage held
+// before, through each way in; a fill of the access page and a pixel drawn after it show only
+// themselves.
+TEST(GraphicsVramPlanes, FreshPlanesReadAsZerosAndAFillOfThePageHoldsEveryByte) {
+  alignas(GraphicsVram) std::array<unsigned char, sizeof(GraphicsVram)> storage;
+  storage.fill(0xA5);
+  auto* vram = new (storage.data()) GraphicsVram;
+  const auto countOf = [](std::span<const uint8_t> plane, uint8_t value) {
+    return std::count(plane.begin(), plane.end(), value);
+  };
+  EXPECT_EQ(countOf(vram->plane(0, 1), 0), GraphicsVram::kPlaneBytes);
+  vram->setAccessPage(1);
+  vram->fillAccessPage({0xFF, 0x00, 0x81, 0x00});
+  vram->grcgWrite(0, 0x01);  // the GRCG off: plane 0 takes the byte
+  vram->setPixel(639, 399, 0x02);
+  EXPECT_EQ(vram->pixel(1, 0, 0), 0x04);
+  EXPECT_EQ(vram->pixel(1, 7, 0), 0x05);
+  EXPECT_EQ(vram->pixel(1, 1, 0), 0x00);
+  EXPECT_EQ(vram->pixel(1, 639, 399), 0x02);
+  EXPECT_EQ(countOf(vram->plane(1, 0), 0xFF), GraphicsVram::kPlaneBytes - 2);
+  EXPECT_EQ(countOf(vram->plane(1, 2), 0x81), GraphicsVram::kPlaneBytes - 1);
+  EXPECT_EQ(countOf(vram->plane(1, 3), 0x00), GraphicsVram::kPlaneBytes);
+  vram->setAccessPage(0);
+  EXPECT_EQ(countOf(vram->accessPlane(2), 0), GraphicsVram::kPlaneBytes);
+  vram->grcgWrite(1, 0x10);
+  vram->setPixel(3, 0, 0x0F);
+  for (int k = 0; k < GraphicsVram::kPlanes; ++k) {
+    EXPECT_EQ(countOf(vram->plane(0, k), 0), GraphicsVram::kPlaneBytes - (k == 0 ? 2 : 1))
+        << "plane " << k;
+  }
+  EXPECT_EQ(vram->pixel(0, 3, 0), 0x0F);
+  EXPECT_EQ(vram->pixel(1, 3, 0), 0x00) << "the other page";
+  vram->~GraphicsVram();
+}
+
 // A fresh or cleared megabyte reads as zeros however it is reached (a byte, a word across a page,
 // a view for reading or for writing, a copy), in a block whose every byte was written before,
 // and a byte written shows only itself.
 TEST(MachineMemory, EveryByteReadsZeroUntilWrittenHoweverItIsReached) {
   const auto holds = [](std::span<const uint8_t> bytes,
-                        std::vector<std::pair<std::size_t, uint8_t>> written) {
+                        const std::vector<std::pair<std::size_t, uint8_t>>& written) {
     std::vector<uint8_t> expected(bytes.size());
     for (const auto& [at, value] : written) {
       expected[at] = value;

@@ -231,7 +231,7 @@ class GraphicsSources {
     }
     out += std::ptrdiff_t{8} * from;
     if (!on_) {
-      std::memset(out, 0, static_cast<std::size_t>(8 * (to - from)));
+      std::memset(out, 0, std::size_t{8} * static_cast<std::size_t>(to - from));
       return;
     }
     const int first = y * GraphicsVram::kBytesPerRow;
