@@ -4,7 +4,7 @@
 # page's static files; what the person opens in the page stays in the browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --web
 scripts/configure.sh web
 cmake --build --preset web -j "$(nproc)"
 port="${1:-8000}"

@@ -5,6 +5,7 @@
 #                               Python package need
 #   scripts/setup.sh --dev      also what the tests, the linters, the fuzzers and the peers the
 #                               tests compare with need (scripts/test.sh asks for this)
+#   scripts/setup.sh --web      also what building the web page needs (scripts/page.sh asks for it)
 #   scripts/setup.sh --dry-run  prints the packages it would install, one per line, and installs
 #                               nothing (with --dev: both lists)
 set -euo pipefail
@@ -42,7 +43,6 @@ dev_packages=(
   python3-pil  # PIL, which the export tests read PNG text and TIFF tags back with
   python3-pytest  # runs the package's tests
   python3-dask python3-distributed  # yomitas.dask's arrays, and the local cluster its test runs
-  emscripten  # builds the web page (the web preset)
   chromium chromium-driver python3-selenium  # the page's tests in a real browser
   brotli  # the page's size as served compressed (bench/page_bench.py)
   mypy  # stubgen, which made the package's type stubs, and stubtest, which checks them
@@ -50,17 +50,27 @@ dev_packages=(
   valgrind  # the benches' instruction counts (callgrind), which the machine's load cannot move
 )
 
+# The web page's build (scripts/page.sh asks for this with --web; --dev has it too).
+web_packages=(
+  emscripten  # builds the web page (the web preset)
+)
+
 dev=false
+web=false
 dry_run=false
 for arg in "$@"; do
   case "$arg" in
     --dev) dev=true ;;
+    --web) web=true ;;
     --dry-run) dry_run=true ;;
-    *) echo "setup.sh: unknown option $arg (--dev, --dry-run)" >&2; exit 2 ;;
+    *) echo "setup.sh: unknown option $arg (--dev, --web, --dry-run)" >&2; exit 2 ;;
   esac
 done
 if $dev; then
   packages+=("${dev_packages[@]}")
+fi
+if $dev || $web; then
+  packages+=("${web_packages[@]}")
 fi
 
 if $dry_run; then

@@ -15,6 +15,7 @@ function(package_list out)
 endfunction()
 package_list(plain)
 package_list(dev --dev)
+package_list(web --web)
 
 foreach(needed cmake ninja-build libsdl2-dev libcairo2-dev libisal-dev unifont libdcmtk-dev
                pybind11-dev python3-numpy)
@@ -37,9 +38,17 @@ foreach(package IN LISTS plain)
   endif()
 endforeach()
 
-# The viewer's script asks for the plain set; the test script for the larger one.
+# The web page's build is its own addition, which --dev has too.
+if(emscripten IN_LIST plain OR NOT emscripten IN_LIST web OR NOT emscripten IN_LIST dev)
+  message(FATAL_ERROR "emscripten belongs to setup.sh --web and --dev alone")
+endif()
+
+# The viewer's script asks for the plain set; the test script for the larger one; the page's
+# script for the web page's build.
 file(READ ${SOURCE_DIR}/scripts/run.sh run)
 file(READ ${SOURCE_DIR}/scripts/test.sh test)
-if(run MATCHES "setup.sh --dev" OR NOT test MATCHES "setup.sh --dev")
-  message(FATAL_ERROR "run.sh must call setup.sh alone and test.sh setup.sh --dev")
+file(READ ${SOURCE_DIR}/scripts/page.sh page)
+if(run MATCHES "setup.sh --dev" OR NOT test MATCHES "setup.sh --dev"
+   OR NOT page MATCHES "setup.sh --web")
+  message(FATAL_ERROR "run.sh must call setup.sh alone, test.sh setup.sh --dev, page.sh setup.sh --web")
 endif()
