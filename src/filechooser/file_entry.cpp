@@ -1,6 +1,7 @@
 #include "filechooser/file_entry.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace yomitas::filechooser {
 
@@ -24,6 +25,43 @@ std::optional<int> chooserRowOfFile(std::span<const FileEntry> sorted, std::stri
   });
   return at == sorted.end() ? std::nullopt
                             : std::optional<int>(static_cast<int>(at - sorted.begin()));
+}
+
+namespace {
+
+// The entry the chooser's listing holds for a file of this DOS name: its marker and its base name
+// blank-padded to 8 bytes; the date column does not decide the order of distinct names.
+FileEntry listedEntry(const std::string& dos_name) {
+  FileEntry entry{};
+  entry.fill(' ');
+  entry[0] = kFileMarker;
+  const std::size_t base = std::min({dos_name.find('.'), dos_name.size(), kEntryNameBytes});
+  std::copy_n(dos_name.begin(), base, entry.begin() + 1);
+  return entry;
+}
+
+}  // namespace
+
+std::vector<std::size_t> chooserOrderOfFiles(std::span<const std::string> dos_names) {
+  std::vector<FileEntry> entries;
+  entries.reserve(dos_names.size());
+  for (const std::string& name : dos_names) {
+    entries.push_back(listedEntry(name));
+  }
+  sortInChooserOrder(entries);
+  std::vector<std::pair<int, std::size_t>> rows;  // row in the listing, position
+  rows.reserve(dos_names.size());
+  for (std::size_t k = 0; k < dos_names.size(); ++k) {
+    rows.emplace_back(
+        chooserRowOfFile(entries, dos_names[k]).value_or(static_cast<int>(entries.size())), k);
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::size_t> order;
+  order.reserve(rows.size());
+  for (const auto& [row, k] : rows) {
+    order.push_back(k);
+  }
+  return order;
 }
 
 }  // namespace yomitas::filechooser

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace yomitas::filechooser {
 
@@ -26,5 +28,10 @@ void sortInChooserOrder(std::span<FileEntry> entries);
 // is not IMG (a row shows only the base name, which a file of another extension may share) or
 // its base name is longer than the entry's 8 bytes.
 std::optional<int> chooserRowOfFile(std::span<const FileEntry> sorted, std::string_view dos_name);
+
+// The order in which the chooser lists the files of one folder, given their DOS names: their
+// positions in dos_names by the row each takes; names the listing cannot show come last, in the
+// order given.
+std::vector<std::size_t> chooserOrderOfFiles(std::span<const std::string> dos_names);
 
 }  // namespace yomitas::filechooser

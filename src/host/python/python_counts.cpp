@@ -131,18 +131,6 @@ std::optional<std::string> firstPagePng(const std::vector<fs::path>& pages) {
   return std::nullopt;
 }
 
-// The entry the chooser's listing holds for a file of this DOS name: its marker and its base
-// name blank-padded to 8 bytes, the rest blank, as export lists a folder's images.
-filechooser::FileEntry listedEntry(const std::string& dos_name) {
-  filechooser::FileEntry entry{};
-  entry.fill(' ');
-  entry[0] = filechooser::kFileMarker;
-  const std::size_t base =
-      std::min({dos_name.find('.'), dos_name.size(), filechooser::kEntryNameBytes});
-  std::copy_n(dos_name.begin(), base, entry.begin() + 1);
-  return entry;
-}
-
 }  // namespace
 
 ReadCounts readCounts(const host::BatchJob& job) {
@@ -300,22 +288,14 @@ void FolderImages::sortAsListed() {
   instance_.clear();
   for (std::size_t series = 0; series < folders.size(); ++series) {
     const std::vector<std::size_t>& members = by_folder.at(folders[series]);
-    std::vector<filechooser::FileEntry> entries;
-    entries.reserve(members.size());
+    std::vector<std::string> names;
+    names.reserve(members.size());
     for (const std::size_t k : members) {
-      entries.push_back(listedEntry(jobs_[k].dos_name));
+      names.push_back(jobs_[k].dos_name);
     }
-    filechooser::sortInChooserOrder(entries);
-    std::vector<std::pair<int, std::size_t>> rows;  // row in the listing, job
-    rows.reserve(members.size());
-    for (const std::size_t k : members) {
-      rows.emplace_back(filechooser::chooserRowOfFile(entries, jobs_[k].dos_name)
-                            .value_or(static_cast<int>(entries.size())),
-                        k);
-    }
-    std::sort(rows.begin(), rows.end());
-    for (std::size_t n = 0; n < rows.size(); ++n) {
-      sorted.push_back(std::move(jobs_[rows[n].second]));
+    const std::vector<std::size_t> order = filechooser::chooserOrderOfFiles(names);
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      sorted.push_back(std::move(jobs_[members[order[n]]]));
       series_.push_back(series + 1);
       instance_.push_back(n + 1);
     }

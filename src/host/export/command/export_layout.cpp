@@ -21,36 +21,17 @@ fs::path stackStem(const host::BatchJob& job) {
   return name.empty() ? fs::path("stack") : name;
 }
 
-// The entry the chooser's listing holds for a file of this DOS name: its marker and its base name
-// blank-padded to 8 bytes; the date column does not decide the order of distinct names.
-filechooser::FileEntry listedEntry(const std::string& dos_name) {
-  filechooser::FileEntry entry{};
-  entry.fill(' ');
-  entry[0] = filechooser::kFileMarker;
-  const std::size_t base =
-      std::min({dos_name.find('.'), dos_name.size(), filechooser::kEntryNameBytes});
-  std::copy_n(dos_name.begin(), base, entry.begin() + 1);
-  return entry;
-}
-
 // The group's jobs in the order the chooser lists them.
 void sortAsListed(ExportGroup& group, std::span<const host::BatchJob> jobs) {
-  std::vector<filechooser::FileEntry> entries;
-  entries.reserve(group.jobs.size());
+  std::vector<std::string> names;
+  names.reserve(group.jobs.size());
   for (const std::size_t k : group.jobs) {
-    entries.push_back(listedEntry(jobs[k].dos_name));
+    names.push_back(jobs[k].dos_name);
   }
-  filechooser::sortInChooserOrder(entries);
-  std::vector<std::pair<int, std::size_t>> rows;  // row in the listing, job
-  rows.reserve(group.jobs.size());
-  for (const std::size_t k : group.jobs) {
-    rows.emplace_back(filechooser::chooserRowOfFile(entries, jobs[k].dos_name)
-                          .value_or(static_cast<int>(entries.size())),
-                      k);
-  }
-  std::sort(rows.begin(), rows.end());
-  for (std::size_t n = 0; n < rows.size(); ++n) {
-    group.jobs[n] = rows[n].second;
+  const std::vector<std::size_t> listed = group.jobs;
+  const std::vector<std::size_t> order = filechooser::chooserOrderOfFiles(names);
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    group.jobs[n] = listed[order[n]];
   }
 }
 
