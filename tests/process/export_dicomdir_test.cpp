@@ -154,6 +154,8 @@ TEST_P(ExportFileSet, IsListedByItsDicomdirAsDcmtkAndPydicomRead) {
   }
   std::set<std::string> listed;
   for (const auto& [output, id] : summaryOutputs(scratch / "s.csv")) {
+    EXPECT_EQ(id.find('/'), std::string::npos)
+        << id << ": the DICOMDIR's form, between backslashes";
     std::string as_path = id;
     std::replace(as_path.begin(), as_path.end(), '\\', '/');
     EXPECT_EQ(output, (out / as_path).string()) << id;

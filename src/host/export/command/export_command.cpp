@@ -138,6 +138,7 @@ class ExportRun {
   void addRow(std::size_t k, const SourceImage& image, const std::string& output,
               std::size_t frame = 0);
   void addRow(std::size_t k, std::string_view counts, const std::string& output, std::size_t frame);
+  std::string summaryFileId(std::size_t k, const std::string& output) const;
   fs::path outputOf(const fs::path& stem) const;
   // Where job k's image, or with --stack its folder's stack, is written.
   fs::path outputPath(std::size_t k) const;
@@ -339,31 +340,32 @@ std::optional<SourceImage> ExportRun::readSource(std::size_t k, viewer::CountIma
                      file.modified, file.size_bytes,     file.path_text, file.folder_text};
 }
 
+// The summary gives the ID as the DICOMDIR holds it, its components between backslashes.
+std::string ExportRun::summaryFileId(std::size_t k, const std::string& output) const {
+  std::string file_id;
+  if (options_.dicomdir && !output.empty()) {
+    file_id = file_ids_[k];
+    std::replace(file_id.begin(), file_id.end(), '/', '\\');
+  }
+  return file_id;
+}
+
 void ExportRun::addRow(std::size_t k, const SourceImage& image, const std::string& output,
                        std::size_t frame) {
   if (!options_.summary.empty()) {
-    std::string file_id;
-    if (options_.dicomdir && !output.empty()) {
-      // The summary gives the ID as the DICOMDIR holds it, its components between backslashes.
-      file_id = file_ids_[k];
-      std::replace(file_id.begin(), file_id.end(), '/', '\\');
-    }
     // The summary is UTF-8: the output's path as text, as the source's is.
     host::ShiftJisConverter converter;
-    rows_[k] = summaryRow(image, host::hostPathText(output, converter), file_id, frame);
+    rows_[k] =
+        summaryRow(image, host::hostPathText(output, converter), summaryFileId(k, output), frame);
   }
 }
 
 void ExportRun::addRow(std::size_t k, std::string_view counts, const std::string& output,
                        std::size_t frame) {
   if (!options_.summary.empty()) {
-    std::string file_id;
-    if (options_.dicomdir && !output.empty()) {
-      file_id = file_ids_[k];
-      std::replace(file_id.begin(), file_id.end(), '/', '\\');
-    }
     host::ShiftJisConverter converter;
-    rows_[k] = summaryRow(counts, host::hostPathText(output, converter), file_id, frame);
+    rows_[k] =
+        summaryRow(counts, host::hostPathText(output, converter), summaryFileId(k, output), frame);
   }
 }
 
